@@ -1,0 +1,166 @@
+// The engine: one thread of control stepping frames with an injected clock.
+//
+// A frame is: input snapshot -> pending Starts -> Update -> due routines -> tweens -> animation
+// evaluation -> LateUpdate -> immediate GUI -> deferred destroys -> scene load if requested ->
+// main-thread queue (completions of asynchronous work). The desktop runtime passes wall-clock
+// frame times to Step; tests and headless runs pass a fixed step.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/event/event.h"
+#include "engine/platform/application.h"
+#include "engine/routine/scheduler.h"
+#include "engine/scene/scene.h"
+
+namespace trephine {
+
+class TweenManager;
+class WorkerPool;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();          // the engine of this run; aborts when there is none
+    static Engine* CurrentOrNull();
+
+    // Frames
+    void Step(double deltaSeconds);
+    void RunFrames(int frames, double deltaSeconds = 1.0 / 60.0);
+    void RunSeconds(double seconds, double deltaSeconds = 1.0 / 60.0);
+
+    // Systems outside the core (input, animation, UI layout and pointer routing) hook a phase.
+    enum class Phase { Input, Animation, LateUpdate, ImmediateGui, EndOfFrame };
+    int AddHook(Phase phase, std::function<void()> hook);
+    void RemoveHook(int id);
+
+    // Time
+    struct Clock {
+        double time = 0, unscaledTime = 0, realtimeSinceStartup = 0, levelLoadTime = 0;
+        float deltaTime = 0, unscaledDeltaTime = 0, timeScale = 1;
+        std::uint64_t frameCount = 0;
+    };
+    const Clock& clock() const { return clock_; }
+    void SetTimeScale(float s) { clock_.timeScale = s; }
+
+    // Scenes
+    Scene* activeScene() const { return active_.get(); }
+    Scene& persistent() { return persistent_; }
+    void LoadScene(const std::string& name);
+    Task<void> LoadSceneAsync(const std::string& name);
+    // Builds the named scene now, replacing the current one (tests and start-up).
+    bool LoadSceneNow(const std::string& name);
+    Event<const std::string&> sceneLoaded;
+
+    // Objects and components
+    SceneObject* CreateObject(const std::string& name, SceneObject* parent);
+    SceneObject* Instantiate(const ObjectTemplate& tmpl, SceneObject* parent, bool keepWorld);
+    void Destroy(SceneObject* object);
+    void Destroy(Component* component);
+    void DestroyImmediate(SceneObject* object);
+    void KeepAcrossLoads(SceneObject* object);
+    void ForEachObject(const std::function<void(SceneObject&)>& f);
+
+    // While a build scope is open, new components wait and wake (Awake, OnEnable) together when
+    // the outermost scope closes, after the builder has filled their fields.
+    void BeginBuild() { ++buildDepth_; }
+    void EndBuild();
+
+    // Main-thread queue: any thread may post; the frame loop runs the work at the end of a frame.
+    void Post(std::function<void()> work);
+    WorkerPool& workers();
+
+    RoutineScheduler& routines() { return *routines_; }
+    TweenManager& tweens() { return *tweens_; }
+    ApplicationState& application() { return application_; }
+
+    // Lifecycle plumbing used by SceneObject and Component.
+    void OnComponentAttached(Component* c);
+    void OnActiveChanged(SceneObject& object, bool nowActive);
+    void OnEnabledChanged(Component* c);
+    std::size_t liveComponentCount() const { return updateList_.size() - updateHoles_; }
+
+private:
+    void Wake(Component* c);
+    void Enable(Component* c);
+    void Disable(Component* c);
+    void DestroyNow(SceneObject* object);
+    void DestroyComponentNow(Component* c);
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void RunImmediateGui();
+    void RunHooks(Phase phase);
+    void FlushDestroys();
+    void ProcessSceneLoad();
+    void DrainMainThreadQueue();
+    void CompactUpdateList();
+    void UnloadActiveScene();
+    void CollectComponents(SceneObject& o, std::vector<Component*>& out);
+
+    Clock clock_;
+    std::unique_ptr<Scene> active_;
+    Scene persistent_{"DontDestroyOnLoad"};
+    Scene* building_ = nullptr;
+
+    std::vector<Component*> updateList_;
+    std::size_t updateHoles_ = 0;
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> pendingWake_;
+    int buildDepth_ = 0;
+
+    std::vector<Ref<SceneObject>> pendingObjectDestroys_;
+    std::vector<Ref<Component>> pendingComponentDestroys_;
+
+    std::optional<std::string> pendingLoad_;
+    struct AsyncLoad {
+        std::string name;
+        int framesLeft;
+        TaskSource<void> done;
+    };
+    std::vector<AsyncLoad> asyncLoads_;
+    std::vector<TaskSource<void>> loadsToComplete_;
+
+    struct Hook {
+        int id;
+        Phase phase;
+        std::function<void()> fn;
+    };
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 0;
+
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> queue_, draining_;
+
+    std::unique_ptr<RoutineScheduler> routines_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<WorkerPool> workers_;
+    ApplicationState application_;
+    Engine* previous_ = nullptr;
+};
+
+namespace Time {
+inline float deltaTime() { return Engine::Current().clock().deltaTime; }
+inline float unscaledDeltaTime() { return Engine::Current().clock().unscaledDeltaTime; }
+inline double time() { return Engine::Current().clock().time; }
+inline double unscaledTime() { return Engine::Current().clock().unscaledTime; }
+inline double realtimeSinceStartup() { return Engine::Current().clock().realtimeSinceStartup; }
+inline double timeSinceLevelLoad() {
+    const auto& c = Engine::Current().clock();
+    return c.time - c.levelLoadTime;
+}
+inline std::uint64_t frameCount() { return Engine::Current().clock().frameCount; }
+inline float timeScale() { return Engine::Current().clock().timeScale; }
+}  // namespace Time
+
+}  // namespace trephine

@@ -1,0 +1,46 @@
+// Scalar helpers shared by every behaviour: clamping, wrapping, interpolation and the rounding
+// rule (halves to the even neighbour) that angle comparisons rely on.
+#pragma once
+#include <algorithm>
+#include <cmath>
+
+namespace trephine {
+
+namespace Mathf {
+inline constexpr float PI = 3.14159265358979323846f;
+inline constexpr float Deg2Rad = PI / 180.0f;
+inline constexpr float Rad2Deg = 180.0f / PI;
+inline constexpr float Epsilon = 1e-6f;
+
+inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
+inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float InverseLerp(float a, float b, float v) {
+    return a == b ? 0.0f : Clamp01((v - a) / (b - a));
+}
+// Wraps t into [0, length).
+inline float Repeat(float t, float length) {
+    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
+// Hermite interpolation between from and to, t clamped to [0, 1].
+inline float SmoothStep(float from, float to, float t) {
+    t = Clamp01(t);
+    t = -2.0f * t * t * t + 3.0f * t * t;
+    return to * t + from * (1.0f - t);
+}
+// Rounds to the nearest whole number, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
+inline float RoundHalfEven(float v) { return std::nearbyint(v); }
+inline int RoundToIntHalfEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+// Difference between two angles in degrees, in [-180, 180].
+inline float DeltaAngle(float current, float target) {
+    float d = Repeat(target - current, 360.0f);
+    return d > 180.0f ? d - 360.0f : d;
+}
+inline bool Approximately(float a, float b) {
+    return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f * 8);
+}
+}  // namespace Mathf
+
+}  // namespace trephine

@@ -1,0 +1,88 @@
+#include "engine/resources/resources.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/scene/scene.h"
+
+namespace trephine {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string g_root = "content";
+const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", ""};
+const char* kTextExtensions[] = {".xml", ".txt", ".json"};
+
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Resource names never climb out of the content folder.
+bool SafeName(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    for (const auto& part : fs::path(name))
+        if (part == "..") return false;
+    return true;
+}
+}  // namespace
+
+void Resources::SetRoot(const std::string& dir) { g_root = dir; }
+const std::string& Resources::Root() { return g_root; }
+
+std::optional<std::string> Resources::Resolve(const std::string& name) {
+    if (!SafeName(name)) return std::nullopt;
+    for (const char* ext : kExtensions) {
+        fs::path p = fs::path(g_root) / (name + ext);
+        std::error_code ec;
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Resources::LoadText(const std::string& name) {
+    if (!SafeName(name)) return std::nullopt;
+    for (const char* ext : kTextExtensions)
+        if (auto text = ReadFile(fs::path(g_root) / (name + ext))) return text;
+    std::error_code ec;
+    fs::path exact = fs::path(g_root) / name;
+    if (fs::is_regular_file(exact, ec)) return ReadFile(exact);
+    return std::nullopt;
+}
+
+std::vector<TextResource> Resources::LoadAllText(const std::string& folder) {
+    std::vector<TextResource> out;
+    if (!SafeName(folder)) return out;
+    std::error_code ec;
+    fs::path dir = fs::path(g_root) / folder;
+    if (!fs::is_directory(dir, ec)) return out;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file()) continue;
+        auto ext = entry.path().extension().string();
+        if (std::find(std::begin(kTextExtensions), std::end(kTextExtensions), ext) == std::end(kTextExtensions)) continue;
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    for (const auto& f : files)
+        if (auto text = ReadFile(f)) out.push_back({f.stem().string(), std::move(*text)});
+    return out;
+}
+
+std::optional<std::vector<unsigned char>> Resources::LoadBytes(const std::string& name) {
+    auto path = Resolve(name);
+    if (!path) return std::nullopt;
+    auto text = ReadFile(*path);
+    if (!text) return std::nullopt;
+    return std::vector<unsigned char>(text->begin(), text->end());
+}
+
+const ObjectTemplate* Resources::LoadTemplate(const std::string& path) { return Registry::Get().FindTemplate(path); }
+
+}  // namespace trephine

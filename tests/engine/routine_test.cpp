@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "engine/event/event.h"
+#include "engine/routine/routine.h"
+#include "engine/routine/worker.h"
+#include "engine/tween/tween.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace trephine;
+using trephine::testing::EngineTest;
+
+namespace {
+
+struct Waiter : Component {
+    std::vector<double> stamps;
+    Routine Run() {
+        stamps.push_back(Time::time());
+        co_await Wait::Seconds(0.5);
+        stamps.push_back(Time::time());
+        co_await Wait::NextFrame();
+        stamps.push_back(Time::time());
+    }
+    void Start() override { StartRoutine(Run()); }
+};
+
+using Routines = EngineTest;
+
+TEST_F(Routines, WaitSecondsAndNextFrame) {
+    auto* w = CreateObject("W")->AddComponent<Waiter>();
+    Frames(40);
+    ASSERT_EQ(w->stamps.size(), 3u);
+    EXPECT_NEAR(w->stamps[1] - w->stamps[0], 0.5, 1e-6);
+    EXPECT_NEAR(w->stamps[2] - w->stamps[1], 1.0 / 60, 1e-6);
+}
+
+TEST_F(Routines, StoppedWhenTheOwnerIsDisabledOrDestroyed) {
+    auto* o = CreateObject("W");
+    auto* w = o->AddComponent<Waiter>();
+    Frames(1);
+    o->SetActive(false);
+    Frames(60);
+    EXPECT_EQ(w->stamps.size(), 1u);
+    EXPECT_EQ(engine->routines().count(), 0u);
+
+    auto* o2 = CreateObject("W2");
+    o2->AddComponent<Waiter>();
+    Frames(1);
+    EXPECT_EQ(engine->routines().count(), 1u);
+    Destroy(o2);
+    Frames(60);
+    EXPECT_EQ(engine->routines().count(), 0u);
+}
+
+struct Listener : Component {
+    static Event<int>& ClassWide() {
+        static Event<int> e;
+        return e;
+    }
+    int received = 0;
+    Subscription sub;
+    void Awake() override { sub = ClassWide().Subscribe([this](int v) { received += v; }); }
+};
+
+TEST_F(Routines, ClassWideEventNeverCallsADestroyedComponent) {
+    auto* o = CreateObject("L");
+    auto* l = o->AddComponent<Listener>();
+    Listener::ClassWide().Raise(2);
+    EXPECT_EQ(l->received, 2);
+    Destroy(o);
+    Frames(1);
+    EXPECT_FALSE(Listener::ClassWide().HasListeners());
+    Listener::ClassWide().Raise(5);  // would touch freed memory if the subscription had survived
+}
+
+TEST(Event, HandlersMayUnsubscribeWhileRaised) {
+    Event<> e;
+    int a = 0, b = 0;
+    Subscription sb;
+    Subscription sa = e.Subscribe([&] { ++a; sb.Reset(); });
+    sb = e.Subscribe([&] { ++b; });
+    e.Raise();
+    e.Raise();
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 0);  // removed by the first handler before its turn
+    Subscription late;
+    Subscription adder = e.Subscribe([&] { if (!late.active()) late = e.Subscribe([&] { ++b; }); });
+    e.Raise();
+    EXPECT_EQ(b, 0);  // added during the raise: not called by it
+    e.Raise();
+    EXPECT_EQ(b, 1);
+}
+
+struct AsyncUser : Component {
+    std::string got;
+    Task<int> Compute(TaskSource<int>& source) { co_return co_await source.GetTask() * 2; }
+    Task<void> UseIt(TaskSource<int>& source) {
+        int v = co_await Compute(source);
+        got = std::to_string(v);
+    }
+};
+
+TEST_F(Routines, TasksResumeWhenCompletedAndAreCancelledWithTheirOwner) {
+    TaskSource<int> source;
+    auto* o = CreateObject("U");
+    auto* u = o->AddComponent<AsyncUser>();
+    Task<void> t = u->UseIt(source);
+    EXPECT_FALSE(t.IsCompleted());
+    source.SetResult(21);
+    EXPECT_TRUE(t.IsCompleted());
+    EXPECT_EQ(u->got, "42");
+
+    TaskSource<int> later;
+    Task<void> t2 = u->UseIt(later);
+    Destroy(o);
+    Frames(1);
+    later.SetResult(1);  // owner gone: the continuation must not run
+    EXPECT_TRUE(t2.IsFaulted());
+    EXPECT_THROW(t2.Result(), TaskCancelled);
+}
+
+TEST_F(Routines, BackgroundWorkCompletesOnTheMainThreadAndLaunchLogsErrors) {
+    Task<int> t = RunInBackground(engine->workers(), [] { return 7; });
+    Task<int> bad = RunInBackground(engine->workers(), []() -> int { throw std::runtime_error("disk on fire"); });
+    Launch(bad, "loading");
+    for (int i = 0; i < 200 && !(t.IsCompleted() && bad.IsCompleted()); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frames(1);
+    }
+    ASSERT_TRUE(t.IsCompleted());
+    EXPECT_EQ(t.Result(), 7);
+    EXPECT_TRUE(log.Contains("loading failed: disk on fire"));
+}
+
+Routine WaitForTask(Task<int> task, int* out) {
+    *out = co_await task;
+}
+
+TEST_F(Routines, RoutineAwaitsATaskAndAnotherRoutine) {
+    TaskSource<int> source;
+    int out = 0;
+    StartRoutine(WaitForTask(source.GetTask(), &out));
+    Frames(2);
+    EXPECT_EQ(out, 0);
+    source.SetResult(9);
+    Frames(1);
+    EXPECT_EQ(out, 9);
+
+    std::vector<int> order;
+    auto child = [&]() -> Routine {
+        order.push_back(1);
+        co_await Wait::Seconds(0.1);
+        order.push_back(2);
+    };
+    auto parent = [&]() -> Routine {
+        co_await child();
+        order.push_back(3);
+    };
+    StartRoutine(parent());
+    Frames(20);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(Routines, TweensEaseKillAndStopWithTheirObject) {
+    auto* o = CreateObject("T");
+    int steps = 0;
+    bool done = false;
+    Tween::Move(o->transform(), {6, 0, 0}, 1.0f,
+                {.delay = 0.5f, .ease = Ease::Linear, .onUpdate = [&](float) { ++steps; }, .onComplete = [&] { done = true; }});
+    Seconds(0.5);
+    EXPECT_NEAR(o->transform().position().x, 0, 1e-3);
+    Seconds(0.5);
+    EXPECT_NEAR(o->transform().position().x, 3, 0.11);
+    Seconds(0.6);
+    EXPECT_FLOAT_EQ(o->transform().position().x, 6);
+    EXPECT_TRUE(done);
+    EXPECT_GT(steps, 55);
+
+    TweenHandle h = Tween::RotateLocal(o->transform(), {0, 270, 0}, 1.0f, {.ease = Ease::InOutSine});
+    Seconds(0.5);
+    // The shortest way from 0 to 270 is -90: halfway is 315.
+    EXPECT_NEAR(o->transform().localEulerAngles().y, 315, 0.5);
+    h.Kill();
+    Seconds(1);
+    EXPECT_NEAR(o->transform().localEulerAngles().y, 315, 0.5);
+
+    float value = 0;
+    Tween::Value(0, 1, 1, [&](float v) { value = v; }, {}, o->life());
+    Seconds(0.2);
+    Destroy(o);
+    Frames(1);
+    float frozen = value;
+    Seconds(1);
+    EXPECT_EQ(value, frozen);
+    EXPECT_EQ(engine->tweens().count(), 0u);
+}
+
+}  // namespace
