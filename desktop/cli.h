@@ -1,0 +1,35 @@
+// The `trephine` command line: options, and the commands that need no window (a headless run,
+// the catalog as JSON, the content check).
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trephine {
+
+struct Options {
+    enum class Command { Run, Catalog, ContentCheck };
+    Command command = Command::Run;
+    bool headless = false;
+    int frames = -1;             // headless: frames to run; -1 runs the default
+    std::string contentDir;      // default: the content folder beside the program's data
+    std::string configFile;      // default: config/trephine.json beside the content
+    std::string dataDir;         // default: $XDG_DATA_HOME/trephine
+    std::vector<std::string> overrides;  // --set KEY=VALUE, in order
+    std::string script;          // --script FILE
+    std::string scene;           // --scene NAME: start here instead of the start scene
+    std::string screenshot;      // --screenshot FILE after the frames
+    int width = 1280, height = 720;
+};
+
+// Parses argv; on a bad command line returns nothing and sets error (usage included).
+std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);
+std::string Usage();
+
+// Applies the configuration, content and data folders of the options to the process.
+bool ApplyEnvironment(const Options& options, std::string* error);
+
+int RunCatalog(const Options& options);
+int RunContentCheck(const Options& options);
+
+}  // namespace trephine
