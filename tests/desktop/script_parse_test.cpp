@@ -15,13 +15,14 @@ TEST(ScriptParse, ReadsEveryFormAndSkipsComments) {
         "drag 10 20 30.5 40 0.5\n"
         "toggle Toggle_LeftRight on\r\n");
     ASSERT_TRUE(s.ok()) << s.error;
-    ASSERT_EQ(s.commands.size(), 5u);
+    ASSERT_EQ(s.commands.size(), 6u);
     EXPECT_EQ(s.commands[0].args[0], "NS_Palomir 1 Marker");
     EXPECT_EQ(s.commands[0].line, 2);
     EXPECT_EQ(s.commands[1].numbers[0], 10);
     EXPECT_EQ(s.commands[2].args, (std::vector<std::string>{"Login Field", "hello world"}));
     EXPECT_EQ(s.commands[3].args[1], "Exit this Module?");
     EXPECT_EQ(s.commands[4].numbers, (std::vector<double>{10, 20, 30.5, 40, 0.5}));
+    EXPECT_EQ(s.commands[5].args, (std::vector<std::string>{"Toggle_LeftRight", "on"}));
 }
 
 TEST(ScriptParse, MalformedLinesFailBeforeAnythingRuns) {
@@ -30,7 +31,7 @@ TEST(ScriptParse, MalformedLinesFailBeforeAnythingRuns) {
         const char* message;
     } cases[] = {
         {"frames 1\nfly away\n", "line 2: unknown command \"fly\""},
-        {"frames ten\n", "line 1: \"ten\" is not a number"},
+        {"seconds ten\n", "line 1: \"ten\" is not a number"},
         {"frames 1.5\n", "not a whole number"},
         {"toggle X maybe\n", "expected on or off"},
         {"online yes\n", "expected true or false"},
