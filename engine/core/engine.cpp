@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include "engine/core/immediate_gui.h"
 #include "engine/core/log.h"
 #include "engine/routine/worker.h"
 #include "engine/tween/tween.h"
@@ -64,6 +65,7 @@ void Engine::Step(double dt) {
     RunHooks(Phase::Animation);
     RunLateUpdates();
     RunHooks(Phase::LateUpdate);
+    GUI::BeginFrame();
     RunImmediateGui();
     RunHooks(Phase::ImmediateGui);
     FlushDestroys();
