@@ -22,8 +22,15 @@ std::string FPSDisplay::LabelText() const {
 void FPSDisplay::OnImmediateGui() {
     int w = Application::screenWidth(), h = Application::screenHeight();
     int size = h * 2 / 100;
-    GUI::Label({Rect{0, 0, static_cast<float>(w), static_cast<float>(size)}, LabelText(), size, Color::white(),
-                GuiLabel::Alignment::UpperLeft});
+    // One label kept across frames: its text buffer is reused, so a steady frame allocates nothing.
+    label_.rect = Rect{0, 0, static_cast<float>(w), static_cast<float>(size)};
+    label_.fontSize = size;
+    label_.color = Color::white();
+    label_.alignment = GuiLabel::Alignment::UpperLeft;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)", deltaTime * 1000.0f, deltaTime > 0 ? 1.0f / deltaTime : 0.0f);
+    label_.text.assign(buf);
+    GUI::Label(label_);
 }
 
 }  // namespace trephine

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "engine/core/immediate_gui.h"
 #include "engine/scene/object.h"
 
 namespace trephine {
@@ -14,6 +15,9 @@ public:
     void OnImmediateGui() override;
     // "16.7 ms (60 fps)": one decimal for the milliseconds, none for the rate.
     std::string LabelText() const;
+
+private:
+    GuiLabel label_;
 };
 
 }  // namespace trephine
