@@ -25,8 +25,8 @@ Engine::Engine()
 Engine::~Engine() {
     // Tear down while this engine is still current: destructors of components may use it.
     UnloadActiveScene();
-    for (auto& root : persistent_.roots_) DestroyNow(root.get());
-    persistent_.roots_.clear();
+    // DestroyNow takes each root out of the list, so never iterate over it while destroying.
+    while (!persistent_.roots_.empty()) DestroyNow(persistent_.roots_.back().get());
     workers_.reset();
     tweens_.reset();
     routines_.reset();
