@@ -1,0 +1,53 @@
+// Building blocks for scene builders: canvases, panels, labels and the common widgets laid out
+// the same way everywhere. Positions and sizes are in canvas units (reference 1920 x 1080); a
+// widget's children carry the names automation scripts address ("Text", "Placeholder", ...).
+#pragma once
+#include <string>
+
+#include "engine/math/color.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+
+namespace trephine::ui_build {
+
+namespace palette {
+inline constexpr Color Panel{0.09f, 0.13f, 0.20f, 0.96f};
+inline constexpr Color Accent{0.0f, 0.55f, 0.75f, 1};
+inline constexpr Color ButtonFace{0.16f, 0.24f, 0.36f, 1};
+inline constexpr Color TextLight{0.95f, 0.97f, 1.0f, 1};
+inline constexpr Color TextDim{0.65f, 0.72f, 0.80f, 1};
+inline constexpr Color FieldFace{0.96f, 0.97f, 0.98f, 1};
+inline constexpr Color TextDark{0.10f, 0.12f, 0.16f, 1};
+inline constexpr Color Shade{0.0f, 0.0f, 0.0f, 0.55f};
+}  // namespace palette
+
+// A root canvas scaled from the 1920 x 1080 reference.
+SceneObject* MakeCanvas(const std::string& name, int sortingOrder = 0, SceneObject* parent = nullptr);
+// An object with a RectTransform filling its parent (less insets), or fixed at an anchor.
+RectTransform* MakeRect(SceneObject* parent, const std::string& name);
+RectTransform* MakeFixedRect(SceneObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size);
+Image* AddImage(SceneObject* object, Color color, const std::string& sprite = "");
+Image* MakePanel(SceneObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size,
+                 Color color = palette::Panel);
+Text* MakeText(SceneObject* parent, const std::string& name, const std::string& text, Vector2 anchor, Vector2 position,
+               Vector2 size, int fontSize = 36, TextAnchor alignment = TextAnchor::MiddleCenter,
+               Color color = palette::TextLight);
+// A button: a tinted Image, the Button, and a child "Text" with the label.
+Button* MakeButton(SceneObject* parent, const std::string& name, const std::string& label, Vector2 anchor,
+                   Vector2 position, Vector2 size, Color face = palette::ButtonFace);
+// A toggle: a box Image, a child "Checkmark" shown while on, and a child "Label".
+Toggle* MakeToggle(SceneObject* parent, const std::string& name, const std::string& label, Vector2 anchor,
+                   Vector2 position, Vector2 size, bool isOn = false);
+// An input field: a field Image, a child "Text" for the text and a child "Placeholder".
+InputField* MakeInputField(SceneObject* parent, const std::string& name, const std::string& placeholder,
+                           Vector2 anchor, Vector2 position, Vector2 size,
+                           InputField::ContentType type = InputField::ContentType::Standard);
+// A horizontal slider: "Background", "Fill Area/Fill" and "Handle Slide Area/Handle".
+Slider* MakeSlider(SceneObject* parent, const std::string& name, Vector2 anchor, Vector2 position, Vector2 size,
+                   float minValue = 0, float maxValue = 1);
+
+// The label text of a button or toggle made above.
+Text* LabelOf(SceneObject* widget);
+
+}  // namespace trephine::ui_build
