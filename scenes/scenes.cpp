@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 
 namespace trephine {
@@ -9,8 +10,10 @@ void RegisterAllScenes() {
     if (done) return;
     done = true;
     RegisterServiceTemplates();
+    RegisterShellTemplates();
     RegisterStartScene();
     RegisterDashboardScene();
+    RegisterCraniotomyShellScene();
 }
 
 }  // namespace trephine

@@ -6,6 +6,10 @@
 #include "catalog/data_service.h"
 #include "catalog/savings_controller.h"
 #include "engine/scene/scene.h"
+#include "scenes/shell_templates.h"
+#include "scenes/ui_builder.h"
+#include "ui/pop_ups.h"
+#include "ui/scene_link_button.h"
 
 namespace trephine {
 
@@ -27,7 +31,37 @@ void RegisterDashboardScene() {
         creator->savingsTemplate = r.FindTemplate("Services/Savings Manager");
         creator->serverTemplate = r.FindTemplate("Services/Server");
         CreateObject("SingletonStarter")->AddComponent<SingletonStarter>();
-        CreateObject("PlatformController")->AddComponent<PlatformController>();
+        auto* platform = CreateObject("PlatformController")->AddComponent<PlatformController>();
+
+        using namespace ui_build;
+        SceneObject* canvas = MakeCanvas("Canvas");
+        AddImage(&MakeRect(canvas, "Background")->object(), Color{0.06f, 0.09f, 0.14f, 1});
+        Image* topMenu = MakePanel(canvas, "TopMenu", {0.5f, 1}, {0, -60}, {1920, 120}, palette::Panel);
+        topMenu->rectTransform()->SetAnchors({0, 1}, {1, 1});
+        topMenu->rectTransform()->SetSizeDelta({0, 120});
+        platform->topMenu = topMenu->rectTransform();
+        MakeText(&topMenu->object(), "Text_Title", "<b>TREPHINE</b>  Neurosurgery training", {0, 0.5f}, {420, 0},
+                 {800, 80}, 44, TextAnchor::MiddleLeft);
+        MakeText(canvas, "Text_Welcome", "Welcome", {0.5f, 1}, {0, -220}, {1400, 90}, 56);
+
+        Button* cranio = MakeButton(canvas, "Button_Craniotomy", "Craniotomy module", {0.5f, 0.5f}, {0, 60},
+                                    {640, 140}, palette::Accent);
+        cranio->object().AddComponent<SceneLinkButton>()->sceneToLoad = SceneNames::CraniotomyStep01;
+
+        SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
+        disclaimer->AddComponent<RectTransform>()->Stretch();
+        disclaimer->AddComponent<PopUpDisclaimer>()->template_ = r.FindTemplate(ShellTemplates::DisclaimerPanel);
+    });
+}
+
+void RegisterCraniotomyShellScene() {
+    Registry::Get().RegisterScene(SceneNames::CraniotomyStep01, [](Scene&) {
+        CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
+            Registry::Get().FindTemplate("Services/DataService");
+        using namespace ui_build;
+        SceneObject* canvas = MakeCanvas("Canvas");
+        MakeText(canvas, "Text_Step", "Step 1: Craniotomy selection", {0.5f, 1}, {0, -60}, {1200, 90}, 48);
+        AddModuleShell(canvas, FindObjectOfType<SceneController>(true));
     });
 }
 
