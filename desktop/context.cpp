@@ -12,7 +12,7 @@ namespace trephine::desktop {
 namespace {
 
 class WindowContext : public GlContext {
-public:
+  public:
     ~WindowContext() override {
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
@@ -26,22 +26,21 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene has its own depth buffer
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        window_ = SDL_CreateWindow(
+            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+            SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return Fail(error, "window");
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) return Fail(error, "OpenGL 3.3 core context");
         SDL_GL_SetSwapInterval(1);
-        return gl::Load(
-            [](const char* name) { return SDL_GL_GetProcAddress(name); }, error);
+        return gl::Load([](const char* name) { return SDL_GL_GetProcAddress(name); }, error);
     }
     void Present() override { SDL_GL_SwapWindow(window_); }
     void GetDrawableSize(int* w, int* h) const override { SDL_GL_GetDrawableSize(window_, w, h); }
     bool hasWindow() const override { return true; }
     SDL_Window* window() const { return window_; }
 
-private:
+  private:
     static bool Fail(std::string* error, const char* what) {
         if (error) *error = std::string("cannot create the ") + what + ": " + SDL_GetError();
         return false;
@@ -51,7 +50,7 @@ private:
 };
 
 class OffscreenContext : public GlContext {
-public:
+  public:
     ~OffscreenContext() override {
         gl::Unload();
         if (display_ == EGL_NO_DISPLAY) return;
@@ -63,7 +62,9 @@ public:
         width_ = width;
         height_ = height;
         const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-        if (!clientExtensions || std::string(clientExtensions).find("EGL_MESA_platform_surfaceless") == std::string::npos)
+        if (!clientExtensions ||
+            std::string(clientExtensions).find("EGL_MESA_platform_surfaceless") ==
+                std::string::npos)
             return Fail(error, "EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
@@ -76,16 +77,21 @@ public:
             return Fail(error, "eglInitialize failed");
         }
         if (!eglBindAPI(EGL_OPENGL_API)) return Fail(error, "EGL cannot bind desktop OpenGL");
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                     3,
+                                     EGL_CONTEXT_MINOR_VERSION,
+                                     3,
                                      EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+                                     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                     EGL_NONE};
         // No config and no surface: everything is drawn into framebuffer objects.
         context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
         if (context_ == EGL_NO_CONTEXT) return Fail(error, "no OpenGL 3.3 core EGL context");
         if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
             return Fail(error, "eglMakeCurrent failed");
-        return gl::Load([](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); },
-                        error);
+        return gl::Load(
+            [](const char* name) { return reinterpret_cast<void*>(eglGetProcAddress(name)); },
+            error);
     }
     void GetDrawableSize(int* w, int* h) const override {
         *w = width_;
@@ -96,7 +102,7 @@ public:
         height_ = h;
     }
 
-private:
+  private:
     static bool Fail(std::string* error, const std::string& what) {
         if (error) *error = "offscreen rendering unavailable: " + what;
         return false;
@@ -132,7 +138,9 @@ void ResizeOffscreen(GlContext& context, int width, int height) {
 
 // ---- framebuffer ----------------------------------------------------------------------------
 
-FrameBuffer::~FrameBuffer() { Release(); }
+FrameBuffer::~FrameBuffer() {
+    Release();
+}
 
 void FrameBuffer::Release() {
     if (!gl::loaded()) return;
@@ -158,7 +166,8 @@ bool FrameBuffer::Resize(int width, int height, std::string* error) {
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                depth_);
     GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         if (error) *error = "framebuffer incomplete (status " + std::to_string(status) + ")";
@@ -170,7 +179,9 @@ bool FrameBuffer::Resize(int width, int height, std::string* error) {
     return true;
 }
 
-void FrameBuffer::Bind() const { gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+void FrameBuffer::Bind() const {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
 
 void FrameBuffer::BlitToDefault(int windowWidth, int windowHeight) const {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);

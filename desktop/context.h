@@ -11,7 +11,7 @@ struct SDL_Window;
 namespace trephine::desktop {
 
 class GlContext {
-public:
+  public:
     virtual ~GlContext() = default;
     // Shows the finished frame (a window swaps; offscreen does nothing).
     virtual void Present() {}
@@ -33,7 +33,7 @@ void ResizeOffscreen(GlContext& context, int width, int height);
 
 // Colour (RGBA8) and depth render buffers bound as one framebuffer.
 class FrameBuffer {
-public:
+  public:
     FrameBuffer() = default;
     ~FrameBuffer();
     FrameBuffer(const FrameBuffer&) = delete;
@@ -48,7 +48,7 @@ public:
     int height() const { return height_; }
     unsigned id() const { return fbo_; }
 
-private:
+  private:
     void Release();
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
     int width_ = 0, height_ = 0;

@@ -32,7 +32,11 @@ constexpr Range kRanges[] = {{0x20, 0x5F}, {0xA0, 0x60}, {0x2013, 2}, {0x2018, 2
 std::uint32_t NextCodePoint(std::string_view s, std::size_t* i) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = byte(*i);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    int extra = c < 0x80           ? 0
+                : (c >> 5) == 0x6  ? 1
+                : (c >> 4) == 0xE  ? 2
+                : (c >> 3) == 0x1E ? 3
+                                   : -1;
     if (extra < 0 || *i + extra >= s.size()) {
         ++*i;
         return 0xFFFD;
@@ -56,7 +60,8 @@ FontAtlas::~FontAtlas() {
 
 bool FontAtlas::Load(const std::string& path, float pixelHeight, std::string* error) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     auto fail = [&](const std::string& why) {
         if (error) *error = "font " + path + ": " + why;
         return false;
@@ -94,8 +99,8 @@ bool FontAtlas::Load(const std::string& path, float pixelHeight, std::string* er
             constexpr float inv = 1.0f / kAtlasSize;
             // stb's y grows downward from the baseline; ours grows upward.
             glyphs_[static_cast<std::uint32_t>(kRanges[r].first + k)] = {
-                p.x0 * inv, p.y0 * inv, p.x1 * inv, p.y1 * inv, p.xoff, -p.yoff2, p.xoff2, -p.yoff,
-                p.xadvance};
+                p.x0 * inv, p.y0 * inv, p.x1 * inv, p.y1 * inv, p.xoff,
+                -p.yoff2,   p.xoff2,    -p.yoff,    p.xadvance};
         }
     int asc = 0, desc = 0, gap = 0;
     stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);

@@ -13,11 +13,11 @@
 namespace trephine::desktop {
 
 class FontAtlas {
-public:
+  public:
     struct Glyph {
-        float u0, v0, u1, v1;          // atlas texture coordinates
-        float x0, y0, x1, y1;          // quad relative to the pen on the baseline, y up, pixels
-        float advance;                 // pixels
+        float u0, v0, u1, v1;  // atlas texture coordinates
+        float x0, y0, x1, y1;  // quad relative to the pen on the baseline, y up, pixels
+        float advance;         // pixels
     };
 
     FontAtlas() = default;
@@ -44,7 +44,7 @@ public:
     static const char* kRegularPath;
     static const char* kBoldPath;
 
-private:
+  private:
     std::unordered_map<std::uint32_t, Glyph> glyphs_;
     float pixelHeight_ = 0, ascent_ = 0, descent_ = 0, lineHeight_ = 0;
     unsigned texture_ = 0;

@@ -13,11 +13,11 @@ bool isLoaded = false;
 
 bool Load(ProcLoader getProc, std::string* error) {
     isLoaded = false;
-#define TREPHINE_GL_LOAD(type, name)                                       \
-    name = reinterpret_cast<type>(getProc("gl" #name));                    \
-    if (!name) {                                                           \
+#define TREPHINE_GL_LOAD(type, name)                                        \
+    name = reinterpret_cast<type>(getProc("gl" #name));                     \
+    if (!name) {                                                            \
         if (error) *error = "OpenGL function gl" #name " is not available"; \
-        return false;                                                      \
+        return false;                                                       \
     }
     TREPHINE_GL_FUNCTIONS(TREPHINE_GL_LOAD)
 #undef TREPHINE_GL_LOAD
@@ -25,7 +25,9 @@ bool Load(ProcLoader getProc, std::string* error) {
     return true;
 }
 
-bool loaded() { return isLoaded; }
+bool loaded() {
+    return isLoaded;
+}
 
 void Unload() {
 #define TREPHINE_GL_CLEAR(type, name) name = nullptr;

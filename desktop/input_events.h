@@ -11,11 +11,16 @@ namespace trephine::desktop {
 
 struct InputEvent {
     enum class Type {
-        MouseDown, MouseUp, MouseMove,  // button: 0 left, 1 right, 2 middle
-        Wheel,                          // delta: wheel steps, y > 0 away from the user
-        KeyDown, KeyUp,                 // key: SDL key code; repeat for held keys
-        Text,                           // text: UTF-8 typed text
-        TouchDown, TouchMove, TouchUp,  // finger: the device's finger id
+        MouseDown,
+        MouseUp,
+        MouseMove,  // button: 0 left, 1 right, 2 middle
+        Wheel,      // delta: wheel steps, y > 0 away from the user
+        KeyDown,
+        KeyUp,  // key: SDL key code; repeat for held keys
+        Text,   // text: UTF-8 typed text
+        TouchDown,
+        TouchMove,
+        TouchUp,  // finger: the device's finger id
     };
     Type type = Type::MouseMove;
     Vector2 position;  // pixels; mouse and touch events

@@ -21,8 +21,9 @@ unsigned Compile(GLenum kind, const char* source, std::string* error) {
     gl::GetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     std::string log(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
     gl::GetShaderInfoLog(shader, length, nullptr, log.data());
-    if (error) *error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-                        " shader does not compile: " + log;
+    if (error)
+        *error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                 " shader does not compile: " + log;
     gl::DeleteShader(shader);
     return 0;
 }

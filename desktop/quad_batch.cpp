@@ -72,7 +72,9 @@ void QuadBatch::Begin(int screenWidth, int screenHeight) {
     quadCount_ = 0;
 }
 
-void QuadBatch::SetClip(const Rect& clip) { clip_ = clip; }
+void QuadBatch::SetClip(const Rect& clip) {
+    clip_ = clip;
+}
 
 void QuadBatch::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                      unsigned texture, Color color) {
@@ -98,12 +100,12 @@ void QuadBatch::DrawRect(const Rect& r, Color color) {
 }
 
 void QuadBatch::DrawTexturedRect(const Rect& r, unsigned texture, Color tint, const Rect& uv) {
-    Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax(), texture,
-         tint);
+    Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax(),
+         texture, tint);
 }
 
-float QuadBatch::DrawText(const FontAtlas& font, std::string_view text, Vector2 baseline, float size,
-                          Color color) {
+float QuadBatch::DrawText(const FontAtlas& font, std::string_view text, Vector2 baseline,
+                          float size, Color color) {
     if (!font.loaded() || font.pixelHeight() <= 0) return baseline.x;
     const float scale = size / font.pixelHeight();
     float pen = baseline.x;
@@ -127,14 +129,16 @@ void QuadBatch::End() {
     const std::size_t bytes = vertices_.size() * sizeof(Vertex);
     if (bytes > capacity_) {
         capacity_ = bytes * 2;
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr,
+                       GL_STREAM_DRAW);
         const auto stride = static_cast<GLsizei>(sizeof(Vertex));
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
         gl::EnableVertexAttribArray(1);
         gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8));
         gl::EnableVertexAttribArray(2);
-        gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+        gl::VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                                reinterpret_cast<void*>(16));
     }
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
 
@@ -150,13 +154,16 @@ void QuadBatch::End() {
     for (const Run& run : runs_) {
         if (run.clip.width > 0 && run.clip.height > 0) {
             gl::Enable(GL_SCISSOR_TEST);
-            gl::Scissor(static_cast<int>(std::floor(run.clip.x)), static_cast<int>(std::floor(run.clip.y)),
-                        static_cast<int>(std::ceil(run.clip.width)), static_cast<int>(std::ceil(run.clip.height)));
+            gl::Scissor(static_cast<int>(std::floor(run.clip.x)),
+                        static_cast<int>(std::floor(run.clip.y)),
+                        static_cast<int>(std::ceil(run.clip.width)),
+                        static_cast<int>(std::ceil(run.clip.height)));
         } else {
             gl::Disable(GL_SCISSOR_TEST);
         }
         gl::BindTexture(GL_TEXTURE_2D, run.texture);
-        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first),
+                       static_cast<GLsizei>(run.count));
     }
     gl::Disable(GL_SCISSOR_TEST);
     gl::Disable(GL_BLEND);

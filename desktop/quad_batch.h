@@ -15,7 +15,7 @@ namespace trephine::desktop {
 class FontAtlas;
 
 class QuadBatch {
-public:
+  public:
     QuadBatch() = default;
     ~QuadBatch();
     QuadBatch(const QuadBatch&) = delete;
@@ -26,17 +26,19 @@ public:
     void Begin(int screenWidth, int screenHeight);
     void DrawRect(const Rect& rect, Color color);
     // uv: the texture's sub-rectangle (0..1, v up); texture 0 draws a solid rect.
-    void DrawTexturedRect(const Rect& rect, unsigned texture, Color tint, const Rect& uv = {0, 0, 1, 1});
+    void DrawTexturedRect(const Rect& rect, unsigned texture, Color tint,
+                          const Rect& uv = {0, 0, 1, 1});
     // One line of UTF-8 text with its baseline starting at `baseline`, glyphs `size` pixels high.
     // Returns the pen's x after the last glyph.
-    float DrawText(const FontAtlas& font, std::string_view utf8, Vector2 baseline, float size, Color color);
+    float DrawText(const FontAtlas& font, std::string_view utf8, Vector2 baseline, float size,
+                   Color color);
     // Clips following quads to a rectangle (scroll views, masks); a zero-size rect turns it off.
     void SetClip(const Rect& clip);
     void End();  // draws everything collected
 
     int quadCount() const { return quadCount_; }
 
-private:
+  private:
     struct Vertex {
         float x, y, u, v;
         std::uint8_t rgba[4];

@@ -31,7 +31,9 @@ bool Runtime::Fail(const std::string& message, std::string* error) {
     return false;
 }
 
-bool Runtime::hasWindow() const { return context_ && context_->hasWindow(); }
+bool Runtime::hasWindow() const {
+    return context_ && context_->hasWindow();
+}
 
 bool Runtime::OpenWindow(int width, int height, const std::string& title, std::string* error) {
     if (context_) return Fail("the runtime is already open", error);
@@ -129,22 +131,29 @@ void Runtime::PumpEvents() {
     while (SDL_PollEvent(&ev)) {
         InputEvent e;
         switch (ev.type) {
-            case SDL_QUIT: quitRequested_ = true; break;
+            case SDL_QUIT:
+                quitRequested_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // the touch event comes too
-                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
-                e.position = WindowToPixels(static_cast<float>(ev.button.x), static_cast<float>(ev.button.y));
-                e.button = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
+                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
+                                                        : InputEvent::Type::MouseUp;
+                e.position = WindowToPixels(static_cast<float>(ev.button.x),
+                                            static_cast<float>(ev.button.y));
+                e.button = ev.button.button == SDL_BUTTON_LEFT    ? 0
+                           : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                  : 2;
                 Emit(std::move(e));
                 break;
             case SDL_MOUSEMOTION: {
                 if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
                 e.type = InputEvent::Type::MouseMove;
-                e.position = WindowToPixels(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+                e.position = WindowToPixels(static_cast<float>(ev.motion.x),
+                                            static_cast<float>(ev.motion.y));
                 Vector2 before = WindowToPixels(static_cast<float>(ev.motion.x - ev.motion.xrel),
                                                 static_cast<float>(ev.motion.y - ev.motion.yrel));
                 e.delta = e.position - before;
@@ -165,7 +174,8 @@ void Runtime::PumpEvents() {
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
-                e.type = ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                e.type =
+                    ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 e.key = ev.key.keysym.sym;
                 e.repeat = ev.key.repeat != 0;
                 Emit(std::move(e));
@@ -178,7 +188,7 @@ void Runtime::PumpEvents() {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP:
-                e.type = ev.type == SDL_FINGERDOWN   ? InputEvent::Type::TouchDown
+                e.type = ev.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown
                          : ev.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
                                                    : InputEvent::Type::TouchMove;
                 // Touch coordinates are normalised to the window, top-left origin.
@@ -188,7 +198,8 @@ void Runtime::PumpEvents() {
                 e.pressure = ev.tfinger.pressure;
                 Emit(std::move(e));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

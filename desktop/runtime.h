@@ -25,7 +25,7 @@ class GlContext;
 class FrameBuffer;
 
 class Runtime {
-public:
+  public:
     Runtime();
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -46,7 +46,9 @@ public:
 
     // Events
     void PumpEvents();
-    void SetInputHandler(std::function<void(const InputEvent&)> handler) { inputHandler_ = std::move(handler); }
+    void SetInputHandler(std::function<void(const InputEvent&)> handler) {
+        inputHandler_ = std::move(handler);
+    }
     InputEvents TakeInputEvents();
     bool quitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
@@ -68,7 +70,7 @@ public:
     const FontAtlas& regularFont() const { return regular_; }
     const FontAtlas& boldFont() const { return bold_; }
 
-private:
+  private:
     bool Fail(const std::string& message, std::string* error);
     bool FinishOpen(std::string* error);
     void SyncSize();

@@ -64,13 +64,13 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCameraPosition - vWorldPosition);
-    float wrapped = max((dot(n, uLightDirection) + 0.25) / 1.25, 0.0);
+    float wrapped = max((dot(n, uLightDirection) + 0.15) / 1.15, 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 h = normalize(uLightDirection + v);
     float specular = pow(max(dot(n, h), 0.0), 40.0) * uSpecular * step(0.0, dot(n, uLightDirection));
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * uRim;
     vec3 lit = base.rgb * (ambient + uLightColor * wrapped) + uLightColor * specular +
-               rim * (uSkyAmbient + 0.4);
+               rim * (uSkyAmbient + 0.3);
     fragColor = vec4(min(lit, vec3(1.0)), base.a);
 }
 )";
@@ -80,7 +80,9 @@ double Now() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f)); }
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(Mathf::Clamp01(v) * 255.0f));
+}
 
 // Upper 3x3 of the inverse transpose, so normals stay perpendicular under non-uniform scale.
 std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
@@ -91,7 +93,9 @@ std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
     return n;
 }
 
-bool Blended(const Material* m) { return m && m->isTransparent(); }
+bool Blended(const Material* m) {
+    return m && m->isTransparent();
+}
 
 }  // namespace
 
@@ -111,9 +115,10 @@ bool SceneRenderer::Init(std::string* error) {
     program_ = BuildProgram(kVertexShader, kFragmentShader, "aPosition,aNormal,aColor,aUv", error);
     if (!program_) return false;
     auto loc = [&](const char* name) { return gl::GetUniformLocation(program_, name); };
-    u_ = {loc("uModel"),          loc("uViewProjection"), loc("uNormalMatrix"), loc("uColor"),
-          loc("uLightDirection"), loc("uLightColor"),     loc("uSkyAmbient"),   loc("uGroundAmbient"),
-          loc("uCameraPosition"), loc("uRim"),            loc("uSpecular"),     loc("uUnlit")};
+    u_ = {loc("uModel"),      loc("uViewProjection"), loc("uNormalMatrix"),
+          loc("uColor"),      loc("uLightDirection"), loc("uLightColor"),
+          loc("uSkyAmbient"), loc("uGroundAmbient"),  loc("uCameraPosition"),
+          loc("uRim"),        loc("uSpecular"),       loc("uUnlit")};
     gl::GenVertexArrays(1, &trailVao_);
     gl::GenBuffers(1, &trailVbo_);
     return true;
@@ -162,7 +167,8 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const Mesh& mesh) {
     scratchIndices_.assign(mesh.triangles().begin(), mesh.triangles().end());
     gl::BindVertexArray(gpu.vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratchVertices_.size() * sizeof(Vertex)),
+    gl::BufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(scratchVertices_.size() * sizeof(Vertex)),
                    scratchVertices_.data(), GL_STATIC_DRAW);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
@@ -202,7 +208,8 @@ void SceneRenderer::CollectScene() {
             } else if (auto* t = dynamic_cast<const TrailRenderer*>(comp)) {
                 if (t->positionCount() >= 2) trails_.push_back(t);
             } else if (auto* l = dynamic_cast<const Light*>(comp)) {
-                if (l->type == Light::Type::Directional && (!light_ || l->intensity > light_->intensity))
+                if (l->type == Light::Type::Directional &&
+                    (!light_ || l->intensity > light_->intensity))
                     light_ = l;
             }
         }
@@ -238,35 +245,57 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
     const double collectStart = Now();
     Rect r = camera.pixelRect();
     const int x = static_cast<int>(std::lround(r.x)), y = static_cast<int>(std::lround(r.y));
-    const int w = static_cast<int>(std::lround(r.width)), h = static_cast<int>(std::lround(r.height));
+    const int w = static_cast<int>(std::lround(r.width)),
+              h = static_cast<int>(std::lround(r.height));
     if (w <= 0 || h <= 0) return;
 
-    // Cull by layer and by the view frustum's depth range, then sort.
+    // Cull by layer and by the view frustum (bounding sphere against the six planes), then sort.
     const Matrix4x4 view = camera.worldToCameraMatrix();
+    const Matrix4x4 viewProjection = camera.projectionMatrix() * view;
+    Vector4 planes[6];
+    for (int i = 0; i < 3; ++i)
+        for (int sign = 0; sign < 2; ++sign) {
+            float s = sign ? -1.0f : 1.0f;
+            auto m = [&](int row, int col) { return viewProjection.at(row, col); };
+            Vector4 plane{m(3, 0) + s * m(i, 0), m(3, 1) + s * m(i, 1), m(3, 2) + s * m(i, 2),
+                          m(3, 3) + s * m(i, 3)};
+            float length = Vector3{plane.x, plane.y, plane.z}.magnitude();
+            planes[i * 2 + sign] = {plane.x / length, plane.y / length, plane.z / length,
+                                    plane.w / length};
+        }
+    auto inFrustum = [&](Vector3 centre, float radius) {
+        for (const Vector4& p : planes)
+            if (p.x * centre.x + p.y * centre.y + p.z * centre.z + p.w < -radius) return false;
+        return true;
+    };
     opaque_.clear();
     transparent_.clear();
+    int order = 0;
     for (const Renderer* renderer : renderers_) {
         if (!camera.RendersLayer(renderer->object().layer())) continue;
         const Mesh* mesh = renderer->mesh();
         const Matrix4x4 model = renderer->transform().localToWorldMatrix();
         Bounds world = renderer->localBounds().Transformed(model);
+        if (!inFrustum(world.center, world.extents.magnitude())) continue;
         Vector3 centre = view.MultiplyPoint3x4(world.center);
-        float radius = world.extents.magnitude();
-        if (centre.z + radius < camera.nearClipPlane || centre.z - radius > camera.farClipPlane) continue;
         const auto& runs = mesh->subMeshes();
         for (int s = 0; s < static_cast<int>(runs.size()); ++s) {
             if (runs[s].indexCount == 0) continue;
             const auto& slots = renderer->sharedMaterials;
             const Material* material =
                 slots.empty() ? nullptr : slots[std::min<std::size_t>(s, slots.size() - 1)].get();
-            DrawItem item{renderer, mesh, material, s, centre.z, model};
+            DrawItem item{renderer, mesh, material, s, order++, centre.z, model};
             (Blended(material) ? transparent_ : opaque_).push_back(item);
         }
     }
-    std::sort(opaque_.begin(), opaque_.end(),
-              [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
-    std::stable_sort(transparent_.begin(), transparent_.end(),
-                     [](const DrawItem& a, const DrawItem& b) { return a.viewDepth > b.viewDepth; });
+    // Opaque front to back (the depth test then skips hidden pixels early), see-through back to
+    // front for correct blending.
+    std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.order < b.order;
+    });
+    std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
+        return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.order < b.order;
+    });
     stats_.collectSeconds += Now() - collectStart;
 
     gl::Viewport(x, y, w, h);
@@ -275,9 +304,14 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
     GLbitfield clear = 0;
     switch (camera.clearFlags) {
         case Camera::ClearFlags::Skybox:  // no sky dome: the background colour stands in
-        case Camera::ClearFlags::SolidColor: clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT; break;
-        case Camera::ClearFlags::Depth: clear = GL_DEPTH_BUFFER_BIT; break;
-        case Camera::ClearFlags::Nothing: break;
+        case Camera::ClearFlags::SolidColor:
+            clear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+            break;
+        case Camera::ClearFlags::Depth:
+            clear = GL_DEPTH_BUFFER_BIT;
+            break;
+        case Camera::ClearFlags::Nothing:
+            break;
     }
     if (clear) {
         Color bg = camera.backgroundColor;
@@ -287,7 +321,6 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
     }
 
     gl::UseProgram(program_);
-    Matrix4x4 viewProjection = camera.projectionMatrix() * view;
     gl::UniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, viewProjection.m.data());
     SetLightUniforms(camera);
     gl::Enable(GL_DEPTH_TEST);
@@ -319,12 +352,13 @@ void SceneRenderer::SetLightUniforms(const Camera& camera) {
     } else {
         // A key light from above, left and behind the viewer.
         towardsLight = (camera.transform().rotation() * Vector3{-0.45f, 0.6f, -0.65f}).normalized();
-        light = Color{0.85f, 0.83f, 0.80f, 1};
+        light = Color{0.80f, 0.78f, 0.75f, 1};
     }
     Vector3 eye = camera.transform().position();
     gl::Uniform3f(u_.lightDirection, towardsLight.x, towardsLight.y, towardsLight.z);
     gl::Uniform3f(u_.lightColor, light.r, light.g, light.b);
-    gl::Uniform3f(u_.skyAmbient, lighting.skyAmbient.r, lighting.skyAmbient.g, lighting.skyAmbient.b);
+    gl::Uniform3f(u_.skyAmbient, lighting.skyAmbient.r, lighting.skyAmbient.g,
+                  lighting.skyAmbient.b);
     gl::Uniform3f(u_.groundAmbient, lighting.groundAmbient.r, lighting.groundAmbient.g,
                   lighting.groundAmbient.b);
     gl::Uniform3f(u_.cameraPosition, eye.x, eye.y, eye.z);
@@ -348,8 +382,9 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     gl::Uniform1i(u_.unlit, m && m->unlit ? 1 : 0);
     gl::BindVertexArray(gpu.vao);
     const auto& run = item.mesh->subMeshes()[item.subMesh];
-    gl::DrawElements(GL_TRIANGLES, run.indexCount, GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.indexStart) * sizeof(unsigned)));
+    gl::DrawElements(
+        GL_TRIANGLES, run.indexCount, GL_UNSIGNED_INT,
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(run.indexStart) * sizeof(unsigned)));
     ++stats_.drawCalls;
     stats_.triangles += run.indexCount / 3;
 }
@@ -375,7 +410,8 @@ void SceneRenderer::DrawTrails(const Camera& camera) {
             Vector3 next = pts[std::max(i - 1, 0)].position;
             Vector3 along = (next - prev).normalized();
             Vector3 side = Vector3::Cross(along, eye - pts[i].position).normalized();
-            float age = trail->time > 0 ? static_cast<float>((now - pts[i].time) / trail->time) : 0.0f;
+            float age =
+                trail->time > 0 ? static_cast<float>((now - pts[i].time) / trail->time) : 0.0f;
             age = Mathf::Clamp01(age);
             float half = trail->WidthAt(age) * 0.5f;
             Color c = trail->ColorAt(age);
@@ -389,10 +425,12 @@ void SceneRenderer::DrawTrails(const Camera& camera) {
         const std::size_t bytes = trailVertices_.size() * sizeof(Vertex);
         if (bytes > trailCapacity_) {
             trailCapacity_ = bytes * 2;
-            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(trailCapacity_), nullptr, GL_STREAM_DRAW);
+            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(trailCapacity_), nullptr,
+                           GL_STREAM_DRAW);
             SetVertexLayout();
         }
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), trailVertices_.data());
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                          trailVertices_.data());
         gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(trailVertices_.size()));
         ++stats_.drawCalls;
     }

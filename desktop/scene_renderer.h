@@ -25,12 +25,12 @@ class Light;
 namespace trephine::desktop {
 
 class SceneRenderer {
-public:
+  public:
     struct Lighting {
-        Color skyAmbient{0.42f, 0.44f, 0.48f, 1};
-        Color groundAmbient{0.20f, 0.18f, 0.17f, 1};
-        float rim = 0.22f;
-        float specular = 0.18f;
+        Color skyAmbient{0.30f, 0.32f, 0.36f, 1};
+        Color groundAmbient{0.13f, 0.12f, 0.11f, 1};
+        float rim = 0.18f;
+        float specular = 0.15f;
     };
     struct Stats {
         int cameras = 0;
@@ -54,7 +54,7 @@ public:
     const Stats& stats() const { return stats_; }
     int cachedMeshCount() const { return static_cast<int>(meshes_.size()); }
 
-private:
+  private:
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         std::uint64_t version = 0;
@@ -65,6 +65,7 @@ private:
         const Mesh* mesh;
         const Material* material;
         int subMesh;
+        int order;  // scene order, so equal depths keep a stable drawing order
         float viewDepth;
         Matrix4x4 model;
     };

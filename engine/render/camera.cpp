@@ -34,8 +34,8 @@ Camera* Camera::main() {
     Camera* found = nullptr;
     Engine::Current().ForEachObject([&found](SceneObject& o) {
         if (found || o.tag != "MainCamera") return;
-        for (Camera* c : o.GetComponents<Camera>())
-            if (c->isActiveAndEnabled()) {
+        for (const auto& component : o.components())
+            if (auto* c = dynamic_cast<Camera*>(component.get()); c && c->isActiveAndEnabled()) {
                 found = c;
                 return;
             }
@@ -52,11 +52,15 @@ std::vector<Camera*> Camera::allCameras() {
 void Camera::GetAllCameras(std::vector<Camera*>& out) {
     out.clear();
     Engine::Current().ForEachObject([&out](SceneObject& o) {
-        for (Camera* c : o.GetComponents<Camera>())
-            if (c->isActiveAndEnabled()) out.push_back(c);
+        for (const auto& component : o.components())
+            if (auto* c = dynamic_cast<Camera*>(component.get()); c && c->isActiveAndEnabled())
+                out.push_back(c);
     });
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no buffer (this runs every
+    // frame, over a handful of cameras).
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->depth < out[j - 1]->depth; --j)
+            std::swap(out[j], out[j - 1]);
 }
 
 Rect Camera::pixelRect() const {

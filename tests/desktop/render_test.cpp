@@ -2,6 +2,8 @@
 // where the engine's own camera maths says things are, not against golden images.
 #include <gtest/gtest.h>
 
+#if defined(TREPHINE_HAS_DESKTOP)  // built without the desktop runtime there is nothing to test
+
 #include <cstdio>
 #include <filesystem>
 
@@ -26,7 +28,7 @@ struct Pixel {
 };
 
 class OffscreenRender : public trephine::testing::EngineTest {
-protected:
+  protected:
     static constexpr int kWidth = 200, kHeight = 150;
 
     void SetUp() override {
@@ -99,7 +101,8 @@ TEST_F(OffscreenRender, LensShiftMovesTheImageAsTheCameraSays) {
     Vector3 s = camera->WorldToScreenPoint({0, 0, 0});
     EXPECT_NEAR(s.y, kHeight * 0.8f, 0.5f);
     ExpectNear(At(Vector2(s)), {0, 255, 0, 255}, 2, "shifted object");
-    ExpectNear(At({kWidth / 2.0f, kHeight / 2.0f - 12}), {26, 51, 77, 255}, 2, "below, where it was");
+    ExpectNear(At({kWidth / 2.0f, kHeight / 2.0f - 12}), {26, 51, 77, 255}, 2,
+               "below, where it was");
 }
 
 TEST_F(OffscreenRender, SeeThroughLetsTheObjectBehindShowWhateverTheSceneOrder) {
@@ -124,6 +127,23 @@ TEST_F(OffscreenRender, CullingMaskAndDisabledRenderersHideObjects) {
     camera->cullingMask = Camera::LayerBit(8);
     Draw();
     ExpectNear(Project({-1, 0, 0}), {255, 0, 0, 255}, 2, "layer 8 only");
+}
+
+TEST_F(OffscreenRender, ObjectsOutsideTheViewAreNotSubmitted) {
+    Add("Seen", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
+    Add("Behind", Primitives::CreateSphere(0.3f), {0, 0, -20}, Color::red());
+    Add("Aside", Primitives::CreateSphere(0.3f), {30, 0, 0}, Color::red());
+    // Its mesh is off to the side, but its authored bounds (a skinned mesh's deformed pose)
+    // reach into the view, so it must be drawn.
+    auto* o = CreateObject("Deformed");
+    o->transform().SetPosition({9, 0, 0});
+    auto* skinned = o->AddComponent<SkinnedMeshRenderer>();
+    skinned->sharedMesh = Primitives::CreateSphere(0.3f);
+    skinned->SetLocalBounds(Bounds({-9, 0, 0}, {1, 1, 1}));
+    skinned->SetSharedMaterial(std::make_shared<Material>("Skin"));
+    Draw();
+    EXPECT_EQ(runtime.sceneRenderer().stats().drawCalls, 2);
+    ExpectNear(Project({0, 0, 0}), {255, 0, 0, 255}, 2, "seen");
 }
 
 TEST_F(OffscreenRender, LaterCameraDrawsOverTheEarlierOne) {
@@ -174,7 +194,8 @@ TEST_F(OffscreenRender, ScreenshotIsAnUprightPng) {
     Add("Top", Primitives::CreateSphere(0.4f), {0, 1.2f, 0}, Color::red());
     Draw();
     std::string error;
-    const std::string path = (std::filesystem::temp_directory_path() / "trephine_render_test.png").string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "trephine_render_test.png").string();
     ASSERT_TRUE(runtime.SaveScreenshot(path, &error)) << error;
     int w = 0, h = 0, n = 0;
     unsigned char* image = stbi_load(path.c_str(), &w, &h, &n, 4);
@@ -183,7 +204,8 @@ TEST_F(OffscreenRender, ScreenshotIsAnUprightPng) {
     EXPECT_EQ(h, kHeight);
     Vector3 s = camera->WorldToScreenPoint({0, 1.2f, 0});
     int row = kHeight - 1 - static_cast<int>(s.y);  // images store the top row first
-    const unsigned char* p = image + (static_cast<std::size_t>(row) * w + static_cast<int>(s.x)) * 4;
+    const unsigned char* p =
+        image + (static_cast<std::size_t>(row) * w + static_cast<int>(s.x)) * 4;
     EXPECT_GT(p[0], 240);
     EXPECT_LT(p[1], 10);
     stbi_image_free(image);
@@ -233,3 +255,5 @@ TEST(OffscreenRuntime, RefusesBadSizesAndReadsNothingBeforeAFrame) {
 }
 
 }  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP
