@@ -142,9 +142,9 @@ void SetVertexLayout() {
 
 SceneRenderer::GpuMesh& SceneRenderer::Upload(const Mesh& mesh) {
     GpuMesh& gpu = meshes_[mesh.id()];
-    gpu.lastUsedFrame = frame_;
     if (gpu.vao && gpu.version == mesh.version()) return gpu;
     if (!gpu.vao) {
+        gpu.lifetime = mesh.lifetime();
         gl::GenVertexArrays(1, &gpu.vao);
         gl::GenBuffers(1, &gpu.vbo);
         gl::GenBuffers(1, &gpu.ebo);
@@ -179,11 +179,11 @@ SceneRenderer::GpuMesh& SceneRenderer::Upload(const Mesh& mesh) {
     return gpu;
 }
 
-void SceneRenderer::EvictUnused() {
-    // A mesh nobody drew for a few seconds is most likely gone with its scene.
-    constexpr std::uint64_t kKeepFrames = 300;
+void SceneRenderer::EvictDestroyed() {
+    // Buffers live as long as their mesh, hidden or not, so showing an object again never
+    // re-uploads it.
     for (auto it = meshes_.begin(); it != meshes_.end();) {
-        if (frame_ - it->second.lastUsedFrame > kKeepFrames) {
+        if (it->second.lifetime.expired()) {
             gl::DeleteVertexArrays(1, &it->second.vao);
             gl::DeleteBuffers(1, &it->second.vbo);
             gl::DeleteBuffers(1, &it->second.ebo);
@@ -220,6 +220,11 @@ void SceneRenderer::CollectScene() {
 void SceneRenderer::Render() {
     ++frame_;
     stats_ = {};
+    if (!Engine::CurrentOrNull()) {
+        gl::ClearColor(0, 0, 0, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
     const double start = Now();
     CollectScene();
     stats_.collectSeconds = Now() - start;
@@ -236,7 +241,7 @@ void SceneRenderer::Render() {
     for (const Camera* camera : cameras_) RenderCamera(*camera);
     gl::Disable(GL_SCISSOR_TEST);
     gl::BindVertexArray(0);
-    if (frame_ % 60 == 0) EvictUnused();
+    if (frame_ % 60 == 0) EvictDestroyed();
     stats_.cameras = static_cast<int>(cameras_.size());
     stats_.submitSeconds = Now() - start - stats_.collectSeconds;
 }

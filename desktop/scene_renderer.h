@@ -6,6 +6,7 @@
 // It decides nothing: it only reads components.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,7 +59,7 @@ class SceneRenderer {
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ebo = 0;
         std::uint64_t version = 0;
-        std::uint64_t lastUsedFrame = 0;
+        std::weak_ptr<const void> lifetime;  // expires with the mesh
     };
     struct DrawItem {
         const Renderer* renderer;
@@ -81,7 +82,7 @@ class SceneRenderer {
     void Draw(const DrawItem& item, const Camera& camera);
     void DrawTrails(const Camera& camera);
     GpuMesh& Upload(const Mesh& mesh);
-    void EvictUnused();
+    void EvictDestroyed();
     void SetLightUniforms(const Camera& camera);
 
     unsigned program_ = 0;

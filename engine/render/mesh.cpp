@@ -9,8 +9,35 @@ namespace {
 std::atomic<std::uint64_t> nextMeshId{1};
 }
 
-Mesh::Mesh() : id_(nextMeshId.fetch_add(1)) {
+Mesh::Mesh() : id_(nextMeshId.fetch_add(1)), life_(std::make_shared<char>(0)) {
     subMeshes_.push_back({});
+}
+
+Mesh::Mesh(const Mesh& other)
+    : name(other.name),
+      vertices_(other.vertices_),
+      normals_(other.normals_),
+      colors_(other.colors_),
+      uv_(other.uv_),
+      triangles_(other.triangles_),
+      subMeshes_(other.subMeshes_),
+      bounds_(other.bounds_),
+      id_(nextMeshId.fetch_add(1)),
+      life_(std::make_shared<char>(0)) {}
+
+Mesh& Mesh::operator=(const Mesh& other) {
+    if (this == &other) return *this;
+    // Same identity, new contents: the version tells caches to reload.
+    name = other.name;
+    vertices_ = other.vertices_;
+    normals_ = other.normals_;
+    colors_ = other.colors_;
+    uv_ = other.uv_;
+    triangles_ = other.triangles_;
+    subMeshes_ = other.subMeshes_;
+    bounds_ = other.bounds_;
+    MarkModified();
+    return *this;
 }
 
 void Mesh::SetVertices(std::vector<Vector3> v) {

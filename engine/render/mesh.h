@@ -6,6 +6,7 @@
 // MarkModified().
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class Mesh {
 
     Mesh();
     explicit Mesh(std::string name) : Mesh() { this->name = std::move(name); }
+    // A copy is a new mesh: its own id and lifetime, so caches never confuse the two.
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh& other);
 
     std::string name;
 
@@ -61,6 +65,8 @@ class Mesh {
     std::uint64_t version() const { return version_; }
     std::uint64_t id() const { return id_; }  // unique for the run, never reused
     void MarkModified() { ++version_; }
+    // Expires when this mesh is destroyed: lets a cache drop what belonged to it.
+    std::weak_ptr<const void> lifetime() const { return life_; }
 
   private:
     std::vector<Vector3> vertices_;
@@ -72,6 +78,7 @@ class Mesh {
     Bounds bounds_;
     std::uint64_t version_ = 1;
     std::uint64_t id_;
+    std::shared_ptr<const void> life_;
 };
 
 }  // namespace trephine

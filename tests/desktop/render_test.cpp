@@ -172,6 +172,18 @@ TEST_F(OffscreenRender, MeshEditsReachTheScreen) {
     ExpectNear(Project({0, 0, 0}), {0, 255, 0, 255}, 2, "after the edit");
 }
 
+TEST_F(OffscreenRender, GpuCopiesLiveAsLongAsTheirMesh) {
+    auto* hidden = Add("Hidden", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
+    auto* gone = Add("Gone", Primitives::CreateSphere(0.3f), {1, 0, 0}, Color::red());
+    Draw();
+    EXPECT_EQ(runtime.sceneRenderer().cachedMeshCount(), 2);
+    hidden->object().SetActive(false);
+    engine->Destroy(&gone->object());
+    Frames(1);
+    for (int i = 0; i < 130; ++i) runtime.Render();
+    EXPECT_EQ(runtime.sceneRenderer().cachedMeshCount(), 1) << "a hidden mesh stays uploaded";
+}
+
 TEST_F(OffscreenRender, TrailIsDrawnAlongItsPath) {
     auto* tip = CreateObject("Tip");
     auto* trail = tip->AddComponent<TrailRenderer>();

@@ -89,8 +89,17 @@ TEST(MeshData, EditsBumpTheVersionAndBadIndicesAreRefused) {
     m.RecalculateNormals();
     EXPECT_EQ(m.normals()[0], (Vector3{0, 0, -1})) << "clockwise from -z faces -z";
     EXPECT_FALSE(m.SetSubMeshes({{0, 6}}));
-    Mesh other(*Primitives::CreateBox());
-    EXPECT_NE(other.id(), m.id()) << "a copy is a new mesh for the GPU cache";
+    auto box = Primitives::CreateBox();
+    Mesh copy(*box);
+    EXPECT_NE(copy.id(), box->id()) << "a copy is a new mesh for the GPU cache";
+    EXPECT_EQ(copy.triangles(), box->triangles());
+    auto lifetime = copy.lifetime();
+    auto before = m.version();
+    m = copy;
+    EXPECT_GT(m.version(), before) << "assigned contents must be reloaded";
+    EXPECT_EQ(m.triangleCount(), 12);
+    box.reset();
+    EXPECT_FALSE(lifetime.expired());
 }
 
 TEST(MeshData, AppendKeepsSubMeshRunsAndColours) {
