@@ -204,7 +204,7 @@ void SceneRenderer::CollectScene() {
             Component* comp = c.get();
             if (!comp->isActiveAndEnabled()) continue;
             if (auto* r = dynamic_cast<const Renderer*>(comp)) {
-                if (r->mesh()) renderers_.push_back(r);
+                if (r->mesh() && r->mesh()->isValid()) renderers_.push_back(r);
             } else if (auto* t = dynamic_cast<const TrailRenderer*>(comp)) {
                 if (t->positionCount() >= 2) trails_.push_back(t);
             } else if (auto* l = dynamic_cast<const Light*>(comp)) {

@@ -1,6 +1,7 @@
 // Mesh editing, normals and bounds.
 #include "engine/render/mesh.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace trephine {
@@ -22,6 +23,7 @@ Mesh::Mesh(const Mesh& other)
       triangles_(other.triangles_),
       subMeshes_(other.subMeshes_),
       bounds_(other.bounds_),
+      maxIndex_(other.maxIndex_),
       id_(nextMeshId.fetch_add(1)),
       life_(std::make_shared<char>(0)) {}
 
@@ -36,6 +38,7 @@ Mesh& Mesh::operator=(const Mesh& other) {
     triangles_ = other.triangles_;
     subMeshes_ = other.subMeshes_;
     bounds_ = other.bounds_;
+    maxIndex_ = other.maxIndex_;
     MarkModified();
     return *this;
 }
@@ -70,6 +73,7 @@ bool Mesh::SetTriangles(std::vector<int> indices) {
     for (int i : indices)
         if (i < 0 || i >= vertexCount()) return false;
     triangles_ = std::move(indices);
+    maxIndex_ = triangles_.empty() ? -1 : *std::max_element(triangles_.begin(), triangles_.end());
     subMeshes_.assign(1, SubMesh{0, static_cast<int>(triangles_.size())});
     MarkModified();
     return true;
@@ -92,6 +96,7 @@ void Mesh::Clear() {
     colors_.clear();
     uv_.clear();
     triangles_.clear();
+    maxIndex_ = -1;
     subMeshes_.assign(1, SubMesh{});
     bounds_ = {};
     MarkModified();
@@ -120,6 +125,7 @@ void Mesh::Append(const Mesh& other) {
     }
     vertices_.insert(vertices_.end(), other.vertices_.begin(), other.vertices_.end());
     for (int i : other.triangles_) triangles_.push_back(i + base);
+    maxIndex_ = std::max(maxIndex_, other.maxIndex_ < 0 ? -1 : other.maxIndex_ + base);
     if (subMeshes_.size() == 1 && subMeshes_[0].indexCount == 0) subMeshes_.clear();
     for (const auto& run : other.subMeshes_)
         subMeshes_.push_back({run.indexStart + indexBase, run.indexCount});

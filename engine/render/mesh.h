@@ -43,6 +43,9 @@ class Mesh {
     int vertexCount() const { return static_cast<int>(vertices_.size()); }
     int triangleCount() const { return static_cast<int>(triangles_.size() / 3); }
     const Bounds& bounds() const { return bounds_; }
+    // False while the triangles name vertices that no longer exist (vertices replaced by a
+    // shorter list before the triangles): such a mesh is not drawn.
+    bool isValid() const { return maxIndex_ < vertexCount(); }
 
     // Editing (each bumps the version)
     void SetVertices(std::vector<Vector3> v);
@@ -76,6 +79,7 @@ class Mesh {
     std::vector<int> triangles_;
     std::vector<SubMesh> subMeshes_;
     Bounds bounds_;
+    int maxIndex_ = -1;
     std::uint64_t version_ = 1;
     std::uint64_t id_;
     std::shared_ptr<const void> life_;

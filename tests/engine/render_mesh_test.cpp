@@ -89,6 +89,11 @@ TEST(MeshData, EditsBumpTheVersionAndBadIndicesAreRefused) {
     m.RecalculateNormals();
     EXPECT_EQ(m.normals()[0], (Vector3{0, 0, -1})) << "clockwise from -z faces -z";
     EXPECT_FALSE(m.SetSubMeshes({{0, 6}}));
+    EXPECT_TRUE(m.isValid());
+    m.SetVertices({{0, 0, 0}, {0, 1, 0}});
+    EXPECT_FALSE(m.isValid()) << "triangle 0-1-2 names a vertex that is gone";
+    m.SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+    EXPECT_TRUE(m.isValid());
     auto box = Primitives::CreateBox();
     Mesh copy(*box);
     EXPECT_NE(copy.id(), box->id()) << "a copy is a new mesh for the GPU cache";
