@@ -1,0 +1,140 @@
+// Frame cost of the desktop renderer on the software rasteriser (Mesa llvmpipe, offscreen) for
+// a head-model scene: ~40 meshes, ~200k triangles, 1280x720, a see-through skin over opaque
+// bone. References in the same run: a frame that only clears, and a copy of the same vertex
+// arrays. Reported per frame: median, p90, p99 frame time, the renderer's CPU time outside the
+// GL driver (scene walk, culling, sorting), and heap allocations in steady state.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "bench/support/counting_allocator.h"
+#include "desktop/gl.h"
+#include "desktop/runtime.h"
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+
+using namespace trephine;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720, kFrames = 300;
+
+struct HeadScene {
+    std::vector<std::shared_ptr<Mesh>> meshes;
+
+    explicit HeadScene(bool withModels) {
+        auto* cam = CreateObject("Main Camera");
+        cam->tag = "MainCamera";
+        cam->transform().SetPosition({1.5f, 0.6f, -4.5f});
+        cam->transform().LookAt({0, 0, 0});
+        auto* camera = cam->AddComponent<Camera>();
+        camera->clearFlags = Camera::ClearFlags::SolidColor;
+        camera->SetFieldOfView(40);
+        CreateObject("Sun")->AddComponent<Light>()->transform().SetEulerAngles({40, -30, 0});
+        if (!withModels) return;
+        auto bone = std::make_shared<Material>("Bone", Color{0.89f, 0.85f, 0.76f, 1});
+        auto ghost = std::make_shared<Material>("Skin", Color{0.95f, 0.7f, 0.6f, 0.3f},
+                                                Material::RenderMode::Transparent);
+        // 39 bone pieces on a shell around the head, 5120 triangles each, and one skin.
+        for (int i = 0; i < 40; ++i) {
+            bool skin = i == 39;
+            auto mesh = skin ? Primitives::CreateEllipsoid({1.1f, 1.3f, 1.25f}, 80, 32)
+                             : Primitives::CreateEllipsoid({0.35f, 0.3f, 0.32f}, 80, 32);
+            meshes.push_back(mesh);
+            auto* o = CreateObject("Piece");
+            float a = i * 0.61f, b = (i % 7) * 0.45f - 1.3f;
+            if (!skin)
+                o->transform().SetPosition({std::cos(a) * 0.8f, b * 0.7f, std::sin(a) * 0.8f});
+            o->AddComponent<MeshFilter>()->sharedMesh = mesh;
+            o->AddComponent<MeshRenderer>()->SetSharedMaterial(skin ? ghost : bone);
+        }
+    }
+    std::int64_t triangles() const {
+        std::int64_t n = 0;
+        for (const auto& m : meshes) n += m->triangleCount();
+        return n;
+    }
+};
+
+double Percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+void RunFrames(benchmark::State& state, bool withModels) {
+    Engine engine;
+    desktop::Runtime runtime;
+    std::string error;
+    if (!runtime.OpenOffscreen(kWidth, kHeight, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    HeadScene scene(withModels);
+    engine.RunFrames(1);
+    for (int i = 0; i < 5; ++i) runtime.Render();  // uploads and shader compiles out of the way
+    desktop::gl::Finish();
+
+    std::vector<double> frames, outside;
+    frames.reserve(kFrames);
+    outside.reserve(kFrames);
+    bench::ResetAllocationCount();
+    for (auto _ : state) {
+        bench::ArmAllocationCounter(true);
+        auto start = std::chrono::steady_clock::now();
+        runtime.Render();
+        desktop::gl::Finish();
+        auto end = std::chrono::steady_clock::now();
+        bench::ArmAllocationCounter(false);
+        double seconds = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds);
+        outside.push_back(runtime.sceneRenderer().stats().collectSeconds);
+    }
+    state.counters["median_ms"] = Percentile(frames, 0.5) * 1e3;
+    state.counters["p90_ms"] = Percentile(frames, 0.9) * 1e3;
+    state.counters["p99_ms"] = Percentile(frames, 0.99) * 1e3;
+    state.counters["cpu_outside_gl_us"] = Percentile(outside, 0.5) * 1e6;
+    state.counters["draw_calls"] = runtime.sceneRenderer().stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(scene.triangles());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(bench::AllocationCount()) / static_cast<double>(frames.size());
+}
+
+void BM_HeadSceneFrame(benchmark::State& state) {
+    RunFrames(state, true);
+}
+void BM_ClearOnlyFrame(benchmark::State& state) {
+    RunFrames(state, false);
+}
+
+// What moving the scene's vertex data once costs: the floor for any re-upload.
+void BM_VertexArrayCopyReference(benchmark::State& state) {
+    Engine engine;
+    HeadScene scene(true);
+    std::size_t bytes = 0;
+    for (const auto& m : scene.meshes) bytes += m->vertices().size() * sizeof(Vector3) * 2;
+    std::vector<char> dst(bytes);
+    for (auto _ : state) {
+        char* out = dst.data();
+        for (const auto& m : scene.meshes) {
+            std::memcpy(out, m->vertices().data(), m->vertices().size() * sizeof(Vector3));
+            out += m->vertices().size() * sizeof(Vector3);
+            std::memcpy(out, m->normals().data(), m->normals().size() * sizeof(Vector3));
+            out += m->normals().size() * sizeof(Vector3);
+        }
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClearOnlyFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadSceneFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VertexArrayCopyReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

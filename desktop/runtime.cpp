@@ -1,0 +1,263 @@
+// Runtime: context and frame lifetime, size tracking, SDL event conversion, screenshots.
+#include "desktop/runtime.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "desktop/context.h"
+#include "desktop/gl.h"
+#include "engine/core/engine.h"
+
+namespace trephine::desktop {
+
+namespace {
+constexpr float kFontBakeSize = 32.0f;
+}
+
+Runtime::Runtime() = default;
+
+// Members go in reverse order, so every GL object is deleted before the context (declared
+// first) is destroyed.
+Runtime::~Runtime() = default;
+
+bool Runtime::Fail(const std::string& message, std::string* error) {
+    lastError_ = message;
+    if (error) *error = message;
+    return false;
+}
+
+bool Runtime::hasWindow() const {
+    return context_ && context_->hasWindow();
+}
+
+bool Runtime::OpenWindow(int width, int height, const std::string& title, std::string* error) {
+    if (context_) return Fail("the runtime is already open", error);
+    if (width <= 0 || height <= 0) return Fail("window size must be positive", error);
+    std::string why;
+    context_ = OpenWindowContext(width, height, title, &why);
+    if (!context_) return Fail(why, error);
+    return FinishOpen(error);
+}
+
+bool Runtime::OpenOffscreen(int width, int height, std::string* error) {
+    if (context_) return Fail("the runtime is already open", error);
+    if (width <= 0 || height <= 0) return Fail("offscreen size must be positive", error);
+    std::string why;
+    context_ = OpenOffscreenContext(width, height, &why);
+    if (!context_) return Fail(why, error);
+    return FinishOpen(error);
+}
+
+bool Runtime::FinishOpen(std::string* error) {
+    std::string why;
+    frame_ = std::make_unique<FrameBuffer>();
+    if (!scene_.Init(&why) || !quads_.Init(&why)) {
+        context_.reset();
+        return Fail(why, error);
+    }
+    // Text is optional for the 3D view: a missing font is reported, not fatal.
+    if (!regular_.Load(FontAtlas::kRegularPath, kFontBakeSize, &why) ||
+        !bold_.Load(FontAtlas::kBoldPath, kFontBakeSize, &why))
+        lastError_ = why;
+    SyncSize();
+    if (!frame_->width()) {
+        context_.reset();
+        return Fail(lastError_, error);
+    }
+    return true;
+}
+
+void Runtime::SyncSize() {
+    int w = 0, h = 0;
+    context_->GetDrawableSize(&w, &h);
+    if (w <= 0 || h <= 0) return;  // minimised: keep the last size
+    std::string why;
+    if (!frame_->Resize(w, h, &why)) {
+        lastError_ = why;
+        return;
+    }
+    width_ = w;
+    height_ = h;
+    if (Engine* engine = Engine::CurrentOrNull()) {
+        engine->application().screenWidth = w;
+        engine->application().screenHeight = h;
+    }
+}
+
+bool Runtime::Resize(int width, int height, std::string* error) {
+    if (!context_) return Fail("the runtime is not open", error);
+    if (width <= 0 || height <= 0) return Fail("size must be positive", error);
+    if (SDL_Window* window = WindowOf(*context_))
+        SDL_SetWindowSize(window, width, height);
+    else
+        ResizeOffscreen(*context_, width, height);
+    SyncSize();
+    if (width_ != width && !hasWindow()) return Fail(lastError_, error);
+    return true;
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+Vector2 Runtime::WindowToPixels(float x, float y) const {
+    // SDL reports window points, top-left origin; the engine wants drawable pixels, bottom-left.
+    int ww = 0, wh = 0;
+    if (SDL_Window* window = WindowOf(*context_)) SDL_GetWindowSize(window, &ww, &wh);
+    float sx = ww > 0 ? static_cast<float>(width_) / ww : 1.0f;
+    float sy = wh > 0 ? static_cast<float>(height_) / wh : 1.0f;
+    return {x * sx, static_cast<float>(height_) - y * sy};
+}
+
+void Runtime::Emit(InputEvent e) {
+    if (inputHandler_)
+        inputHandler_(e);
+    else
+        queue_.push_back(std::move(e));
+}
+
+InputEvents Runtime::TakeInputEvents() {
+    InputEvents out;
+    out.swap(queue_);
+    return out;
+}
+
+void Runtime::PumpEvents() {
+    if (!hasWindow()) return;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        InputEvent e;
+        switch (ev.type) {
+            case SDL_QUIT:
+                quitRequested_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // the touch event comes too
+                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
+                                                        : InputEvent::Type::MouseUp;
+                e.position = WindowToPixels(static_cast<float>(ev.button.x),
+                                            static_cast<float>(ev.button.y));
+                e.button = ev.button.button == SDL_BUTTON_LEFT    ? 0
+                           : ev.button.button == SDL_BUTTON_RIGHT ? 1
+                                                                  : 2;
+                Emit(std::move(e));
+                break;
+            case SDL_MOUSEMOTION: {
+                if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
+                e.type = InputEvent::Type::MouseMove;
+                e.position = WindowToPixels(static_cast<float>(ev.motion.x),
+                                            static_cast<float>(ev.motion.y));
+                Vector2 before = WindowToPixels(static_cast<float>(ev.motion.x - ev.motion.xrel),
+                                                static_cast<float>(ev.motion.y - ev.motion.yrel));
+                e.delta = e.position - before;
+                Emit(std::move(e));
+                break;
+            }
+            case SDL_MOUSEWHEEL:
+                if (ev.wheel.which == SDL_TOUCH_MOUSEID) break;
+                e.type = InputEvent::Type::Wheel;
+                e.delta = {ev.wheel.preciseX, ev.wheel.preciseY};
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) e.delta = -e.delta;
+                {
+                    int mx = 0, my = 0;
+                    SDL_GetMouseState(&mx, &my);
+                    e.position = WindowToPixels(static_cast<float>(mx), static_cast<float>(my));
+                }
+                Emit(std::move(e));
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                e.type =
+                    ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                e.key = ev.key.keysym.sym;
+                e.repeat = ev.key.repeat != 0;
+                Emit(std::move(e));
+                break;
+            case SDL_TEXTINPUT:
+                e.type = InputEvent::Type::Text;
+                e.text = ev.text.text;
+                Emit(std::move(e));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                e.type = ev.type == SDL_FINGERDOWN ? InputEvent::Type::TouchDown
+                         : ev.type == SDL_FINGERUP ? InputEvent::Type::TouchUp
+                                                   : InputEvent::Type::TouchMove;
+                // Touch coordinates are normalised to the window, top-left origin.
+                e.position = {ev.tfinger.x * width_, (1.0f - ev.tfinger.y) * height_};
+                e.delta = {ev.tfinger.dx * width_, -ev.tfinger.dy * height_};
+                e.finger = static_cast<std::int64_t>(ev.tfinger.fingerId);
+                e.pressure = ev.tfinger.pressure;
+                Emit(std::move(e));
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// ---- frames ---------------------------------------------------------------------------------
+
+void Runtime::Render() {
+    if (!context_) return;
+    if (!hasWindow() || width_ == 0) SyncSize();
+    if (Engine* engine = Engine::CurrentOrNull()) {
+        // Behaviours may not change the screen size; the frame is what decides it.
+        engine->application().screenWidth = width_;
+        engine->application().screenHeight = height_;
+    }
+    frame_->Bind();
+    scene_.Render();
+    quads_.Begin(width_, height_);
+    if (overlay_) overlay_(quads_);
+    quads_.End();
+    rendered_ = true;
+    if (hasWindow()) {
+        frame_->BlitToDefault(width_, height_);
+        context_->Present();
+    }
+}
+
+bool Runtime::ReadPixels(std::vector<std::uint8_t>* rgba, std::string* error) {
+    if (!context_) return Fail("the runtime is not open", error);
+    if (!rendered_) return Fail("no frame has been rendered yet", error);
+    const std::size_t row = static_cast<std::size_t>(width_) * 4;
+    std::vector<std::uint8_t> bottomUp(row * height_);
+    frame_->Bind();
+    gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl::ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    // GL's first row is the bottom one; images start at the top.
+    rgba->resize(bottomUp.size());
+    for (int y = 0; y < height_; ++y)
+        std::copy_n(bottomUp.data() + row * (height_ - 1 - y), row, rgba->data() + row * y);
+    return true;
+}
+
+bool Runtime::SaveScreenshot(const std::string& path, std::string* error) {
+    if (path.empty()) return Fail("screenshot path is empty", error);
+    std::vector<std::uint8_t> pixels;
+    if (!ReadPixels(&pixels, error)) return false;
+    const std::string temporary = path + ".part";
+    if (!stbi_write_png(temporary.c_str(), width_, height_, 4, pixels.data(), width_ * 4)) {
+        std::remove(temporary.c_str());
+        return Fail("cannot write screenshot " + path, error);
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::remove(temporary.c_str());
+        return Fail("cannot write screenshot " + path + ": " + ec.message(), error);
+    }
+    return true;
+}
+
+}  // namespace trephine::desktop

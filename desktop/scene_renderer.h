@@ -1,0 +1,109 @@
+// Draws the scene graph as it stands: every enabled camera in depth order, each with its
+// viewport, clear flags, background colour, field of view, lens shift and culling mask; opaque
+// meshes front to back, then see-through meshes and trails back to front, alpha blended. Lit by
+// the brightest directional light (or a key light over the camera's shoulder when the scene has
+// none), a sky/ground ambient and a little rim light that keeps a skull's outline readable.
+// It decides nothing: it only reads components.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/math/matrix.h"
+
+namespace trephine {
+class Camera;
+class Material;
+class Mesh;
+class Renderer;
+class TrailRenderer;
+class Light;
+}  // namespace trephine
+
+namespace trephine::desktop {
+
+class SceneRenderer {
+  public:
+    struct Lighting {
+        Color skyAmbient{0.30f, 0.32f, 0.36f, 1};
+        Color groundAmbient{0.13f, 0.12f, 0.11f, 1};
+        float rim = 0.18f;
+        float specular = 0.15f;
+    };
+    struct Stats {
+        int cameras = 0;
+        int drawCalls = 0;
+        std::int64_t triangles = 0;
+        double collectSeconds = 0;  // walking the scene, culling, sorting (no GL calls)
+        double submitSeconds = 0;   // issuing the GL calls (driver time included)
+    };
+
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Needs a current GL context. False with *error when the shaders do not build.
+    bool Init(std::string* error);
+    // Draws into the bound framebuffer, which is the application's screen size.
+    void Render();
+
+    Lighting lighting;
+    const Stats& stats() const { return stats_; }
+    int cachedMeshCount() const { return static_cast<int>(meshes_.size()); }
+
+  private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0, ebo = 0;
+        std::uint64_t version = 0;
+        std::weak_ptr<const void> lifetime;  // expires with the mesh
+    };
+    struct DrawItem {
+        const Renderer* renderer;
+        const Mesh* mesh;
+        const Material* material;
+        int subMesh;
+        int order;  // scene order, so equal depths keep a stable drawing order
+        float viewDepth;
+        Matrix4x4 model;
+    };
+    struct Vertex {
+        float position[3];
+        float normal[3];
+        std::uint8_t color[4];
+        float uv[2];
+    };
+
+    void CollectScene();
+    void RenderCamera(const Camera& camera);
+    void Draw(const DrawItem& item, const Camera& camera);
+    void DrawTrails(const Camera& camera);
+    GpuMesh& Upload(const Mesh& mesh);
+    void EvictDestroyed();
+    void SetLightUniforms(const Camera& camera);
+
+    unsigned program_ = 0;
+    struct Uniforms {
+        int model, viewProjection, normalMatrix, color, lightDirection, lightColor, skyAmbient,
+            groundAmbient, cameraPosition, rim, specular, unlit;
+    } u_{};
+    unsigned trailVao_ = 0, trailVbo_ = 0;
+    std::size_t trailCapacity_ = 0;
+
+    std::unordered_map<std::uint64_t, GpuMesh> meshes_;
+    std::vector<Vertex> scratchVertices_;
+    std::vector<unsigned> scratchIndices_;
+    std::vector<Vertex> trailVertices_;
+    std::vector<Camera*> cameras_;
+    std::vector<const Renderer*> renderers_;
+    std::vector<const TrailRenderer*> trails_;
+    std::vector<DrawItem> opaque_, transparent_;
+    const Light* light_ = nullptr;
+    std::uint64_t frame_ = 0;
+    Stats stats_;
+};
+
+}  // namespace trephine::desktop

@@ -1,0 +1,50 @@
+// Materials: how a surface is drawn. Shared by pointer (std::shared_ptr<Material>) so that code
+// can compare a renderer's material with a known one and put the original back later.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/math/color.h"
+
+namespace trephine {
+
+class Material {
+  public:
+    enum class RenderMode { Opaque, Transparent };
+
+    explicit Material(std::string name = "Material", Color color = Color::white(),
+                      RenderMode mode = RenderMode::Opaque);
+
+    // Identity
+    std::string name;
+
+    // Look
+    RenderMode renderMode = RenderMode::Opaque;  // Transparent: alpha blended, drawn after opaque
+    bool unlit = false;                          // flat colour, no lighting (markers, video quads)
+    bool doubleSided = false;                    // draw back faces too
+    bool isTransparent() const { return renderMode == RenderMode::Transparent; }
+
+    // Colour properties by name ("_BaseColor", "_Color", "_EmissionColor" ...). The renderer has
+    // one surface shader, so "_BaseColor" and "_Color" are two names of its main colour: writing
+    // either changes what both read.
+    bool HasColor(const std::string& property) const;
+    Color GetColor(const std::string& property) const;  // white when absent
+    void SetColor(const std::string& property, Color value);
+    Color color() const { return mainColor_; }
+    void SetMainColor(Color value) { mainColor_ = value; }
+    // Float properties by name ("_Metallic", "_Smoothness" ...).
+    float GetFloat(const std::string& property, float fallback = 0.0f) const;
+    void SetFloat(const std::string& property, float value) { floats_[property] = value; }
+
+    // A copy under a new name, as a renderer's own instance of a shared material.
+    std::shared_ptr<Material> Clone(std::string newName) const;
+
+  private:
+    static bool IsMainColor(const std::string& property);
+    Color mainColor_;
+    std::map<std::string, Color> colors_;  // the other colour properties
+    std::map<std::string, float> floats_;
+};
+
+}  // namespace trephine

@@ -1,0 +1,271 @@
+// Offscreen rendering through the real GL driver (Mesa, surfaceless EGL): pixels are checked
+// where the engine's own camera maths says things are, not against golden images.
+#include <gtest/gtest.h>
+
+#if defined(TREPHINE_HAS_DESKTOP)  // built without the desktop runtime there is nothing to test
+
+#include <cstdio>
+#include <filesystem>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include "desktop/runtime.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/render/trail_renderer.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace trephine;
+using trephine::desktop::Runtime;
+
+namespace {
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+class OffscreenRender : public trephine::testing::EngineTest {
+  protected:
+    static constexpr int kWidth = 200, kHeight = 150;
+
+    void SetUp() override {
+        std::string error;
+        if (!runtime.OpenOffscreen(kWidth, kHeight, &error))
+            GTEST_SKIP() << "no offscreen GL context on this machine: " << error;
+        auto* camObject = CreateObject("Main Camera");
+        camObject->tag = "MainCamera";
+        camObject->transform().SetPosition({0, 0, -10});
+        camera = camObject->AddComponent<Camera>();
+        camera->clearFlags = Camera::ClearFlags::SolidColor;
+        camera->backgroundColor = {0.1f, 0.2f, 0.3f, 1};
+        camera->SetFieldOfView(40);
+    }
+
+    MeshRenderer* Add(const char* name, std::shared_ptr<Mesh> mesh, Vector3 position, Color color,
+                      Material::RenderMode mode = Material::RenderMode::Opaque) {
+        auto* o = CreateObject(name);
+        o->transform().SetPosition(position);
+        o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
+        auto* r = o->AddComponent<MeshRenderer>();
+        auto m = std::make_shared<Material>(name, color, mode);
+        m->unlit = true;  // exact colours: the lighting is looked at in the screenshot
+        r->SetSharedMaterial(m);
+        return r;
+    }
+
+    // The pixel under a screen point (origin bottom-left) of the last frame.
+    Pixel At(Vector2 screen) {
+        if (pixels.empty()) {
+            std::string error;
+            EXPECT_TRUE(runtime.ReadPixels(&pixels, &error)) << error;
+        }
+        int x = static_cast<int>(screen.x), y = kHeight - 1 - static_cast<int>(screen.y);
+        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+    Pixel Project(Vector3 world) { return At(Vector2(camera->WorldToScreenPoint(world))); }
+    void Draw() {
+        pixels.clear();
+        runtime.Render();
+    }
+
+    Runtime runtime;
+    Camera* camera = nullptr;
+    std::vector<std::uint8_t> pixels;
+};
+
+void ExpectNear(Pixel p, Pixel want, int tolerance, const char* where) {
+    EXPECT_NEAR(p.r, want.r, tolerance) << where;
+    EXPECT_NEAR(p.g, want.g, tolerance) << where;
+    EXPECT_NEAR(p.b, want.b, tolerance) << where;
+}
+
+TEST_F(OffscreenRender, BackgroundWhereNothingIsAndTheObjectWhereTheCameraProjectsIt) {
+    engine->application().screenWidth = 1;  // the runtime, not behaviours, decides the size
+    Vector3 spot{1.5f, 0.8f, 2};
+    Add("Red", Primitives::CreateSphere(0.3f), spot, Color::red());
+    Draw();
+    EXPECT_EQ(Application::screenWidth(), kWidth);
+    ExpectNear(Project(spot), {255, 0, 0, 255}, 2, "object");
+    ExpectNear(Project({-1.5f, -0.8f, 2}), {26, 51, 77, 255}, 2, "background");
+    ExpectNear(At({1, 1}), {26, 51, 77, 255}, 2, "corner");
+}
+
+TEST_F(OffscreenRender, LensShiftMovesTheImageAsTheCameraSays) {
+    Add("Green", Primitives::CreateSphere(0.25f), {0, 0, 0}, Color::green());
+    camera->lensShift = {0, -0.3f};
+    Draw();
+    Vector3 s = camera->WorldToScreenPoint({0, 0, 0});
+    EXPECT_NEAR(s.y, kHeight * 0.8f, 0.5f);
+    ExpectNear(At(Vector2(s)), {0, 255, 0, 255}, 2, "shifted object");
+    ExpectNear(At({kWidth / 2.0f, kHeight / 2.0f - 12}), {26, 51, 77, 255}, 2,
+               "below, where it was");
+}
+
+TEST_F(OffscreenRender, SeeThroughLetsTheObjectBehindShowWhateverTheSceneOrder) {
+    // The see-through one comes first in the scene; it must still be drawn after the opaque one.
+    Add("Glass", Primitives::CreateBox({2, 2, 0.1f}), {0, 0, 0}, Color{1, 0, 0, 0.5f},
+        Material::RenderMode::Transparent);
+    Add("Behind", Primitives::CreateBox({1, 1, 0.1f}), {0, 0, 2}, Color::blue());
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {128, 0, 128, 255}, 3, "blue through half-red glass");
+    ExpectNear(Project({0.8f, 0.8f, 0}), {140, 26, 38, 255}, 3, "glass over the background");
+}
+
+TEST_F(OffscreenRender, CullingMaskAndDisabledRenderersHideObjects) {
+    auto* onEight = Add("Drill", Primitives::CreateSphere(0.4f), {-1, 0, 0}, Color::red());
+    onEight->object().SetLayer(8);
+    auto* off = Add("Off", Primitives::CreateSphere(0.4f), {1, 0, 0}, Color::red());
+    off->SetEnabled(false);
+    camera->cullingMask = ~Camera::LayerBit(8);
+    Draw();
+    ExpectNear(Project({-1, 0, 0}), {26, 51, 77, 255}, 2, "layer 8 culled");
+    ExpectNear(Project({1, 0, 0}), {26, 51, 77, 255}, 2, "disabled renderer");
+    camera->cullingMask = Camera::LayerBit(8);
+    Draw();
+    ExpectNear(Project({-1, 0, 0}), {255, 0, 0, 255}, 2, "layer 8 only");
+}
+
+TEST_F(OffscreenRender, ObjectsOutsideTheViewAreNotSubmitted) {
+    Add("Seen", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
+    Add("Behind", Primitives::CreateSphere(0.3f), {0, 0, -20}, Color::red());
+    Add("Aside", Primitives::CreateSphere(0.3f), {30, 0, 0}, Color::red());
+    // Its mesh is off to the side, but its authored bounds (a skinned mesh's deformed pose)
+    // reach into the view, so it must be drawn.
+    auto* o = CreateObject("Deformed");
+    o->transform().SetPosition({9, 0, 0});
+    auto* skinned = o->AddComponent<SkinnedMeshRenderer>();
+    skinned->sharedMesh = Primitives::CreateSphere(0.3f);
+    skinned->SetLocalBounds(Bounds({-9, 0, 0}, {1, 1, 1}));
+    skinned->SetSharedMaterial(std::make_shared<Material>("Skin"));
+    Draw();
+    EXPECT_EQ(runtime.sceneRenderer().stats().drawCalls, 2);
+    ExpectNear(Project({0, 0, 0}), {255, 0, 0, 255}, 2, "seen");
+}
+
+TEST_F(OffscreenRender, LaterCameraDrawsOverTheEarlierOne) {
+    Add("Near", Primitives::CreateSphere(0.3f), {-1, -0.5f, 0}, Color::red());
+    auto* overlayObject = CreateObject("Overlay Camera");
+    overlayObject->transform().SetPosition({0, 0, -10});
+    auto* overlay = overlayObject->AddComponent<Camera>();
+    overlay->depth = 1;
+    overlay->clearFlags = Camera::ClearFlags::SolidColor;
+    overlay->backgroundColor = Color::white();
+    overlay->rect = {0.5f, 0.5f, 0.5f, 0.5f};
+    overlay->cullingMask = 0;
+    Draw();
+    ExpectNear(At({kWidth * 0.75f, kHeight * 0.75f}), {255, 255, 255, 255}, 1, "overlay viewport");
+    ExpectNear(Project({-1, -0.5f, 0}), {255, 0, 0, 255}, 2, "main view outside it");
+}
+
+TEST_F(OffscreenRender, MeshEditsReachTheScreen) {
+    auto* r = Add("Tinted", Primitives::CreateSphere(0.4f), {0, 0, 0}, Color::white());
+    auto mesh = r->GetComponent<MeshFilter>()->sharedMesh;
+    mesh->SetColor(Color::red());
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {255, 0, 0, 255}, 2, "first colours");
+    mesh->SetColor(Color::green());
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {0, 255, 0, 255}, 2, "after the edit");
+}
+
+TEST_F(OffscreenRender, GpuCopiesLiveAsLongAsTheirMesh) {
+    auto* hidden = Add("Hidden", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
+    auto* gone = Add("Gone", Primitives::CreateSphere(0.3f), {1, 0, 0}, Color::red());
+    Draw();
+    EXPECT_EQ(runtime.sceneRenderer().cachedMeshCount(), 2);
+    hidden->object().SetActive(false);
+    engine->Destroy(&gone->object());
+    Frames(1);
+    for (int i = 0; i < 130; ++i) runtime.Render();
+    EXPECT_EQ(runtime.sceneRenderer().cachedMeshCount(), 1) << "a hidden mesh stays uploaded";
+}
+
+TEST_F(OffscreenRender, TrailIsDrawnAlongItsPath) {
+    auto* tip = CreateObject("Tip");
+    auto* trail = tip->AddComponent<TrailRenderer>();
+    trail->startWidth = trail->endWidth = 0.2f;
+    trail->startColor = trail->endColor = Color::yellow();
+    trail->time = 10;
+    for (int i = 0; i <= 10; ++i) {
+        tip->transform().SetPosition({-2 + 0.4f * i, 0, 0});
+        Frames(1);
+    }
+    Draw();
+    Pixel p = Project({0.1f, 0, 0});
+    EXPECT_GT(p.r, 200);
+    EXPECT_GT(p.g, 200);
+    EXPECT_LT(p.b, 60);
+    ExpectNear(Project({0, 0.5f, 0}), {26, 51, 77, 255}, 2, "off the trail");
+}
+
+TEST_F(OffscreenRender, ScreenshotIsAnUprightPng) {
+    Add("Top", Primitives::CreateSphere(0.4f), {0, 1.2f, 0}, Color::red());
+    Draw();
+    std::string error;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "trephine_render_test.png").string();
+    ASSERT_TRUE(runtime.SaveScreenshot(path, &error)) << error;
+    int w = 0, h = 0, n = 0;
+    unsigned char* image = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    Vector3 s = camera->WorldToScreenPoint({0, 1.2f, 0});
+    int row = kHeight - 1 - static_cast<int>(s.y);  // images store the top row first
+    const unsigned char* p =
+        image + (static_cast<std::size_t>(row) * w + static_cast<int>(s.x)) * 4;
+    EXPECT_GT(p[0], 240);
+    EXPECT_LT(p[1], 10);
+    stbi_image_free(image);
+    std::filesystem::remove(path);
+
+    EXPECT_FALSE(runtime.SaveScreenshot("/nonexistent-dir/shot.png", &error));
+    EXPECT_NE(error.find("/nonexistent-dir/shot.png"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent-dir/shot.png.part"));
+}
+
+TEST_F(OffscreenRender, TextAndRectsDrawInScreenPixels) {
+    ASSERT_TRUE(runtime.regularFont().loaded()) << runtime.lastError();
+    const auto& font = runtime.regularFont();
+    EXPECT_GT(font.MeasureWidth("Craniotomy", 20), font.MeasureWidth("Cran", 20));
+    EXPECT_NEAR(font.MeasureWidth("Skull", 40), 2 * font.MeasureWidth("Skull", 20), 0.01f);
+    runtime.SetOverlay([&](desktop::QuadBatch& batch) {
+        batch.DrawRect({10, 10, 30, 20}, Color::green());
+        batch.DrawText(font, "\xE2\x80\xA2 HHHH", {60, 100}, 24, Color::white());
+    });
+    Draw();
+    ExpectNear(At({25, 20}), {0, 255, 0, 255}, 1, "rect");
+    ExpectNear(At({5, 5}), {26, 51, 77, 255}, 2, "outside the rect");
+    // Somewhere on the text line's stems there is white, and none below the baseline.
+    int white = 0;
+    for (int x = 60; x < 60 + static_cast<int>(font.MeasureWidth("\xE2\x80\xA2 HHHH", 24)); ++x)
+        if (At({static_cast<float>(x), 108}).r > 200) ++white;
+    EXPECT_GT(white, 8);
+    for (int x = 60; x < 140; ++x) EXPECT_LT(At({static_cast<float>(x), 96}).r, 60) << x;
+}
+
+TEST(OffscreenRuntime, RefusesBadSizesAndReadsNothingBeforeAFrame) {
+    Engine engine;
+    Runtime rt;
+    std::string error;
+    EXPECT_FALSE(rt.OpenOffscreen(0, 100, &error));
+    EXPECT_FALSE(error.empty());
+    if (!rt.OpenOffscreen(64, 32, &error)) GTEST_SKIP() << "no offscreen GL context: " << error;
+    std::vector<std::uint8_t> pixels;
+    EXPECT_FALSE(rt.ReadPixels(&pixels, &error));
+    EXPECT_FALSE(rt.OpenOffscreen(64, 32, &error)) << "already open";
+    ASSERT_TRUE(rt.Resize(80, 40, &error)) << error;
+    EXPECT_EQ(engine.application().screenWidth, 80);
+    rt.Render();
+    ASSERT_TRUE(rt.ReadPixels(&pixels, &error)) << error;
+    EXPECT_EQ(pixels.size(), 80u * 40u * 4u);
+    EXPECT_EQ(pixels[0], 0) << "no camera: black";
+}
+
+}  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP
