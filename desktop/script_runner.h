@@ -1,0 +1,48 @@
+// Plays a parsed automation script against the running engine. Pointer commands go through the
+// input system and the EventSystem at the widget's on-screen centre, so whatever would block a
+// finger blocks the script too. The first unmet expectation (or an object that is not there)
+// ends the run with exit status 1 and a message naming the line, what was expected and found.
+#pragma once
+#include <iosfwd>
+#include <string>
+
+#include "desktop/script.h"
+
+namespace trephine {
+
+class Engine;
+class SceneObject;
+namespace desktop {
+class Runtime;
+}
+
+bool ScriptTakesScreenshots(const ParsedScript& script);
+
+// Feeds the desktop runtime's mouse, wheel, keyboard, text and touch events into the engine's input.
+void ConnectDesktopInput(desktop::Runtime& runtime);
+
+// An object by path: names joined by '/', each an ancestor (not necessarily the parent) of the
+// next. Among several matches the first active one wins, else the first; null when none.
+SceneObject* ResolveObjectPath(const std::string& path);
+
+class ScriptRunner {
+public:
+    ScriptRunner(Engine& engine, desktop::Runtime* renderer) : engine_(engine), renderer_(renderer) {}
+    // 0 when the script runs to its end, 1 at the first failure.
+    int Run(const ParsedScript& script, std::ostream& out, std::ostream& err);
+
+    static constexpr double kFrame = 1.0 / 60.0;
+
+private:
+    struct Failure {
+        std::string expected, found;
+    };
+    bool Execute(const ScriptCommand& c, std::ostream& out, Failure& failure);
+    void Frames(int n);
+    void Tap(SceneObject& target);
+
+    Engine& engine_;
+    desktop::Runtime* renderer_;
+};
+
+}  // namespace trephine
