@@ -1,0 +1,108 @@
+// End-to-end runs of the UI shell through the automation driver, on the simulated clock.
+#include <gtest/gtest.h>
+
+#include "app/scene_controller.h"
+#include "catalog/data_service.h"
+#include "scenes/shell_templates.h"
+#include "tests/support/app_fixture.h"
+#include "ui/pop_ups.h"
+
+using namespace trephine;
+using trephine::testing::AppTest;
+
+namespace {
+
+class ShellScripts : public AppTest {};
+
+TEST_F(ShellScripts, DisclaimerIsShownOnAFreshInstallAcceptedOnceAndNeverAgain) {
+    ASSERT_EQ(RunScript(R"(
+load NS_Start
+frames 3
+expect-scene NS_Dashboard
+expect-active PopUpDisclaimer true
+# the confirm button waits for the check box
+expect-active PopUpDisclaimer/Button_Yes false
+toggle PopUpDisclaimer/toggle on
+expect-active PopUpDisclaimer/Button_Yes true
+toggle PopUpDisclaimer/toggle off
+expect-active PopUpDisclaimer/Button_Yes false
+toggle PopUpDisclaimer/toggle on
+click PopUpDisclaimer/Button_Yes
+expect-active PopUpDisclaimer false
+)"),
+              0)
+        << scriptErrors;
+
+    Restart();
+    ASSERT_EQ(RunScript("load NS_Dashboard\nframes 2\nexpect-active PopUpDisclaimer false\n"), 0) << scriptErrors;
+}
+
+TEST_F(ShellScripts, ModuleExitGoesBackToTheDashboardAndClearsTheCurrentLesson) {
+    ASSERT_EQ(RunScript("load NS_Dashboard\nframes 2\ntoggle PopUpDisclaimer/toggle on\nclick PopUpDisclaimer/Button_Yes\n"
+                        "click Button_Craniotomy\nframes 2\nexpect-scene NS_Craniotomies_Step01\nseconds 1.5\n"),
+              0)
+        << scriptErrors;
+    auto& session = DataService::Instance().currentSession;
+    EXPECT_EQ(session.Craniotomy ? session.Craniotomy->name : "", "Pterional");  // opened on its own
+    int lesson = 0;
+    session.bookmark.currentLesson = reinterpret_cast<OverviewLesson*>(&lesson);
+    ASSERT_EQ(RunScript(R"(
+click Button_Exit
+expect-active PopUpSceneLoader true
+expect-text PopUpSceneLoader/txt Exit this Module?
+click PopUpSceneLoader/Button_Close
+expect-active PopUpSceneLoader false
+click Button_Exit
+click PopUpSceneLoader/Button_Yes
+frames 1
+expect-scene NS_Dashboard
+)"),
+              0)
+        << scriptErrors;
+    EXPECT_EQ(DataService::Instance().currentSession.bookmark.currentLesson, nullptr);
+}
+
+// A module scene whose controller asks for the next scene when told to.
+class TestStepController : public SceneController {};
+
+TEST_F(ShellScripts, SceneChangeRunsThroughTheLoadingScreen) {
+    for (const char* name : {"Test_StepA", "Test_StepB"}) {
+        Registry::Get().RegisterScene(name, [](Scene&) {
+            auto* controller = CreateObject("Controller")->AddComponent<TestStepController>();
+            SceneObject* canvas = CreateObject("Canvas");
+            canvas->AddComponent<RectTransform>();
+            canvas->AddComponent<Canvas>();
+            AddModuleShell(canvas, controller);
+        });
+    }
+    engine->LoadSceneNow("Test_StepA");
+    Seconds(1.5);  // the opening fade is over and its screen gone
+    EXPECT_EQ(FindObject("LoadingScreen"), nullptr);
+
+    FindObjectOfType<TestStepController>()->OnChangeScene.Raise("Test_StepB");
+    Frames(1);
+    SceneObject* screen = FindObject("LoadingScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->activeInHierarchy());
+    Seconds(1.0);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "Test_StepA");
+    Seconds(0.2);
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "Test_StepB");
+    // The new scene opens under a loading screen that fades away and is gone 1.1 s later.
+    EXPECT_NE(FindObject("LoadingScreen"), nullptr);
+    Seconds(1.2);
+    EXPECT_EQ(FindObject("LoadingScreen"), nullptr);
+}
+
+TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {
+    EXPECT_EQ(RunScript("load NS_Dashboard\nframes 1\nexpect-text Text_Welcome Hello\n"), 1);
+    EXPECT_NE(scriptErrors.find("line 3: expect-text Text_Welcome Hello"), std::string::npos) << scriptErrors;
+    EXPECT_NE(scriptErrors.find("found:    \"Welcome\""), std::string::npos) << scriptErrors;
+    EXPECT_EQ(RunScript("click NoSuchButton\n"), 1);
+    EXPECT_NE(scriptErrors.find("no object matches \"NoSuchButton\""), std::string::npos);
+    EXPECT_EQ(RunScript("load NoSuchScene\n"), 1);
+    EXPECT_EQ(RunScript("screenshot /tmp/x.png\n"), 1);
+    EXPECT_NE(scriptErrors.find("no renderer"), std::string::npos);
+}
+
+}  // namespace
