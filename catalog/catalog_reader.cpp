@@ -19,7 +19,9 @@ using Fault = std::optional<std::string>;
 // encodings are converted first, so their offsets would not match the text).
 class Source {
   public:
-    Source(std::string_view resource, std::string_view text) : resource_(resource), text_(text) {}
+    // The resource is named by folder and name, joined only when a fault is reported.
+    Source(std::string_view folder, std::string_view name, std::string_view text)
+        : folder_(folder), name_(name), text_(text) {}
 
     bool Parse(pugi::xml_document& doc, Fault& fault) {
         pugi::xml_parse_result result = doc.load_buffer(text_.data(), text_.size());
@@ -30,7 +32,8 @@ class Source {
     }
 
     std::string Where(std::ptrdiff_t offset) const {
-        std::string where(resource_);
+        std::string where(folder_);
+        if (!name_.empty()) where.append("/").append(name_);
         if (!utf8_ || offset < 0 || static_cast<std::size_t>(offset) > text_.size()) return where;
         std::size_t line = 1;
         for (std::size_t i = 0; i < static_cast<std::size_t>(offset); ++i) line += text_[i] == '\n';
@@ -40,10 +43,15 @@ class Source {
     std::string Where(pugi::xml_node node) const { return Where(node.offset_debug()); }
 
   private:
-    std::string_view resource_;
+    std::string_view folder_;
+    std::string_view name_;
     std::string_view text_;
     bool utf8_ = false;
 };
+
+bool SameName(const char* a, const char* b) {
+    return a[0] == b[0] && std::strcmp(a, b) == 0;
+}
 
 // A value quoted in a message, cut short so that a huge attribute cannot flood the log.
 std::string Quote(std::string_view value) {
@@ -53,20 +61,32 @@ std::string Quote(std::string_view value) {
 }
 
 // Reads the attributes of one element; the first fault is kept and later reads return defaults.
+// The element's attributes are put in a table once (a record reads up to fifteen of them, and
+// pugixml's own lookup walks the attribute list for each); a search gives the first attribute of
+// the name, as pugixml's lookup does.
 class ElementReader {
   public:
     ElementReader(const Source& source, pugi::xml_node element, Fault& fault)
-        : source_(source), element_(element), fault_(fault) {}
+        : source_(source), element_(element), fault_(fault) {
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            if (count_ == kMaxIndexed) {
+                overflow_ = true;
+                break;
+            }
+            names_[count_] = a.name();
+            values_[count_++] = a.value();
+        }
+    }
 
     bool ok() const { return !fault_; }
 
     std::string Text(const char* name) {
-        pugi::xml_attribute a = Get(name);
-        return a ? std::string(a.value()) : std::string();
+        const char* v = Get(name);
+        return v ? std::string(v) : std::string();
     }
     std::string TextWithBreaks(const char* name) {
-        pugi::xml_attribute a = Get(name);
-        return a ? TextFormat::ReplaceLineBreaks(a.value()) : std::string();
+        const char* v = Get(name);
+        return v ? TextFormat::ReplaceLineBreaks(v) : std::string();
     }
     std::int32_t Int(const char* name) {
         return Convert(name, "is not a whole number", TextFormat::ParseInt).value_or(0);
@@ -85,8 +105,8 @@ class ElementReader {
             .value_or(std::vector<int>{});
     }
     std::vector<std::string> TextList(const char* name) {
-        pugi::xml_attribute a = Get(name);
-        return a ? TextFormat::ParseStringToStringList(a.value()) : std::vector<std::string>{};
+        const char* v = Get(name);
+        return v ? TextFormat::ParseStringToStringList(v) : std::vector<std::string>{};
     }
     Vector3 Vector(const char* name) {
         return Convert(name, "is not three whole numbers separated by commas",
@@ -95,32 +115,47 @@ class ElementReader {
     }
 
   private:
-    pugi::xml_attribute Get(const char* name) {
-        if (fault_) return {};
-        pugi::xml_attribute a = element_.attribute(name);
-        if (!a) Fail(std::string("attribute \"") + name + "\" is missing");
-        return a;
+    // The attribute's value, or null (and a fault) when it is missing.
+    const char* Get(const char* name) {
+        if (fault_) return nullptr;
+        const char* v = Find(name);
+        if (!v) Fail(std::string("attribute \"") + name + "\" is missing");
+        return v;
+    }
+
+    const char* Find(const char* name) const {
+        if (overflow_) {
+            pugi::xml_attribute a = element_.attribute(name);
+            return a ? a.value() : nullptr;
+        }
+        for (std::size_t i = 0; i < count_; ++i)
+            if (SameName(names_[i], name)) return values_[i];
+        return nullptr;
     }
 
     template <typename Parse>
     auto Convert(const char* name, const char* problem, Parse parse) -> decltype(parse("")) {
-        pugi::xml_attribute a = Get(name);
-        if (!a) return std::nullopt;
-        auto value = parse(a.value());
-        if (!value)
-            Fail(std::string("attribute \"") + name + "\" " + Quote(a.value()) + " " + problem);
+        const char* v = Get(name);
+        if (!v) return std::nullopt;
+        auto value = parse(v);
+        if (!value) Fail(std::string("attribute \"") + name + "\" " + Quote(v) + " " + problem);
         return value;
     }
 
     void Fail(const std::string& problem) {
         std::string what = element_.name();
-        if (pugi::xml_attribute n = element_.attribute("Name")) what += " " + Quote(n.value());
+        if (const char* n = Find("Name")) what += " " + Quote(n);
         fault_ = source_.Where(element_) + ": " + what + ": " + problem;
     }
 
+    static constexpr std::size_t kMaxIndexed = 24;
     const Source& source_;
     pugi::xml_node element_;
     Fault& fault_;
+    bool overflow_ = false;
+    std::size_t count_ = 0;
+    const char* names_[kMaxIndexed];
+    const char* values_[kMaxIndexed];
 };
 
 // Calls visit on every element below root, in document order, without recursion.
@@ -227,7 +262,7 @@ bool ReadMarker(const Source& source, pugi::xml_node e, std::vector<AnimationVal
 }  // namespace
 
 std::optional<std::string> ReadCatalog(std::string_view text, CatalogData& out) {
-    Source source(kCatalogResource, text);
+    Source source(kCatalogResource, "", text);
     pugi::xml_document doc;
     Fault fault;
     if (!source.Parse(doc, fault)) return fault;
@@ -268,8 +303,7 @@ std::string AnimationNameOf(std::string_view resourceName) {
 
 std::optional<std::string> ReadAnimation(std::string_view resourceName, std::string_view text,
                                          AnimationData& out) {
-    std::string resource = std::string(kAnimationFolder) + "/" + std::string(resourceName);
-    Source source(resource, text);
+    Source source(kAnimationFolder, resourceName, text);
     pugi::xml_document doc;
     Fault fault;
     if (!source.Parse(doc, fault)) return fault;
@@ -296,6 +330,8 @@ std::optional<std::string> ReadAnimation(std::string_view resourceName, std::str
 std::optional<std::string> Load(std::string_view catalogText,
                                 const std::vector<TextResource>& animationFiles, CatalogData& out) {
     if (auto fault = ReadCatalog(catalogText, out)) return fault;
+    out.Animations.reserve(out.Animations.size() + animationFiles.size());
+    out.animationResources.reserve(out.animationResources.size() + animationFiles.size());
     for (const TextResource& file : animationFiles) {
         AnimationData animation;
         if (auto fault = ReadAnimation(file.name, file.text, animation)) return fault;

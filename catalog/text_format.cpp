@@ -117,15 +117,13 @@ class CamelCaseSplitter {
     std::size_t runEnd_ = 0;
 };
 
-std::vector<std::string_view> SplitAtCommas(std::string_view s) {
-    std::vector<std::string_view> pieces;
+// Calls piece(text) for every piece between commas, empty ones included; stops when it says false.
+template <typename Piece>
+bool ForEachPiece(std::string_view s, Piece piece) {
     for (std::size_t from = 0;;) {
         std::size_t comma = s.find(',', from);
-        if (comma == std::string_view::npos) {
-            pieces.push_back(s.substr(from));
-            return pieces;
-        }
-        pieces.push_back(s.substr(from, comma - from));
+        if (comma == std::string_view::npos) return piece(s.substr(from));
+        if (!piece(s.substr(from, comma - from))) return false;
         from = comma + 1;
     }
 }
@@ -166,17 +164,21 @@ std::string FormatString(std::string_view InputString, bool RemoveWords, bool Re
 
 std::optional<std::vector<int>> ParseStringIntToList(std::string_view inputString) {
     std::vector<int> values;
-    for (std::string_view piece : SplitAtCommas(inputString)) {
+    bool ok = ForEachPiece(inputString, [&](std::string_view piece) {
         auto value = ParseInt(piece);
-        if (!value) return std::nullopt;
-        values.push_back(*value);
-    }
+        if (value) values.push_back(*value);
+        return value.has_value();
+    });
+    if (!ok) return std::nullopt;
     return values;
 }
 
 std::vector<std::string> ParseStringToStringList(std::string_view inputstring) {
     std::vector<std::string> out;
-    for (std::string_view piece : SplitAtCommas(inputstring)) out.emplace_back(piece);
+    ForEachPiece(inputstring, [&](std::string_view piece) {
+        out.emplace_back(piece);
+        return true;
+    });
     return out;
 }
 
@@ -224,6 +226,12 @@ std::optional<float> ParseDecimal(std::string_view text) {
         if (exponentDigits == 0) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
+    // Whole frame numbers (the usual marker time) below 2^24 are exact as floats: no converter.
+    if (mantissaDigits == s.size() && s.size() <= 7) {
+        std::int32_t whole = 0;
+        for (char c : s) whole = whole * 10 + (c - '0');
+        return negative ? -static_cast<float>(whole) : static_cast<float>(whole);
+    }
     float value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
@@ -234,14 +242,12 @@ std::optional<float> ParseDecimal(std::string_view text) {
 std::string ReplaceLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("\\n", from)) != std::string_view::npos; from = at + 2) {
+        out.append(text.substr(from, at - from));
+        out += '\n';
     }
+    out.append(text.substr(from));
     return out;
 }
 
