@@ -147,6 +147,27 @@ TEST(CatalogReader, AFaultInALaterKindKeepsTheKindsBeforeIt) {
     EXPECT_NE(fault->find("Position \"P0\""), std::string::npos);
 }
 
+TEST(CatalogReader, ElementsWithManyExtraAttributesStillRead) {
+    Attributes extra;
+    for (int i = 0; i < 40; ++i) extra["Extra" + std::to_string(i)] = "x";
+    CatalogData d;
+    auto fault = CatalogReader::ReadCatalog(CatalogXml(CraniotomyXml(0, "Pterional", extra) +
+                                                       CraniotomyXml(1, "FarLateral",
+                                                                     [&] {
+                                                                         Attributes broken = extra;
+                                                                         broken["RedFlags"] =
+                                                                             std::nullopt;
+                                                                         return broken;
+                                                                     }())),
+                                            d);
+    ASSERT_TRUE(fault);
+    EXPECT_NE(fault->find("Craniotomy \"FarLateral\": attribute \"RedFlags\" is missing"),
+              std::string::npos)
+        << *fault;
+    ASSERT_EQ(d.Craniotomies.size(), 1u);
+    EXPECT_EQ(CraniotomyAt(d, 0).headPositioning.anatomicalLandmarks, "Keyhole");
+}
+
 TEST(CatalogReader, MalformedXmlIsAFaultWithNothingRead) {
     for (const char* text : {"", "<Catalog>", "<Catalog><Craniotomy ID=\"0\"></Catalog>",
                              "not xml at all <", "<a b=\"1\" b=\"2\"><c></a>"}) {
@@ -156,6 +177,20 @@ TEST(CatalogReader, MalformedXmlIsAFaultWithNothingRead) {
         EXPECT_NE(fault->find("XML_Files/NS_Craniotomies"), std::string::npos);
         EXPECT_TRUE(d.Craniotomies.empty());
     }
+}
+
+TEST(CatalogReader, DeepNestingNeverExhaustsTheStack) {
+    std::string open, close;
+    for (int i = 0; i < 200000; ++i) open += "<a>", close += "</a>";
+    CatalogData d;
+    EXPECT_FALSE(CatalogReader::ReadCatalog(open + PositionXml(0, "Deep") + close, d));
+    ASSERT_EQ(d.Positions.size(), 1u);
+    AnimationData a;
+    EXPECT_FALSE(CatalogReader::ReadAnimation(
+        "NS_Deep",
+        open + "<TimeMarker Time=\"1\" Title=\"t\" Description=\"d\" TimeStampPos=\"p\"/>" + close,
+        a));
+    EXPECT_EQ(a.openingValues.size(), 1u);
 }
 
 TEST(AnimationReader, NameTimesAndCameraDistance) {
