@@ -177,7 +177,7 @@ void ForEachElement(pugi::xml_node root, Visit visit) {
 }
 
 bool Named(pugi::xml_node n, const char* name) {
-    return std::strcmp(n.name(), name) == 0;
+    return SameName(n.name(), name);
 }
 
 // Concatenated text of every text and CDATA node below the element.

@@ -3,6 +3,7 @@
 // lacks, and a scan is linear where a backtracking engine is not.
 #include "catalog/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -128,6 +129,10 @@ bool ForEachPiece(std::string_view s, Piece piece) {
     }
 }
 
+std::size_t PieceCount(std::string_view s) {
+    return 1 + static_cast<std::size_t>(std::count(s.begin(), s.end(), ','));
+}
+
 // Sign and digits of a whole number; nothing when the text is anything else or out of 64 bits.
 std::optional<std::int64_t> ParseWhole(std::string_view text) {
     std::string_view s = Trim(text);
@@ -164,6 +169,7 @@ std::string FormatString(std::string_view InputString, bool RemoveWords, bool Re
 
 std::optional<std::vector<int>> ParseStringIntToList(std::string_view inputString) {
     std::vector<int> values;
+    values.reserve(PieceCount(inputString));
     bool ok = ForEachPiece(inputString, [&](std::string_view piece) {
         auto value = ParseInt(piece);
         if (value) values.push_back(*value);
@@ -175,6 +181,7 @@ std::optional<std::vector<int>> ParseStringIntToList(std::string_view inputStrin
 
 std::vector<std::string> ParseStringToStringList(std::string_view inputstring) {
     std::vector<std::string> out;
+    out.reserve(PieceCount(inputstring));
     ForEachPiece(inputstring, [&](std::string_view piece) {
         out.emplace_back(piece);
         return true;
@@ -183,10 +190,16 @@ std::vector<std::string> ParseStringToStringList(std::string_view inputstring) {
 }
 
 std::optional<Vector3> ParseStringToVector(std::string_view inputString) {
-    auto values = ParseStringIntToList(inputString);
-    if (!values || values->size() < 3) return std::nullopt;
-    return Vector3(static_cast<float>((*values)[0]), static_cast<float>((*values)[1]),
-                   static_cast<float>((*values)[2]));
+    Vector3 v;
+    int index = 0;
+    bool ok = ForEachPiece(inputString, [&](std::string_view piece) {
+        auto value = ParseInt(piece);
+        if (value && index < 3) v[index] = static_cast<float>(*value);
+        ++index;
+        return value.has_value();
+    });
+    if (!ok || index < 3) return std::nullopt;
+    return v;
 }
 
 std::optional<std::int32_t> ParseInt(std::string_view text) {
