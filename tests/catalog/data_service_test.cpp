@@ -138,6 +138,10 @@ TEST_F(DataServiceTest, SessionDefaultsAndSimpleOperations) {
     s.SaveUserSelection(s.Craniotomies[1].get());
     s.SaveUserSelection(s.Positions[0].get());
     s.SaveUserSelection(nullptr);
+    EXPECT_EQ(Roi().genre, Genre::Position);  // a fresh record reads as a Position until loaded
+    Position odd;
+    odd.genre = static_cast<Genre>(7);  // a record of no known kind changes nothing
+    s.SaveUserSelection(&odd);
     EXPECT_EQ(session.Roi, s.Rois[1].get());
     EXPECT_EQ(s.CastToCraniotomy(), s.Craniotomies[1].get());
     EXPECT_EQ(s.CastToRoi(), s.Rois[1].get());
