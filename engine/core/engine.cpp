@@ -26,6 +26,9 @@ Engine::~Engine() {
     UnloadActiveScene();
     for (auto& root : persistent_.roots_) DestroyNow(root.get());
     persistent_.roots_.clear();
+    // Subsystems go after the scenes (components may call them while they are torn down), newest
+    // first, since a subsystem may use those it created.
+    while (!subsystems_.empty()) subsystems_.pop_back();
     workers_.reset();
     tweens_.reset();
     routines_.reset();
