@@ -28,7 +28,10 @@ void RectTransform::SetAnchors(Vector2 min, Vector2 max) {
 }
 void RectTransform::SetPivot(Vector2 v) { SetAndDirty(pivot_, v); }
 void RectTransform::SetAnchoredPosition(Vector2 v) { SetAndDirty(anchoredPosition_, v); }
-void RectTransform::SetSizeDelta(Vector2 v) { SetAndDirty(sizeDelta_, v); }
+void RectTransform::SetSizeDelta(Vector2 v) {
+    authoredSize_ = v;
+    SetAndDirty(sizeDelta_, v);
+}
 
 void RectTransform::SetFixed(Vector2 anchor, Vector2 position, Vector2 size, Vector2 pivot) {
     SetAnchors(anchor, anchor);

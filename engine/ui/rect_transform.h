@@ -93,6 +93,9 @@ private:
     Rect CanvasRectNow() const;
     Vector2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
     Vector2 anchoredPosition_{}, sizeDelta_{100, 100};
+    // The size delta as last set from outside: a layout group that drives sizeDelta_ still asks
+    // its child for this one, so repeated passes never drift.
+    Vector2 authoredSize_{100, 100};
 
     // Results of the last layout pass.
     Rect local_{};

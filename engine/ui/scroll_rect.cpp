@@ -83,7 +83,9 @@ void ScrollRect::MoveContent(Vector2 canvasDelta) {
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
     dragging_ = true;
-    dragStartPointer_ = e.position;
+    // From the press, not from where the drag threshold was crossed, so the content stays under
+    // the finger.
+    dragStartPointer_ = e.pressPosition;
     dragStartContent_ = [&] { Rect r = content->canvasRect(); return Vector2{r.x, r.y}; }();
 }
 
@@ -101,7 +103,7 @@ void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
 void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
     // One notch moves the content 20 canvas units per unit of sensitivity; wheel up shows what is above.
-    Vector2 d = e.delta * (20.0f * scrollSensitivity);
+    Vector2 d = e.scrollDelta * (20.0f * scrollSensitivity);
     if (!vertical && horizontal && d.x == 0) d = {d.y, 0};
     MoveContent({-d.x, -d.y});
 }

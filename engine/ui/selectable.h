@@ -85,6 +85,7 @@ public:
 
     void OnPointerClick(PointerEventData& e) override;
     void Awake() override { UpdateGraphic(); }
+    void Start() override { UpdateGraphic(); }
     void OnDestroy() override { SetGroup(nullptr); }
 
 private:

@@ -91,7 +91,7 @@ Vector2 GroupPreferred(SceneObject& o, HorizontalOrVerticalLayoutGroup& g) {
 // controls that axis, else its authored size.
 Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH) {
     auto* rt = Find<RectTransform>(o);
-    Vector2 size = rt ? rt->sizeDelta() : Vector2{};
+    Vector2 size = rt ? UiSystem::AuthoredSize(*rt) : Vector2{};
     Vector2 natural = size;
     if (auto* g = Find<HorizontalOrVerticalLayoutGroup>(o)) {
         natural = GroupPreferred(o, *g);
@@ -223,7 +223,7 @@ void UiSystem::MarkDirty() {
 void UiSystem::Register(Canvas* c) {
     for (auto& s : states_)
         if (s.canvas == c) return;
-    states_.push_back({c, {}, {}, true, nextOrder_++});
+    states_.push_back({c, {}, {}, true, nextOrder_++, {}});
     dirty = true;
 }
 
@@ -374,6 +374,10 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 mine.origin = {0, 0};
                 mine.scale = {1, 1};
             } else {
+                // A Transform moved from outside since the last pass moves the rect with it.
+                Vector3 now = o.transform().localPosition();
+                if (now.x != rt->syncedPosition_.x || now.y != rt->syncedPosition_.y)
+                    rt->anchoredPosition_ += Vector2{now.x - rt->syncedPosition_.x, now.y - rt->syncedPosition_.y};
                 const Rect& P = parent.parentLocal;
                 Vector2 a0{P.x + rt->anchorMin_.x * P.width, P.y + rt->anchorMin_.y * P.height};
                 Vector2 a1{P.x + rt->anchorMax_.x * P.width, P.y + rt->anchorMax_.y * P.height};

@@ -50,6 +50,7 @@ public:
     std::uint64_t layoutPasses() const { return layoutPasses_; }
 
     // Component bookkeeping.
+    static Vector2 AuthoredSize(const RectTransform& rt) { return rt.authoredSize_; }
     void Register(Canvas* c);
     void Unregister(Canvas* c);
     bool dirty = true;
