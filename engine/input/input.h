@@ -67,7 +67,7 @@ struct Gyroscope {
 class InputSystem;
 
 class InputSimulator {
-public:
+  public:
     // Mouse (button 0 left, 1 right, 2 middle).
     void MoveMouse(Vector2 position);
     void PressMouseButton(int button);
@@ -94,14 +94,14 @@ public:
     // Events waiting for a coming frame.
     std::size_t pendingEvents() const;
 
-private:
+  private:
     friend class InputSystem;
     explicit InputSimulator(InputSystem& system) : system_(system) {}
     InputSystem& system_;
 };
 
 class InputSystem : public EngineSubsystem {
-public:
+  public:
     explicit InputSystem(Engine& engine);
     ~InputSystem() override;
 
@@ -112,9 +112,22 @@ public:
     void BeginFrame();
 
     struct QueuedEvent {
-        enum class Kind { MouseMove, MouseDown, MouseUp, Scroll, TouchBegin, TouchMove, TouchEnd, TouchCancel,
-                          KeyDown, KeyUp, Text, GyroPresent, GyroAttitude };
-        Kind kind;
+        enum class Kind {
+            MouseMove,
+            MouseDown,
+            MouseUp,
+            Scroll,
+            TouchBegin,
+            TouchMove,
+            TouchEnd,
+            TouchCancel,
+            KeyDown,
+            KeyUp,
+            Text,
+            GyroPresent,
+            GyroAttitude
+        };
+        Kind kind = Kind::MouseMove;
         int id = 0;  // button, finger or key
         Vector2 position;
         std::string text;
@@ -139,7 +152,7 @@ public:
     // wheel's notches times 0.1.
     float mouseAxisSensitivity = 0.1f;
 
-private:
+  private:
     friend class InputSimulator;
     bool Apply(const QueuedEvent& e);  // false: the event must wait for the next frame
     Touch* FindTouch(int fingerId);

@@ -47,8 +47,10 @@ void Dropdown::RefreshShownValue() {
 
 void Dropdown::OnPointerClick(PointerEventData&) {
     if (!isActiveAndEnabled() || !IsInteractable()) return;
-    if (IsExpanded()) Hide();
-    else Show();
+    if (IsExpanded())
+        Hide();
+    else
+        Show();
 }
 
 void Dropdown::Show() {
@@ -78,11 +80,13 @@ void Dropdown::Show() {
     lrt->SetFixed({0, 0}, {me.x, top}, {me.width, listH}, {0, 1});
     list->AddComponent<Image>()->SetColor(Color::white());
     for (std::size_t i = 0; i < options_.size(); ++i) {
-        SceneObject* item = CreateObject("Item " + std::to_string(i) + ": " + options_[i].text, list);
+        SceneObject* item =
+            CreateObject("Item " + std::to_string(i) + ": " + options_[i].text, list);
         auto* irt = item->AddComponent<RectTransform>();
         irt->SetFixed({0, 1}, {0, -rowH * static_cast<float>(i)}, {me.width, rowH}, {0, 1});
         auto* img = item->AddComponent<Image>();
-        img->SetColor(static_cast<int>(i) == value_ ? Color{0.85f, 0.85f, 0.85f, 1} : Color::white());
+        img->SetColor(static_cast<int>(i) == value_ ? Color{0.85f, 0.85f, 0.85f, 1}
+                                                    : Color::white());
         auto* di = item->AddComponent<DropdownItem>();
         di->owner = this;
         di->index = static_cast<int>(i);

@@ -13,7 +13,7 @@
 namespace trephine {
 
 class Dropdown : public Selectable, public IPointerClickHandler {
-public:
+  public:
     struct OptionData {
         std::string text;
         std::string image;  // picture name, may be empty
@@ -47,7 +47,7 @@ public:
     // Called by the list's items and blocker.
     void OnItemChosen(int index);
 
-private:
+  private:
     void Set(int v, bool notify);
     int Clamp(int v) const;
 
@@ -58,7 +58,7 @@ private:
 
 // One row of an open drop-down list.
 class DropdownItem : public Component, public IPointerClickHandler {
-public:
+  public:
     Dropdown* owner = nullptr;
     int index = 0;
     void OnPointerClick(PointerEventData&) override {
@@ -68,7 +68,7 @@ public:
 
 // The full-screen catcher below an open list: a press on it closes the list.
 class DropdownBlocker : public Component, public IPointerClickHandler {
-public:
+  public:
     Dropdown* owner = nullptr;
     void OnPointerClick(PointerEventData&) override {
         if (owner) owner->Hide();

@@ -10,9 +10,13 @@
 
 namespace trephine {
 
-EventSystem::EventSystem(UiSystem& ui) : ui_(ui) { pointers_.reserve(16); }
+EventSystem::EventSystem(UiSystem& ui) : ui_(ui) {
+    pointers_.reserve(16);
+}
 
-EventSystem& EventSystem::current() { return UiSystem::Current().eventSystem(); }
+EventSystem& EventSystem::current() {
+    return UiSystem::Current().eventSystem();
+}
 
 // ---- raycasts -------------------------------------------------------------------------------
 
@@ -27,7 +31,8 @@ void EventSystem::RaycastAll(Vector2 p, std::vector<RaycastResult>& out) {
     out.clear();
     if (ui_.dirty) ui_.EnsureLayout();
     for (const auto& h : ui_.hitList())
-        if (UiRect::Hit(h.rect, p)) out.push_back({&h.graphic->object(), h.graphic, h.sortingOrder, p});
+        if (UiRect::Hit(h.rect, p))
+            out.push_back({&h.graphic->object(), h.graphic, h.sortingOrder, p});
 }
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
@@ -56,7 +61,8 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
     Ref<SceneObject> old = selected_;
     selected_ = object;
     ExecuteOn<IDeselectHandler>(old.get(), [](IDeselectHandler& h) { h.OnDeselect(); });
-    if (selected_.get() == object) ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
+    if (selected_.get() == object)
+        ExecuteOn<ISelectHandler>(object, [](ISelectHandler& h) { h.OnSelect(); });
 }
 
 // ---- routing --------------------------------------------------------------------------------
@@ -79,10 +85,12 @@ void EventSystem::Process() {
         ProcessPointer(p, in.mousePosition, in.down[0], in.up[0], in.scrollDelta);
     }
     if (SceneObject* sel = selected_.get())
-        ExecuteOn<IUpdateSelectedHandler>(sel, [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
+        ExecuteOn<IUpdateSelectedHandler>(sel,
+                                          [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
 }
 
-void EventSystem::ProcessPointer(PointerEventData& p, Vector2 position, bool pressed, bool released, Vector2 scroll) {
+void EventSystem::ProcessPointer(PointerEventData& p, Vector2 position, bool pressed, bool released,
+                                 Vector2 scroll) {
     p.delta = position - p.position;
     p.position = position;
     Graphic* g = Raycast(position);
@@ -142,9 +150,12 @@ void EventSystem::HandlePress(PointerEventData& p, SceneObject* hit) {
     p.pointerPress = downOwner ? downOwner : clickOwner;
     p.pointerClick = clickOwner;
     p.pointerDrag = dragOwner;
-    if (downOwner) ExecuteOn<IPointerDownHandler>(downOwner, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+    if (downOwner)
+        ExecuteOn<IPointerDownHandler>(downOwner,
+                                       [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
     if (SceneObject* d = p.pointerDrag.get())
-        ExecuteOn<IInitializePotentialDragHandler>(d, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
+        ExecuteOn<IInitializePotentialDragHandler>(
+            d, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::HandleDrag(PointerEventData& p) {
@@ -165,7 +176,8 @@ void EventSystem::HandleDrag(PointerEventData& p) {
         p.eligibleForClick = false;
         p.pointerPress = nullptr;
     }
-    if (SceneObject* d = p.pointerDrag.get()) ExecuteOn<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(p); });
+    if (SceneObject* d = p.pointerDrag.get())
+        ExecuteOn<IDragHandler>(d, [&](IDragHandler& h) { h.OnDrag(p); });
 }
 
 void EventSystem::HandleRelease(PointerEventData& p, SceneObject* hit) {
@@ -175,10 +187,12 @@ void EventSystem::HandleRelease(PointerEventData& p, SceneObject* hit) {
     FindHandler<IPointerClickHandler>(hit, &clickOwner);
     if (p.eligibleForClick && clickOwner && p.pointerClick.get() == clickOwner) {
         ++p.clickCount;
-        ExecuteOn<IPointerClickHandler>(clickOwner, [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
+        ExecuteOn<IPointerClickHandler>(clickOwner,
+                                        [&](IPointerClickHandler& h) { h.OnPointerClick(p); });
     }
     if (p.dragging)
-        if (SceneObject* d = p.pointerDrag.get()) ExecuteOn<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(p); });
+        if (SceneObject* d = p.pointerDrag.get())
+            ExecuteOn<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(p); });
     p.pressed = false;
     p.dragging = false;
     p.eligibleForClick = false;

@@ -39,9 +39,10 @@ struct PointerEventData {
     static constexpr int kMouse = -1;
     int pointerId = kMouse;
     Vector2 position, delta, pressPosition;
-    Vector2 scrollDelta;                   // wheel notches, for scroll events
+    Vector2 scrollDelta;                     // wheel notches, for scroll events
     Ref<SceneObject> pointerCurrentRaycast;  // topmost object hit at the last routed position
-    Ref<SceneObject> pointerEnter;     // the object the pointer entered (as pointerCurrentRaycast, minus lifted fingers)
+    Ref<SceneObject> pointerEnter;     // the object the pointer entered (as pointerCurrentRaycast,
+                                       // minus lifted fingers)
     Ref<SceneObject> pointerPress;     // the object that received the press
     Ref<SceneObject> rawPointerPress;  // the object hit by the press
     Ref<SceneObject> pointerDrag;      // the object receiving the drag
@@ -61,27 +62,63 @@ struct RaycastResult {
     Vector2 screenPosition;
 };
 
-struct IPointerEnterHandler { virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData&) = 0; };
-struct IPointerExitHandler { virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData&) = 0; };
-struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
+struct IPointerEnterHandler {
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+struct IPointerExitHandler {
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData&) = 0;
+};
+struct IPointerDownHandler {
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler {
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IPointerClickHandler {
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
 struct IInitializePotentialDragHandler {
     virtual ~IInitializePotentialDragHandler() = default;
     virtual void OnInitializePotentialDrag(PointerEventData&) = 0;
 };
-struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
+struct IBeginDragHandler {
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler {
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler {
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
 // Scroll events carry the wheel's notches in `scrollDelta`.
-struct IScrollHandler { virtual ~IScrollHandler() = default; virtual void OnScroll(PointerEventData&) = 0; };
-struct ISelectHandler { virtual ~ISelectHandler() = default; virtual void OnSelect() = 0; };
-struct IDeselectHandler { virtual ~IDeselectHandler() = default; virtual void OnDeselect() = 0; };
+struct IScrollHandler {
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData&) = 0;
+};
+struct ISelectHandler {
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect() = 0;
+};
+struct IDeselectHandler {
+    virtual ~IDeselectHandler() = default;
+    virtual void OnDeselect() = 0;
+};
 // The selected object hears about each frame's typed text and keys.
-struct IUpdateSelectedHandler { virtual ~IUpdateSelectedHandler() = default; virtual void OnUpdateSelected() = 0; };
+struct IUpdateSelectedHandler {
+    virtual ~IUpdateSelectedHandler() = default;
+    virtual void OnUpdateSelected() = 0;
+};
 
 class EventSystem {
-public:
+  public:
     explicit EventSystem(UiSystem& ui);
     static EventSystem& current();  // the running engine's
 
@@ -106,11 +143,13 @@ public:
     void Process();
 
     // Nearest component at or above `from` implementing I (active and enabled), or null.
-    template <typename I> static I* FindHandler(SceneObject* from, SceneObject** owner = nullptr);
+    template <typename I>
+    static I* FindHandler(SceneObject* from, SceneObject** owner = nullptr);
 
-private:
+  private:
     PointerEventData& Pointer(int id);
-    void ProcessPointer(PointerEventData& p, Vector2 position, bool pressed, bool released, Vector2 scroll);
+    void ProcessPointer(PointerEventData& p, Vector2 position, bool pressed, bool released,
+                        Vector2 scroll);
     void HandleEnterExit(PointerEventData& p, SceneObject* hit);
     void HandlePress(PointerEventData& p, SceneObject* hit);
     void HandleRelease(PointerEventData& p, SceneObject* hit);
@@ -121,7 +160,8 @@ private:
     Ref<SceneObject> selected_;
 };
 
-template <typename I> I* EventSystem::FindHandler(SceneObject* from, SceneObject** owner) {
+template <typename I>
+I* EventSystem::FindHandler(SceneObject* from, SceneObject** owner) {
     for (SceneObject* o = from; o; o = o->parent())
         for (const auto& c : o->components())
             if (auto* h = dynamic_cast<I*>(c.get()); h && c->alive() && c->isActiveAndEnabled()) {
@@ -132,7 +172,8 @@ template <typename I> I* EventSystem::FindHandler(SceneObject* from, SceneObject
 }
 
 // Calls f on every active, enabled component of target implementing I; true when there was one.
-template <typename I, typename F> bool ExecuteOn(SceneObject* target, F&& f) {
+template <typename I, typename F>
+bool ExecuteOn(SceneObject* target, F&& f) {
     if (!target) return false;
     Ref<SceneObject> keep(target);
     bool any = false;

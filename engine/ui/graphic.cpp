@@ -13,7 +13,9 @@ void Graphic::SetRaycastTarget(bool v) {
     UiSystem::MarkDirty();
 }
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
 
 Rect Graphic::screenRect() const {
     auto* rt = rectTransform();
@@ -30,8 +32,12 @@ float Graphic::inheritedAlpha() const {
     return color_.a * (rt ? rt->inheritedAlpha() : 1.0f);
 }
 
-void Graphic::OnEnable() { UiSystem::MarkDirty(); }
-void Graphic::OnDisable() { UiSystem::MarkDirty(); }
+void Graphic::OnEnable() {
+    UiSystem::MarkDirty();
+}
+void Graphic::OnDisable() {
+    UiSystem::MarkDirty();
+}
 
 void Text::SetText(std::string value) {
     if (value == text_) return;

@@ -16,7 +16,7 @@
 namespace trephine {
 
 class Graphic : public Component {
-public:
+  public:
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     bool raycastTarget() const { return raycastTarget_; }
@@ -31,26 +31,26 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     Color color_ = Color::white();
     bool raycastTarget_ = true;
 };
 
 class Image : public Graphic {
-public:
-    std::string sprite;      // picture name as Resources resolves it; empty: a plain rectangle
-    float fillAmount = 1;    // 0..1, the part drawn for filled images
+  public:
+    std::string sprite;    // picture name as Resources resolves it; empty: a plain rectangle
+    float fillAmount = 1;  // 0..1, the part drawn for filled images
     bool preserveAspect = false;
 };
 
 class RawImage : public Graphic {
-public:
-    std::string texture;     // picture name; empty: nothing drawn
+  public:
+    std::string texture;  // picture name; empty: nothing drawn
     Rect uvRect{0, 0, 1, 1};
 };
 
 class Text : public Graphic {
-public:
+  public:
     enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
     // The string as set, rich-text tags (<b>, </b>, <color=#RRGGBB>, </color>, <i>, <size=n>) kept.
@@ -71,7 +71,7 @@ public:
     // system's measurer (the renderer installs one with real font metrics).
     Vector2 PreferredSize(float maxWidth) const;
 
-private:
+  private:
     std::string text_;
     int fontSize_ = 14;
 };

@@ -70,51 +70,63 @@ void PopCodePoint(std::string& s) {
     }
 }
 
-char LastChar(const std::string& s) { return s.empty() ? '\0' : s.back(); }
-bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+char LastChar(const std::string& s) {
+    return s.empty() ? '\0' : s.back();
+}
+bool IsAsciiLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
 bool InputField::Validate(ContentType type, const std::string& text, char32_t& ch) {
     if (ch < 0x20 || ch == 0x7F) return false;  // control characters never go into a single line
     switch (type) {
-    case ContentType::Standard:
-    case ContentType::Autocorrected:
-    case ContentType::Password:
-        return true;
-    case ContentType::IntegerNumber:
-    case ContentType::Pin:
-        return IsDigit(ch) || (ch == '-' && text.empty());
-    case ContentType::DecimalNumber:
-        if (IsDigit(ch)) return true;
-        if (ch == '-' && text.empty()) return true;
-        if ((ch == '.' || ch == ',') && text.find_first_of(".,") == std::string::npos) return true;
-        return false;
-    case ContentType::Alphanumeric:
-        return IsAsciiLetter(ch) || IsDigit(ch);
-    case ContentType::Name: {
-        char last = LastChar(text);
-        bool wordStart = text.empty() || last == ' ';
-        if (IsAsciiLetter(ch)) {
-            // First letter of each word upper case, the others lower case (after an apostrophe kept).
-            if (wordStart && ch >= 'a' && ch <= 'z') ch = ch - 'a' + 'A';
-            else if (!wordStart && last != '\'' && ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+        case ContentType::Standard:
+        case ContentType::Autocorrected:
+        case ContentType::Password:
             return true;
+        case ContentType::IntegerNumber:
+        case ContentType::Pin:
+            return IsDigit(ch) || (ch == '-' && text.empty());
+        case ContentType::DecimalNumber:
+            if (IsDigit(ch)) return true;
+            if (ch == '-' && text.empty()) return true;
+            if ((ch == '.' || ch == ',') && text.find_first_of(".,") == std::string::npos)
+                return true;
+            return false;
+        case ContentType::Alphanumeric:
+            return IsAsciiLetter(ch) || IsDigit(ch);
+        case ContentType::Name: {
+            char last = LastChar(text);
+            bool wordStart = text.empty() || last == ' ';
+            if (IsAsciiLetter(ch)) {
+                // First letter of each word upper case, the others lower case (after an apostrophe
+                // kept).
+                if (wordStart && ch >= 'a' && ch <= 'z')
+                    ch = ch - 'a' + 'A';
+                else if (!wordStart && last != '\'' && ch >= 'A' && ch <= 'Z')
+                    ch = ch - 'A' + 'a';
+                return true;
+            }
+            if (ch >= 0x80) return true;  // letters of other scripts are kept as typed
+            if (ch == '\'')
+                return !text.empty() && last != ' ' && last != '\'' &&
+                       text.find('\'') == std::string::npos;
+            if (ch == ' ') return !text.empty() && last != ' ' && last != '\'';
+            if (ch == '-') return !text.empty() && last != ' ' && last != '-';
+            return false;
         }
-        if (ch >= 0x80) return true;  // letters of other scripts are kept as typed
-        if (ch == '\'') return !text.empty() && last != ' ' && last != '\'' && text.find('\'') == std::string::npos;
-        if (ch == ' ') return !text.empty() && last != ' ' && last != '\'';
-        if (ch == '-') return !text.empty() && last != ' ' && last != '-';
-        return false;
-    }
-    case ContentType::EmailAddress: {
-        if (IsAsciiLetter(ch) || IsDigit(ch)) return true;
-        if (ch == '@') return text.find('@') == std::string::npos;
-        if (ch == '.') return LastChar(text) != '.';
-        static const char* special = "!#$%&'*+-/=?^_`{|}~";
-        return ch < 0x80 && std::strchr(special, static_cast<char>(ch)) != nullptr;
-    }
+        case ContentType::EmailAddress: {
+            if (IsAsciiLetter(ch) || IsDigit(ch)) return true;
+            if (ch == '@') return text.find('@') == std::string::npos;
+            if (ch == '.') return LastChar(text) != '.';
+            static const char* special = "!#$%&'*+-/=?^_`{|}~";
+            return ch < 0x80 && std::strchr(special, static_cast<char>(ch)) != nullptr;
+        }
     }
     return false;
 }
@@ -134,8 +146,12 @@ std::string InputField::Filter(std::string_view value) const {
     return out;
 }
 
-void InputField::SetText(std::string_view value) { Assign(Filter(value), true); }
-void InputField::SetTextWithoutNotify(std::string_view value) { Assign(Filter(value), false); }
+void InputField::SetText(std::string_view value) {
+    Assign(Filter(value), true);
+}
+void InputField::SetTextWithoutNotify(std::string_view value) {
+    Assign(Filter(value), false);
+}
 
 void InputField::Assign(std::string value, bool notify) {
     if (value == text_) return;
@@ -151,7 +167,8 @@ void InputField::SetContentType(ContentType type) {
 
 void InputField::SetCharacterLimit(int limit) {
     characterLimit_ = std::max(0, limit);
-    if (characterLimit_ > 0 && CodePoints(text_) > static_cast<std::size_t>(characterLimit_)) Assign(Filter(text_), true);
+    if (characterLimit_ > 0 && CodePoints(text_) > static_cast<std::size_t>(characterLimit_))
+        Assign(Filter(text_), true);
 }
 
 std::string InputField::displayText() const {
@@ -219,7 +236,9 @@ void InputField::EndEdit() {
     onEndEdit.Raise(text_);
 }
 
-void InputField::OnPointerClick(PointerEventData&) { ActivateInputField(); }
+void InputField::OnPointerClick(PointerEventData&) {
+    ActivateInputField();
+}
 
 void InputField::OnSelect() {
     Selectable::OnSelect();

@@ -15,8 +15,18 @@
 namespace trephine {
 
 class InputField : public Selectable, public IPointerClickHandler, public IUpdateSelectedHandler {
-public:
-    enum class ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
+  public:
+    enum class ContentType {
+        Standard,
+        Autocorrected,
+        IntegerNumber,
+        DecimalNumber,
+        Alphanumeric,
+        Name,
+        EmailAddress,
+        Password,
+        Pin
+    };
 
     // Fields
     const std::string& text() const { return text_; }
@@ -27,8 +37,8 @@ public:
     void SetContentType(ContentType type);
     int characterLimit() const { return characterLimit_; }  // 0: no limit
     void SetCharacterLimit(int limit);
-    Text* textComponent = nullptr;  // the label showing the (masked) text
-    Graphic* placeholder = nullptr; // shown while the text is empty
+    Text* textComponent = nullptr;   // the label showing the (masked) text
+    Graphic* placeholder = nullptr;  // shown while the text is empty
     char asteriskChar = '*';
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
@@ -55,7 +65,7 @@ public:
     // Whether ch (a code point) may be appended to text for the content type; may change its case.
     static bool Validate(ContentType type, const std::string& text, char32_t& ch);
 
-private:
+  private:
     void Assign(std::string value, bool notify);
     std::string Filter(std::string_view value) const;
     void UpdateLabel();

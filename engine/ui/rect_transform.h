@@ -30,14 +30,20 @@ class Canvas;
 
 // Helpers over the engine's Rect (x, y = its lower-left corner) for layout and hit-testing.
 namespace UiRect {
-constexpr Rect MinMax(float x0, float y0, float x1, float y1) { return Rect{x0, y0, x1 - x0, y1 - y0}; }
+constexpr Rect MinMax(float x0, float y0, float x1, float y1) {
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
 constexpr Rect Infinite() {
     constexpr float big = std::numeric_limits<float>::max() / 4;
     return Rect{-big, -big, 2 * big, 2 * big};
 }
 // Edges included on the lower-left, excluded on the upper-right, so neighbours never share a point.
-constexpr bool Hit(const Rect& r, Vector2 p) { return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height; }
-constexpr bool Empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
+constexpr bool Hit(const Rect& r, Vector2 p) {
+    return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+}
+constexpr bool Empty(const Rect& r) {
+    return r.width <= 0 || r.height <= 0;
+}
 inline Rect Intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
     float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
@@ -46,7 +52,7 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
 }  // namespace UiRect
 
 class RectTransform : public Component {
-public:
+  public:
     // Fields. Anchors are fractions of the parent's rect; the pivot is a fraction of this rect; the
     // anchored position is the pivot's offset from the anchor point; the size delta is what is
     // added to the anchors' span (the size itself when both anchors coincide).
@@ -70,14 +76,14 @@ public:
     void SetSizeWithCurrentAnchors(int axis, float size);
 
     // Computed (layout brought up to date first).
-    Rect rect() const;        // in its own space: origin at the pivot, canvas units
-    Rect canvasRect() const;  // in the canvas, canvas units, origin bottom-left
-    Rect screenRect() const;  // in screen pixels
+    Rect rect() const;            // in its own space: origin at the pivot, canvas units
+    Rect canvasRect() const;      // in the canvas, canvas units, origin bottom-left
+    Rect screenRect() const;      // in screen pixels
     Rect screenClipRect() const;  // the screen area its content may draw in (ancestors' masks)
     Vector2 screenCenter() const { return screenRect().center(); }
-    Canvas* canvas() const;   // the root canvas it belongs to, or null when under none
-    float inheritedAlpha() const;           // product of the CanvasGroup alphas above (and on) it
-    bool groupsAllowInteraction() const;    // no CanvasGroup above forbids interaction
+    Canvas* canvas() const;               // the root canvas it belongs to, or null when under none
+    float inheritedAlpha() const;         // product of the CanvasGroup alphas above (and on) it
+    bool groupsAllowInteraction() const;  // no CanvasGroup above forbids interaction
     bool groupsBlockRaycasts() const;
 
     // Canvas units per unit of its anchored position (the parents' scales multiplied).
@@ -88,7 +94,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class UiSystem;
     Rect CanvasRectNow() const;
     Vector2 anchorMin_{0.5f, 0.5f}, anchorMax_{0.5f, 0.5f}, pivot_{0.5f, 0.5f};
@@ -100,7 +106,7 @@ private:
     // Results of the last layout pass.
     Rect local_{};
     Vector2 origin_{}, scale_{1, 1};  // canvas point = origin_ + scale_ * local point
-    Rect clip_ = UiRect::Infinite();    // canvas units
+    Rect clip_ = UiRect::Infinite();  // canvas units
     Vector3 syncedPosition_{};        // what the pass wrote into the Transform
     Vector3 syncedScale_{1, 1, 1};
     float alpha_ = 1;
@@ -109,7 +115,7 @@ private:
 };
 
 class Canvas : public Component {
-public:
+  public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
     // Fields
@@ -122,7 +128,7 @@ public:
     // 0 matches the width, 1 the height, in between a logarithmic blend of both.
     float matchWidthOrHeight() const { return match_; }
     void SetMatchWidthOrHeight(float m);
-    float scaleFactor() const;  // screen pixels per canvas unit, from the current screen size
+    float scaleFactor() const;   // screen pixels per canvas unit, from the current screen size
     Vector2 canvasSize() const;  // the screen in canvas units
 
     // Draw order of its graphics (back to front), for the renderer; brought up to date first.
@@ -131,7 +137,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     friend class UiSystem;
     int sortingOrder_ = 0;
     ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
@@ -141,7 +147,7 @@ private:
 };
 
 class CanvasGroup : public Component {
-public:
+  public:
     float alpha() const { return alpha_; }
     bool interactable() const { return interactable_; }
     bool blocksRaycasts() const { return blocksRaycasts_; }
@@ -154,19 +160,19 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float alpha_ = 1;
     bool interactable_ = true, blocksRaycasts_ = true, ignoreParentGroups_ = false;
 };
 
 class RectMask2D : public Component {
-public:
+  public:
     void OnEnable() override;
     void OnDisable() override;
 };
 
 class LayoutElement : public Component {
-public:
+  public:
     // Sizes below zero are unset: the layout group then uses the child's own size.
     bool ignoreLayout = false;
     float preferredWidth = -1, preferredHeight = -1;
@@ -177,7 +183,17 @@ public:
     void OnDisable() override { SetDirty(); }
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
@@ -186,7 +202,7 @@ struct RectOffset {
 // Lays out the active children (those with a RectTransform and no ignoring LayoutElement) in a
 // row or a column inside its rect less the padding.
 class HorizontalOrVerticalLayoutGroup : public Component {
-public:
+  public:
     RectOffset padding() const { return padding_; }
     float spacing() const { return spacing_; }
     TextAnchor childAlignment() const { return childAlignment_; }
@@ -208,31 +224,32 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-protected:
+  protected:
     explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
 
-private:
+  private:
     bool vertical_;
     RectOffset padding_{};
     float spacing_ = 0;
     TextAnchor childAlignment_ = TextAnchor::UpperLeft;
-    bool controlWidth_ = true, controlHeight_ = true, expandWidth_ = true, expandHeight_ = true, reverse_ = false;
+    bool controlWidth_ = true, controlHeight_ = true, expandWidth_ = true, expandHeight_ = true,
+         reverse_ = false;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
-public:
+  public:
     HorizontalLayoutGroup() : HorizontalOrVerticalLayoutGroup(false) {}
 };
 
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
-public:
+  public:
     VerticalLayoutGroup() : HorizontalOrVerticalLayoutGroup(true) {}
 };
 
 // Sets its object's size on the chosen axes to the preferred size of its layout group (or of its
 // text), so a scroll view's content grows with what it holds.
 class ContentSizeFitter : public Component {
-public:
+  public:
     enum class FitMode { Unconstrained, PreferredSize };
     FitMode horizontalFit() const { return horizontal_; }
     FitMode verticalFit() const { return vertical_; }
@@ -241,7 +258,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     FitMode horizontal_ = FitMode::Unconstrained, vertical_ = FitMode::Unconstrained;
 };
 

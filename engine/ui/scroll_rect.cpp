@@ -7,7 +7,9 @@
 
 namespace trephine {
 
-RectTransform* ScrollRect::View() const { return viewport ? viewport : GetComponent<RectTransform>(); }
+RectTransform* ScrollRect::View() const {
+    return viewport ? viewport : GetComponent<RectTransform>();
+}
 
 Rect ScrollRect::clipRect() const {
     RectTransform* v = View();
@@ -38,7 +40,8 @@ void ScrollRect::SetNormalizedOnAxis(int axis, float value) {
     if (std::fabs(axis == 0 ? delta.x : delta.y) < 1e-4f) return;
     // Setting a position is exact: no clamping, as the content may still be filling up.
     Vector2 s = content->canvasScaleOfParent();
-    content->SetAnchoredPosition(content->anchoredPosition() + Vector2{s.x ? delta.x / s.x : 0, s.y ? delta.y / s.y : 0});
+    content->SetAnchoredPosition(content->anchoredPosition() +
+                                 Vector2{s.x ? delta.x / s.x : 0, s.y ? delta.y / s.y : 0});
     onValueChanged.Raise(normalizedPosition());
 }
 
@@ -76,7 +79,8 @@ void ScrollRect::MoveContent(Vector2 canvasDelta) {
     Vector2 d = ClampDelta(canvasDelta);
     if (d.x == 0 && d.y == 0) return;
     Vector2 s = content->canvasScaleOfParent();
-    content->SetAnchoredPosition(content->anchoredPosition() + Vector2{s.x ? d.x / s.x : 0, s.y ? d.y / s.y : 0});
+    content->SetAnchoredPosition(content->anchoredPosition() +
+                                 Vector2{s.x ? d.x / s.x : 0, s.y ? d.y / s.y : 0});
     onValueChanged.Raise(normalizedPosition());
 }
 
@@ -86,7 +90,10 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     // From the press, not from where the drag threshold was crossed, so the content stays under
     // the finger.
     dragStartPointer_ = e.pressPosition;
-    dragStartContent_ = [&] { Rect r = content->canvasRect(); return Vector2{r.x, r.y}; }();
+    dragStartContent_ = [&] {
+        Rect r = content->canvasRect();
+        return Vector2{r.x, r.y};
+    }();
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
@@ -95,14 +102,20 @@ void ScrollRect::OnDrag(PointerEventData& e) {
     float f = canvas ? canvas->scaleFactor() : 1.0f;
     // Where the content should be: its start plus the pointer's travel, in canvas units.
     Vector2 wanted = dragStartContent_ + (e.position - dragStartPointer_) / f;
-    MoveContent(wanted - [&] { Rect r = content->canvasRect(); return Vector2{r.x, r.y}; }());
+    MoveContent(wanted - [&] {
+        Rect r = content->canvasRect();
+        return Vector2{r.x, r.y};
+    }());
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
 
 void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
-    // One notch moves the content 20 canvas units per unit of sensitivity; wheel up shows what is above.
+    // One notch moves the content 20 canvas units per unit of sensitivity; wheel up shows what is
+    // above.
     Vector2 d = e.scrollDelta * (20.0f * scrollSensitivity);
     if (!vertical && horizontal && d.x == 0) d = {d.y, 0};
     MoveContent({-d.x, -d.y});

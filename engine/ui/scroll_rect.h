@@ -14,7 +14,7 @@ class ScrollRect : public Component,
                    public IDragHandler,
                    public IEndDragHandler,
                    public IScrollHandler {
-public:
+  public:
     // Clamped keeps the content covering the viewport; Unrestricted lets it go anywhere. Elastic
     // behaves as Clamped (no spring-back animation).
     enum class MovementType { Unrestricted, Elastic, Clamped };
@@ -28,7 +28,9 @@ public:
     RectTransform* viewport = nullptr;  // null: this object's rect
     Event<Vector2> onValueChanged;      // the normalised position after each move
 
-    Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+    Vector2 normalizedPosition() const {
+        return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+    }
     void SetNormalizedPosition(Vector2 v);
     float horizontalNormalizedPosition() const { return NormalizedOnAxis(0); }
     float verticalNormalizedPosition() const { return NormalizedOnAxis(1); }
@@ -44,7 +46,7 @@ public:
     void OnEndDrag(PointerEventData& e) override;
     void OnScroll(PointerEventData& e) override;
 
-private:
+  private:
     RectTransform* View() const;
     float NormalizedOnAxis(int axis) const;
     void SetNormalizedOnAxis(int axis, float v);

@@ -26,17 +26,23 @@ Selectable::State Selectable::currentState() const {
 
 Color Selectable::stateColor() const {
     switch (currentState()) {
-    case State::Normal: return colors.normalColor;
-    case State::Highlighted: return colors.highlightedColor;
-    case State::Pressed: return colors.pressedColor;
-    case State::Selected: return colors.selectedColor;
-    case State::Disabled: return colors.disabledColor;
+        case State::Normal:
+            return colors.normalColor;
+        case State::Highlighted:
+            return colors.highlightedColor;
+        case State::Pressed:
+            return colors.pressedColor;
+        case State::Selected:
+            return colors.selectedColor;
+        case State::Disabled:
+            return colors.disabledColor;
     }
     return colors.normalColor;
 }
 
 void Selectable::Select() {
-    if (auto* e = Engine::CurrentOrNull()) UiSystem::Of(*e).eventSystem().SetSelectedGameObject(&object());
+    if (auto* e = Engine::CurrentOrNull())
+        UiSystem::Of(*e).eventSystem().SetSelectedGameObject(&object());
 }
 
 void Selectable::OnPointerDown(PointerEventData& e) {
@@ -107,7 +113,9 @@ void Toggle::OnPointerClick(PointerEventData&) {
 
 // ---- ToggleGroup ----------------------------------------------------------------------------
 
-bool ToggleGroup::AnyTogglesOn() const { return GetFirstActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+    return GetFirstActiveToggle() != nullptr;
+}
 
 bool ToggleGroup::AnyTogglesOnExcept(const Toggle* except) const {
     for (Toggle* t : toggles_)
@@ -198,7 +206,9 @@ float Slider::normalizedValue() const {
     return Mathf::Clamp01((value_ - min_) / (max_ - min_));
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(min_ + (max_ - min_) * Mathf::Clamp01(v)); }
+void Slider::SetNormalizedValue(float v) {
+    SetValue(min_ + (max_ - min_) * Mathf::Clamp01(v));
+}
 
 void Slider::UpdateVisuals() {
     float n = normalizedValue();
@@ -220,14 +230,17 @@ void Slider::UpdateVisuals() {
     }
     if (handleRect) {
         float at = reversed() ? 1 - n : n;
-        handleRect->SetAnchors(setAxis(handleRect->anchorMin(), at), setAxis(handleRect->anchorMax(), at));
+        handleRect->SetAnchors(setAxis(handleRect->anchorMin(), at),
+                               setAxis(handleRect->anchorMax(), at));
     }
 }
 
 Rect Slider::DragArea() const {
     RectTransform* area = nullptr;
-    if (handleRect && handleRect->object().parent()) area = handleRect->object().parent()->GetComponent<RectTransform>();
-    if (!area && fillRect && fillRect->object().parent()) area = fillRect->object().parent()->GetComponent<RectTransform>();
+    if (handleRect && handleRect->object().parent())
+        area = handleRect->object().parent()->GetComponent<RectTransform>();
+    if (!area && fillRect && fillRect->object().parent())
+        area = fillRect->object().parent()->GetComponent<RectTransform>();
     if (!area) area = GetComponent<RectTransform>();
     return area ? area->screenRect() : Rect{};
 }

@@ -21,7 +21,7 @@ class Selectable : public Component,
                    public IPointerUpHandler,
                    public ISelectHandler,
                    public IDeselectHandler {
-public:
+  public:
     enum class State { Normal, Highlighted, Pressed, Selected, Disabled };
     struct ColorBlock {
         Color normalColor = Color::white();
@@ -59,13 +59,13 @@ public:
     void OnDeselect() override { selected_ = false; }
     void OnDisable() override;
 
-private:
+  private:
     bool interactable_ = true;
     bool pointerInside_ = false, pointerDown_ = false, selected_ = false;
 };
 
 class Button : public Selectable, public IPointerClickHandler {
-public:
+  public:
     Event<> onClick;
     void OnPointerClick(PointerEventData& e) override;
 };
@@ -73,7 +73,7 @@ public:
 class ToggleGroup;
 
 class Toggle : public Selectable, public IPointerClickHandler {
-public:
+  public:
     // Fields
     bool isOn() const { return isOn_; }
     void SetIsOn(bool value) { Set(value, true); }
@@ -88,7 +88,7 @@ public:
     void Start() override { UpdateGraphic(); }
     void OnDestroy() override { SetGroup(nullptr); }
 
-private:
+  private:
     friend class ToggleGroup;
     void Set(bool value, bool notify);
     void UpdateGraphic();
@@ -99,7 +99,7 @@ private:
 // At most one of its toggles is on; with allowSwitchOff false, exactly one once any is (clicking
 // the one that is on leaves it on).
 class ToggleGroup : public Component {
-public:
+  public:
     bool allowSwitchOff = false;
 
     const std::vector<Toggle*>& toggles() const { return toggles_; }
@@ -115,7 +115,7 @@ public:
     void Start() override { EnsureValidState(); }
     void OnDestroy() override;
 
-private:
+  private:
     friend class Toggle;
     bool AnyTogglesOnExcept(const Toggle* except) const;
     std::vector<Toggle*> toggles_;
@@ -123,7 +123,7 @@ private:
 };
 
 class Slider : public Selectable, public IInitializePotentialDragHandler, public IDragHandler {
-public:
+  public:
     enum class Direction { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 
     // Fields
@@ -148,14 +148,18 @@ public:
     void OnInitializePotentialDrag(PointerEventData& e) override { e.useDragThreshold = false; }
     void OnDrag(PointerEventData& e) override;
 
-private:
+  private:
     void Set(float v, bool notify);
     float Clamped(float v) const;
     void UpdateVisuals();
     void UpdateDrag(Vector2 screenPoint);
     Rect DragArea() const;
-    bool vertical() const { return direction == Direction::BottomToTop || direction == Direction::TopToBottom; }
-    bool reversed() const { return direction == Direction::RightToLeft || direction == Direction::TopToBottom; }
+    bool vertical() const {
+        return direction == Direction::BottomToTop || direction == Direction::TopToBottom;
+    }
+    bool reversed() const {
+        return direction == Direction::RightToLeft || direction == Direction::TopToBottom;
+    }
 
     float min_ = 0, max_ = 1, value_ = 0;
     bool whole_ = false;
@@ -170,7 +174,7 @@ class EventTrigger : public Component,
                      public IBeginDragHandler,
                      public IDragHandler,
                      public IEndDragHandler {
-public:
+  public:
     Event<const PointerEventData&> pointerDown, pointerUp, pointerClick, beginDrag, drag, endDrag;
     void OnPointerDown(PointerEventData& e) override { pointerDown.Raise(e); }
     void OnPointerUp(PointerEventData& e) override { pointerUp.Raise(e); }

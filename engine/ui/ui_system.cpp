@@ -56,9 +56,11 @@ struct Ctx {
     RectTransform* viewportToClip;
 };
 
-template <typename T> T* Find(SceneObject& o) {
+template <typename T>
+T* Find(SceneObject& o) {
     for (const auto& c : o.components())
-        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->isActiveAndEnabled()) return t;
+        if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive() && c->isActiveAndEnabled())
+            return t;
     return nullptr;
 }
 
@@ -100,7 +102,8 @@ Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH) {
         natural = m;
     }
     if (auto* fitter = Find<ContentSizeFitter>(o)) {
-        if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize) size.x = natural.x;
+        if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize)
+            size.x = natural.x;
         if (fitter->verticalFit() == ContentSizeFitter::FitMode::PreferredSize) size.y = natural.y;
     }
     if (controlW) size.x = natural.x;
@@ -123,7 +126,8 @@ float Flexible(SceneObject& o, bool vertical, bool forceExpand) {
 }  // namespace
 
 // Places the laid-out children of o inside its local rect (they take anchors at the upper-left).
-void UiSystem::ArrangeChildren(SceneObject& o, const Rect& local, HorizontalOrVerticalLayoutGroup& g) {
+void UiSystem::ArrangeChildren(SceneObject& o, const Rect& local,
+                               HorizontalOrVerticalLayoutGroup& g) {
     RectOffset pad = g.padding();
     bool vertical = g.vertical();
     float innerX = local.x + pad.left, innerTop = local.yMax() - pad.top;
@@ -133,8 +137,10 @@ void UiSystem::ArrangeChildren(SceneObject& o, const Rect& local, HorizontalOrVe
     bool controlCross = vertical ? g.childControlWidth() : g.childControlHeight();
     bool expandMain = vertical ? g.childForceExpandHeight() : g.childForceExpandWidth();
     bool expandCross = vertical ? g.childForceExpandWidth() : g.childForceExpandHeight();
-    float mainAlign = vertical ? AlignFractionFromTop(g.childAlignment()) : AlignFractionX(g.childAlignment());
-    float crossAlign = vertical ? AlignFractionX(g.childAlignment()) : AlignFractionFromTop(g.childAlignment());
+    float mainAlign =
+        vertical ? AlignFractionFromTop(g.childAlignment()) : AlignFractionX(g.childAlignment());
+    float crossAlign =
+        vertical ? AlignFractionX(g.childAlignment()) : AlignFractionFromTop(g.childAlignment());
 
     float total = 0, flexTotal = 0;
     int n = 0;
@@ -156,11 +162,13 @@ void UiSystem::ArrangeChildren(SceneObject& o, const Rect& local, HorizontalOrVe
         Vector2 s = PreferredSize(child, g.childControlWidth(), g.childControlHeight());
         float size = vertical ? s.y : s.x;
         float cell = size;
-        if (free > 0 && flexTotal > 0) cell += free * Flexible(child, vertical, expandMain) / flexTotal;
+        if (free > 0 && flexTotal > 0)
+            cell += free * Flexible(child, vertical, expandMain) / flexTotal;
         float childMain = controlMain ? cell : size;
         float offsetInCell = (cell - childMain) * mainAlign;
         float crossSize = vertical ? s.x : s.y;
-        if (controlCross && (expandCross || Flexible(child, !vertical, false) > 0)) crossSize = crossAvail;
+        if (controlCross && (expandCross || Flexible(child, !vertical, false) > 0))
+            crossSize = crossAvail;
         float crossOffset = (crossAvail - crossSize) * crossAlign;
 
         // Upper-left corner of the child's rect in the parent's local space.
@@ -264,7 +272,8 @@ bool UiSystem::VerifyNode(SceneObject& o, CanvasState& s, std::size_t& i, bool& 
         const Transform& t = o.transform();
         Vector3 p = t.localPosition(), sc = t.localScale();
         if (p.x != rt->syncedPosition_.x || p.y != rt->syncedPosition_.y) {
-            rt->anchoredPosition_ += Vector2{p.x - rt->syncedPosition_.x, p.y - rt->syncedPosition_.y};
+            rt->anchoredPosition_ +=
+                Vector2{p.x - rt->syncedPosition_.x, p.y - rt->syncedPosition_.y};
             rt->syncedPosition_ = p;
             moved = true;
         }
@@ -272,13 +281,15 @@ bool UiSystem::VerifyNode(SceneObject& o, CanvasState& s, std::size_t& i, bool& 
     }
     ++i;
     for (const auto& child : o.children())
-        if (child->activeSelf() && !child->destroyPending() && !VerifyNode(*child, s, i, moved)) return false;
+        if (child->activeSelf() && !child->destroyPending() && !VerifyNode(*child, s, i, moved))
+            return false;
     return true;
 }
 
 bool UiSystem::Verify(CanvasState& s) {
     SceneObject& root = s.canvas->object();
-    Vector2 screen{static_cast<float>(Application::screenWidth()), static_cast<float>(Application::screenHeight())};
+    Vector2 screen{static_cast<float>(Application::screenWidth()),
+                   static_cast<float>(Application::screenHeight())};
     if (screen != s.screen) return false;
     bool nested = root.parent() && root.parent()->GetComponentInParent<Canvas>();
     if (nested == s.root) return false;
@@ -304,7 +315,8 @@ void UiSystem::Relayout() {
     for (auto& s : states_) {
         SceneObject& root = s.canvas->object();
         s.root = !(root.parent() && root.parent()->GetComponentInParent<Canvas>());
-        s.screen = {static_cast<float>(Application::screenWidth()), static_cast<float>(Application::screenHeight())};
+        s.screen = {static_cast<float>(Application::screenWidth()),
+                    static_cast<float>(Application::screenHeight())};
         s.nodes.clear();
         s.hits.clear();
         s.canvas->graphics_.clear();
@@ -318,7 +330,8 @@ void UiSystem::Relayout() {
     for (auto& s : states_)
         if (s.root) order.push_back(&s);
     std::stable_sort(order.begin(), order.end(), [](const CanvasState* a, const CanvasState* b) {
-        if (a->canvas->sortingOrder() != b->canvas->sortingOrder()) return a->canvas->sortingOrder() < b->canvas->sortingOrder();
+        if (a->canvas->sortingOrder() != b->canvas->sortingOrder())
+            return a->canvas->sortingOrder() < b->canvas->sortingOrder();
         return a->created < b->created;
     });
     hits_.clear();
@@ -345,7 +358,8 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
     {
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-            while (!open.empty() && !s.nodes[i].object->transform().IsChildOf(s.nodes[open.back()].object->transform())) {
+            while (!open.empty() && !s.nodes[i].object->transform().IsChildOf(
+                                        s.nodes[open.back()].object->transform())) {
                 subtreeEnd[open.back()] = i;
                 open.pop_back();
             }
@@ -377,14 +391,17 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 // A Transform moved from outside since the last pass moves the rect with it.
                 Vector3 now = o.transform().localPosition();
                 if (now.x != rt->syncedPosition_.x || now.y != rt->syncedPosition_.y)
-                    rt->anchoredPosition_ += Vector2{now.x - rt->syncedPosition_.x, now.y - rt->syncedPosition_.y};
+                    rt->anchoredPosition_ +=
+                        Vector2{now.x - rt->syncedPosition_.x, now.y - rt->syncedPosition_.y};
                 const Rect& P = parent.parentLocal;
                 Vector2 a0{P.x + rt->anchorMin_.x * P.width, P.y + rt->anchorMin_.y * P.height};
                 Vector2 a1{P.x + rt->anchorMax_.x * P.width, P.y + rt->anchorMax_.y * P.height};
                 if (auto* fitter = Find<ContentSizeFitter>(o)) {
                     Vector2 pref = PreferredSize(o, false, false);
-                    if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize) rt->sizeDelta_.x = pref.x - (a1.x - a0.x);
-                    if (fitter->verticalFit() == ContentSizeFitter::FitMode::PreferredSize) rt->sizeDelta_.y = pref.y - (a1.y - a0.y);
+                    if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize)
+                        rt->sizeDelta_.x = pref.x - (a1.x - a0.x);
+                    if (fitter->verticalFit() == ContentSizeFitter::FitMode::PreferredSize)
+                        rt->sizeDelta_.y = pref.y - (a1.y - a0.y);
                 }
                 float w = (a1.x - a0.x) + rt->sizeDelta_.x, h = (a1.y - a0.y) + rt->sizeDelta_.y;
                 float px = a0.x + (a1.x - a0.x) * rt->pivot_.x + rt->anchoredPosition_.x;
@@ -399,14 +416,16 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 rt->syncedPosition_ = lp;
                 rt->syncedScale_ = ls;
                 rt->local_ = local;
-                rt->origin_ = {parent.origin.x + parent.scale.x * px, parent.origin.y + parent.scale.y * py};
+                rt->origin_ = {parent.origin.x + parent.scale.x * px,
+                               parent.origin.y + parent.scale.y * py};
                 rt->scale_ = {parent.scale.x * ls.x, parent.scale.y * ls.y};
                 mine.origin = rt->origin_;
                 mine.scale = rt->scale_;
             }
             mine.parentLocal = local;
         } else {
-            // No rect of its own: its children are laid out in its parent's rect, at the same place.
+            // No rect of its own: its children are laid out in its parent's rect, at the same
+            // place.
             mine.parentLocal = parent.parentLocal;
         }
 
@@ -424,10 +443,13 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
         Rect canvasRect;
         if (rt) {
             canvasRect = rt->CanvasRectNow();
-            bool clips = Find<RectMask2D>(o) != nullptr || (parent.viewportToClip && parent.viewportToClip == rt);
+            bool clips = Find<RectMask2D>(o) != nullptr ||
+                         (parent.viewportToClip && parent.viewportToClip == rt);
             if (auto* sr = Find<ScrollRect>(o)) {
-                if (!sr->viewport || sr->viewport == rt) clips = true;
-                else mine.viewportToClip = sr->viewport;
+                if (!sr->viewport || sr->viewport == rt)
+                    clips = true;
+                else
+                    mine.viewportToClip = sr->viewport;
             }
             if (clips) mine.clip = UiRect::Intersect(mine.clip, canvasRect);
             rt->clip_ = parent.clip;
@@ -444,7 +466,9 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
             if (!gr->raycastTarget() || !mine.blocks || !rt) continue;
             Rect visible = UiRect::Intersect(canvasRect, parent.clip);
             if (UiRect::Empty(visible)) continue;
-            s.hits.push_back({Rect{visible.x * f, visible.y * f, visible.width * f, visible.height * f}, gr, sorting});
+            s.hits.push_back(
+                {Rect{visible.x * f, visible.y * f, visible.width * f, visible.height * f}, gr,
+                 sorting});
         }
         if (rt)
             if (auto* lg = Find<HorizontalOrVerticalLayoutGroup>(o)) ArrangeChildren(o, local, *lg);

@@ -18,7 +18,7 @@ class Graphic;
 class Text;
 
 class UiSystem : public EngineSubsystem {
-public:
+  public:
     explicit UiSystem(Engine& engine);
     ~UiSystem() override;
 
@@ -55,7 +55,7 @@ public:
     void Unregister(Canvas* c);
     bool dirty = true;
 
-private:
+  private:
     struct Node {
         SceneObject* object;
         RectTransform* rect;  // null for an object without one (laid out as its parent)
@@ -73,7 +73,8 @@ private:
     void Collect(SceneObject& o, std::vector<Node>& out);
     void Relayout();
     void LayoutCanvas(CanvasState& s);
-    static void ArrangeChildren(SceneObject& o, const Rect& local, class HorizontalOrVerticalLayoutGroup& g);
+    static void ArrangeChildren(SceneObject& o, const Rect& local,
+                                class HorizontalOrVerticalLayoutGroup& g);
 
     Engine& engine_;
     EventSystem events_;

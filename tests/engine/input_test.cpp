@@ -11,7 +11,7 @@ using trephine::testing::EngineTest;
 namespace {
 
 class InputTest : public EngineTest {
-protected:
+  protected:
     InputSimulator& sim() { return Input::Simulator(); }
 };
 
@@ -42,7 +42,7 @@ TEST_F(InputTest, AxesFollowTheMouseAndTheWheel) {
     sim().MoveMouse({30, 5});
     sim().ScrollWheel({0, 1});
     Frames(1);
-    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f);   // 20 px * 0.1
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f);  // 20 px * 0.1
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -0.5f);
     EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.1f);
     EXPECT_EQ(Input::mouseScrollDelta(), Vector2(0, 1));
@@ -146,7 +146,8 @@ TEST_F(InputTest, GyroscopeOnlyWorksWhenPresent) {
     Frames(1);
     Input::gyro().SetEnabled(true);
     EXPECT_TRUE(Input::gyro().enabled);
-    EXPECT_NEAR(Quaternion::Angle(Input::gyro().attitude, Quaternion::Euler(0, 90, 0)), 0.0f, 0.01f);
+    EXPECT_NEAR(Quaternion::Angle(Input::gyro().attitude, Quaternion::Euler(0, 90, 0)), 0.0f,
+                0.01f);
     sim().SetGyroscopePresent(false);
     Frames(1);
     EXPECT_FALSE(Input::gyro().enabled);

@@ -8,7 +8,7 @@ using trephine::testing::UiTest;
 namespace {
 
 class Clicks : public UiTest {
-protected:
+  protected:
     int* Counter(Button* b) {
         counters.push_back(std::make_unique<int>(0));
         int* n = counters.back().get();
@@ -78,12 +78,19 @@ TEST_F(Clicks, TheTopmostReachableWidgetTakesThePointer) {
     std::vector<Case> cases = {
         {"later sibling on top", [](Button*, Button*, UiTest&) {}, 0, 1},
         {"second below a CanvasGroup that lets pointers through",
-         [](Button*, Button* s, UiTest&) { s->object().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, 1, 0},
+         [](Button*, Button* s, UiTest&) {
+             s->object().AddComponent<CanvasGroup>()->SetBlocksRaycasts(false);
+         },
+         1, 0},
         {"second's graphic is no raycast target",
-         [](Button*, Button* s, UiTest&) { s->GetComponent<Image>()->SetRaycastTarget(false); }, 1, 0},
-        {"second inactive", [](Button*, Button* s, UiTest&) { s->object().SetActive(false); }, 1, 0},
-        {"second's graphic disabled", [](Button*, Button* s, UiTest&) { s->GetComponent<Image>()->SetEnabled(false); }, 1, 0},
-        {"first moved last", [](Button* f, Button*, UiTest&) { f->transform().SetAsLastSibling(); }, 1, 0},
+         [](Button*, Button* s, UiTest&) { s->GetComponent<Image>()->SetRaycastTarget(false); }, 1,
+         0},
+        {"second inactive", [](Button*, Button* s, UiTest&) { s->object().SetActive(false); }, 1,
+         0},
+        {"second's graphic disabled",
+         [](Button*, Button* s, UiTest&) { s->GetComponent<Image>()->SetEnabled(false); }, 1, 0},
+        {"first moved last", [](Button* f, Button*, UiTest&) { f->transform().SetAsLastSibling(); },
+         1, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +151,8 @@ TEST_F(Clicks, ADragThatBeganOnAButtonNeitherClicksNorCountsAsOverTheUiOnceOff) 
     sim().EndTouch(0);
     Frames(1);
     EXPECT_EQ(*nb, 1);
-    EXPECT_TRUE(events().IsPointerOverGameObject(0)) << "a finger answers in the frame it was lifted";
+    EXPECT_TRUE(events().IsPointerOverGameObject(0))
+        << "a finger answers in the frame it was lifted";
     Frames(1);
     EXPECT_FALSE(events().IsPointerOverGameObject(0));
 

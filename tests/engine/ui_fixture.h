@@ -17,7 +17,7 @@
 namespace trephine::testing {
 
 class UiTest : public EngineTest {
-protected:
+  protected:
     UiTest() {
         engine->application().screenWidth = 1280;
         engine->application().screenHeight = 720;
@@ -33,7 +33,8 @@ protected:
         o->AddComponent<RectTransform>()->SetFixed({0, 0}, {r.x, r.y}, {r.width, r.height}, {0, 0});
         return o;
     }
-    template <typename W> W* Widget(const std::string& name, Rect r, SceneObject* parent = nullptr) {
+    template <typename W>
+    W* Widget(const std::string& name, Rect r, SceneObject* parent = nullptr) {
         auto* o = Box(name, parent, r);
         auto* img = o->AddComponent<Image>();
         auto* w = o->AddComponent<W>();

@@ -21,15 +21,19 @@ TEST_F(UiTest, CanvasScalesItsReferenceResolutionToTheScreen) {
         int w, h;
         float match, factor;
     } cases[] = {
-        {1280, 720, 0, 1280.0f / 1920}, {1920, 1080, 0.5f, 1}, {3840, 2160, 1, 2},
-        {1080, 1920, 0, 1080.0f / 1920}, {1080, 1920, 1, 1920.0f / 1080},
+        {1280, 720, 0, 1280.0f / 1920},
+        {1920, 1080, 0.5f, 1},
+        {3840, 2160, 1, 2},
+        {1080, 1920, 0, 1080.0f / 1920},
+        {1080, 1920, 1, 1920.0f / 1080},
         {1920, 540, 0.5f, 0.7071068f},  // as wide, half as high: blended in log space
     };
     for (const auto& c : cases) {
         engine->application().screenWidth = c.w;
         engine->application().screenHeight = c.h;
         canvas->SetMatchWidthOrHeight(c.match);
-        EXPECT_NEAR(canvas->scaleFactor(), c.factor, 1e-4f) << c.w << "x" << c.h << " match " << c.match;
+        EXPECT_NEAR(canvas->scaleFactor(), c.factor, 1e-4f)
+            << c.w << "x" << c.h << " match " << c.match;
         Vector2 size = canvas->canvasSize();
         EXPECT_NEAR(size.x, c.w / c.factor, 0.05f);
     }
@@ -78,7 +82,9 @@ TEST_F(UiTest, VerticalLayoutGroupStacksItsChildren) {
     group->SetChildControl(false, false);
     group->SetChildForceExpand(false, false);
     std::vector<RectTransform*> rows;
-    for (int i = 0; i < 3; ++i) rows.push_back(Box("Row" + std::to_string(i), list, {0, 0, 100, 50})->GetComponent<RectTransform>());
+    for (int i = 0; i < 3; ++i)
+        rows.push_back(
+            Box("Row" + std::to_string(i), list, {0, 0, 100, 50})->GetComponent<RectTransform>());
     auto* hidden = Box("Hidden", list, {0, 0, 100, 50});
     hidden->SetActive(false);
     auto* ignored = Box("Ignored", list, {7, 7, 10, 10});
@@ -135,7 +141,8 @@ TEST_F(UiTest, ContentSizeFitterGrowsWithItsLayoutGroup) {
     group->SetChildControl(true, false);
     group->SetChildForceExpand(true, false);
     group->SetSpacing(10);
-    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    content->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
     for (int i = 0; i < 4; ++i) Box("Item", content, {0, 0, 50, 100});
     EXPECT_NEAR(crt->rect().height, 4 * 100 + 3 * 10, 0.01f);
     Box("Item", content, {0, 0, 50, 100});

@@ -1,5 +1,6 @@
 // Widget semantics behaviours rely on: toggle groups, "without notify", slider clamping, whole
-// numbers and handle drags, input fields (content types, limits, UTF-8, end of editing), drop-downs.
+// numbers and handle drags, input fields (content types, limits, UTF-8, end of editing),
+// drop-downs.
 #include "tests/engine/ui_fixture.h"
 
 using namespace trephine;
@@ -8,8 +9,9 @@ using trephine::testing::UiTest;
 namespace {
 
 class Widgets : public UiTest {
-protected:
-    template <typename T, typename E> std::vector<T>* Record(E& event) {
+  protected:
+    template <typename T, typename E>
+    std::vector<T>* Record(E& event) {
         logs.push_back(std::make_shared<std::vector<T>>());
         auto* v = static_cast<std::vector<T>*>(logs.back().get());
         subs += event.Subscribe([v](auto value) { v->push_back(T(value)); });
@@ -81,9 +83,9 @@ TEST_F(Widgets, SliderClampsRoundsAndNotifiesOnlyOnChange) {
         bool whole;
         float set, expect;
     } cases[] = {
-        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, 2, 1},      {0, 1, false, -3, 0},
-        {0, 10, true, 2.5f, 2},      {0, 10, true, 3.5f, 4},   {0, 10, true, 7.4f, 7},
-        {-5, 5, false, 0, 0},        {0, 1, false, NAN, 0},    {10, 0, false, 5, 5},
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, 2, 1},    {0, 1, false, -3, 0},
+        {0, 10, true, 2.5f, 2},      {0, 10, true, 3.5f, 4}, {0, 10, true, 7.4f, 7},
+        {-5, 5, false, 0, 0},        {0, 1, false, NAN, 0},  {10, 0, false, 5, 5},
     };
     for (const auto& c : cases) {
         s->SetWholeNumbers(c.whole);
@@ -170,7 +172,7 @@ TEST_F(Widgets, SliderHandleFollowsTheFingerAndReportsPressAndRelease) {
 }
 
 class Fields : public Widgets {
-protected:
+  protected:
     Fields() {
         field = Widget<InputField>("Field", {100, 600, 800, 100});
         auto* label = Box("Text", &field->object(), {0, 0, 800, 100});
@@ -197,7 +199,11 @@ TEST_F(Fields, ContentTypesFilterWhatIsTyped) {
         {InputField::ContentType::DecimalNumber, "-3.14.15,9x", "-3.14159"},
         {InputField::ContentType::Alphanumeric, "ab_c 12-3\xC3\xA9", "abc123"},
         {InputField::ContentType::Name, "jOHN  o'neil's smith", "John O'neils Smith"},
-        {InputField::ContentType::Name, "jos\xC3\xA9 mar\xC3\xAD" "a", "Jos\xC3\xA9 Mar\xC3\xAD" "a"},
+        {InputField::ContentType::Name,
+         "jos\xC3\xA9 mar\xC3\xAD"
+         "a",
+         "Jos\xC3\xA9 Mar\xC3\xAD"
+         "a"},
         {InputField::ContentType::EmailAddress, "A.b..c@@d.e f+g", "A.b.c@d.ef+g"},
         {InputField::ContentType::Pin, "12ab34", "1234"},
         {InputField::ContentType::Password, "p w\xE2\x82\xAC", "p w\xE2\x82\xAC"},
