@@ -40,6 +40,7 @@ class Dropdown : public Selectable, public IPointerClickHandler {
     SceneObject* listObject() const { return list_.get(); }
 
     void Awake() override { RefreshShownValue(); }
+    void Start() override { RefreshShownValue(); }  // the builder may set the caption after Awake
     void OnPointerClick(PointerEventData&) override;
     void OnDisable() override;
     void OnDestroy() override { Hide(); }

@@ -39,16 +39,26 @@ void Graphic::OnDisable() {
     UiSystem::MarkDirty();
 }
 
+// Only a size fitter or a layout group at or above the text can size something after it; a label
+// that changes every frame elsewhere (a counter, a rotation readout) costs no layout.
+bool Text::SizesSomething() const {
+    for (const SceneObject* o = &object(); o; o = o->parent())
+        if (o->GetComponent<ContentSizeFitter>() ||
+            o->GetComponent<HorizontalOrVerticalLayoutGroup>())
+            return true;
+    return false;
+}
+
 void Text::SetText(std::string value) {
     if (value == text_) return;
     text_ = std::move(value);
-    UiSystem::MarkDirty();  // a size fitter or layout group may depend on it
+    if (SizesSomething()) UiSystem::MarkDirty();
 }
 
 void Text::SetFontSize(int size) {
     if (size == fontSize_) return;
     fontSize_ = size;
-    UiSystem::MarkDirty();
+    if (SizesSomething()) UiSystem::MarkDirty();
 }
 
 std::string Text::StripMarkup(std::string_view s) {

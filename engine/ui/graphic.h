@@ -72,6 +72,7 @@ class Text : public Graphic {
     Vector2 PreferredSize(float maxWidth) const;
 
   private:
+    bool SizesSomething() const;
     std::string text_;
     int fontSize_ = 14;
 };

@@ -56,6 +56,7 @@ class InputField : public Selectable, public IPointerClickHandler, public IUpdat
     void ProcessTyping(std::string_view typed);
 
     void Awake() override { UpdateLabel(); }
+    void Start() override { UpdateLabel(); }  // the builder may set the label after Awake
     void OnPointerClick(PointerEventData&) override;
     void OnSelect() override;
     void OnDeselect() override;

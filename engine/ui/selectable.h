@@ -144,6 +144,7 @@ class Slider : public Selectable, public IInitializePotentialDragHandler, public
     Event<float> onValueChanged;
 
     void Awake() override { UpdateVisuals(); }
+    void Start() override { UpdateVisuals(); }  // the builder may set the rects after Awake
     void OnPointerDown(PointerEventData& e) override;
     void OnInitializePotentialDrag(PointerEventData& e) override { e.useDragThreshold = false; }
     void OnDrag(PointerEventData& e) override;

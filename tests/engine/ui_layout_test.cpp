@@ -158,6 +158,16 @@ TEST_F(UiTest, LayoutIsRecomputedOnlyWhenSomethingChanged) {
     Frames(10);
     EXPECT_EQ(ui.layoutPasses(), passes) << "an unchanged canvas was laid out again";
 
+    // A label outside any layout group or size fitter changing every frame costs no layout.
+    auto* label = box->AddComponent<Text>();
+    Frames(1);
+    passes = ui.layoutPasses();
+    for (int i = 0; i < 5; ++i) {
+        label->SetText(std::to_string(i) + "\xC2\xB0");
+        Frames(1);
+    }
+    EXPECT_EQ(ui.layoutPasses(), passes);
+
     // Each kind of change is noticed once.
     rt->SetAnchoredPosition({150, 100});
     Frames(3);

@@ -3,6 +3,8 @@
 // drop-downs.
 #include "tests/engine/ui_fixture.h"
 
+#include <random>
+
 using namespace trephine;
 using trephine::testing::UiTest;
 
@@ -249,6 +251,47 @@ TEST_F(Fields, CharacterLimitBackspaceAndBrokenBytesCountCharacters) {
     // Lowering the limit cuts the text.
     field->SetCharacterLimit(2);
     EXPECT_EQ(field->text(), "lo");
+}
+
+// Whatever bytes arrive, the text stays valid UTF-8 within the limit and the field keeps working.
+TEST_F(Fields, RandomBytesNeverBreakTheField) {
+    auto validUtf8 = [](const std::string& s, std::size_t& chars) {
+        chars = 0;
+        for (std::size_t i = 0; i < s.size(); ++chars) {
+            unsigned char c = s[i];
+            int len = c < 0x80         ? 1
+                      : (c >> 5) == 6  ? 2
+                      : (c >> 4) == 14 ? 3
+                      : (c >> 3) == 30 ? 4
+                                       : 0;
+            if (len == 0 || i + len > s.size()) return false;
+            for (int k = 1; k < len; ++k)
+                if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            if (len == 1 && c < 0x20) return false;
+            i += len;
+        }
+        return true;
+    };
+    std::mt19937 rng(11);
+    field->SetCharacterLimit(12);
+    for (auto type : {InputField::ContentType::Standard, InputField::ContentType::Name,
+                      InputField::ContentType::EmailAddress, InputField::ContentType::Password}) {
+        field->SetContentType(type);
+        for (int round = 0; round < 200; ++round) {
+            field->ActivateInputField();
+            std::string bytes(rng() % 24, '\0');
+            for (auto& b : bytes) b = static_cast<char>(rng() % 256);
+            if (bytes.find_first_of("\n\r") != std::string::npos)
+                bytes.erase(bytes.find_first_of("\n\r"));
+            field->ProcessTyping(bytes);
+            std::size_t chars = 0;
+            ASSERT_TRUE(validUtf8(field->text(), chars)) << round;
+            ASSERT_LE(chars, 12u);
+            if (round % 7 == 0) field->ProcessTyping("\b\b\b");
+        }
+    }
+    field->ProcessTyping("\n");
+    EXPECT_FALSE(field->isFocused());
 }
 
 TEST_F(Fields, EditingEndsOnEnterOnFocusLossAndOnEscape) {
