@@ -15,8 +15,9 @@
 
 namespace trephine {
 
-class Graphic : public Component {
+class Graphic : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::Graphic; }
     Color color() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     bool raycastTarget() const { return raycastTarget_; }

@@ -51,8 +51,26 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
 }
 }  // namespace UiRect
 
-class RectTransform : public Component {
+// The components the UI pass reads derive from this, so the pass classifies each with one cast.
+class UiElement : public Component {
   public:
+    enum class Kind {
+        Rect,
+        Canvas,
+        Group,
+        Mask,
+        LayoutElement,
+        LayoutGroup,
+        Fitter,
+        Graphic,
+        Scroll
+    };
+    virtual Kind uiKind() const = 0;
+};
+
+class RectTransform : public UiElement {
+  public:
+    Kind uiKind() const override { return Kind::Rect; }
     // Fields. Anchors are fractions of the parent's rect; the pivot is a fraction of this rect; the
     // anchored position is the pivot's offset from the anchor point; the size delta is what is
     // added to the anchors' span (the size itself when both anchors coincide).
@@ -114,8 +132,9 @@ class RectTransform : public Component {
     Ref<Canvas> canvas_;
 };
 
-class Canvas : public Component {
+class Canvas : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::Canvas; }
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
     // Fields
@@ -146,8 +165,9 @@ class Canvas : public Component {
     std::vector<Graphic*> graphics_;
 };
 
-class CanvasGroup : public Component {
+class CanvasGroup : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::Group; }
     float alpha() const { return alpha_; }
     bool interactable() const { return interactable_; }
     bool blocksRaycasts() const { return blocksRaycasts_; }
@@ -165,14 +185,16 @@ class CanvasGroup : public Component {
     bool interactable_ = true, blocksRaycasts_ = true, ignoreParentGroups_ = false;
 };
 
-class RectMask2D : public Component {
+class RectMask2D : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::Mask; }
     void OnEnable() override;
     void OnDisable() override;
 };
 
-class LayoutElement : public Component {
+class LayoutElement : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::LayoutElement; }
     // Sizes below zero are unset: the layout group then uses the child's own size.
     bool ignoreLayout = false;
     float preferredWidth = -1, preferredHeight = -1;
@@ -201,8 +223,9 @@ struct RectOffset {
 
 // Lays out the active children (those with a RectTransform and no ignoring LayoutElement) in a
 // row or a column inside its rect less the padding.
-class HorizontalOrVerticalLayoutGroup : public Component {
+class HorizontalOrVerticalLayoutGroup : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::LayoutGroup; }
     RectOffset padding() const { return padding_; }
     float spacing() const { return spacing_; }
     TextAnchor childAlignment() const { return childAlignment_; }
@@ -248,8 +271,9 @@ class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
 
 // Sets its object's size on the chosen axes to the preferred size of its layout group (or of its
 // text), so a scroll view's content grows with what it holds.
-class ContentSizeFitter : public Component {
+class ContentSizeFitter : public UiElement {
   public:
+    Kind uiKind() const override { return Kind::Fitter; }
     enum class FitMode { Unconstrained, PreferredSize };
     FitMode horizontalFit() const { return horizontal_; }
     FitMode verticalFit() const { return vertical_; }

@@ -8,7 +8,7 @@
 
 namespace trephine {
 
-class ScrollRect : public Component,
+class ScrollRect : public UiElement,
                    public IInitializePotentialDragHandler,
                    public IBeginDragHandler,
                    public IDragHandler,
@@ -18,6 +18,7 @@ class ScrollRect : public Component,
     // Clamped keeps the content covering the viewport; Unrestricted lets it go anywhere. Elastic
     // behaves as Clamped (no spring-back animation).
     enum class MovementType { Unrestricted, Elastic, Clamped };
+    Kind uiKind() const override { return Kind::Scroll; }
 
     // Fields
     RectTransform* content = nullptr;

@@ -64,6 +64,48 @@ T* Find(SceneObject& o) {
     return nullptr;
 }
 
+// The UI components of an object, found with one cast per component. The object is known to be
+// active, so each component only needs to be enabled.
+struct Parts {
+    RectTransform* rect = nullptr;
+    CanvasGroup* group = nullptr;
+    bool mask = false;
+    HorizontalOrVerticalLayoutGroup* layout = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    ScrollRect* scroll = nullptr;
+};
+
+Parts Classify(SceneObject& o) {
+    Parts p;
+    for (const auto& c : o.components()) {
+        auto* e = dynamic_cast<UiElement*>(c.get());
+        if (!e || !c->alive() || !c->enabled()) continue;
+        switch (e->uiKind()) {
+            case UiElement::Kind::Rect:
+                if (!p.rect) p.rect = static_cast<RectTransform*>(e);
+                break;
+            case UiElement::Kind::Group:
+                if (!p.group) p.group = static_cast<CanvasGroup*>(e);
+                break;
+            case UiElement::Kind::Mask:
+                p.mask = true;
+                break;
+            case UiElement::Kind::LayoutGroup:
+                if (!p.layout) p.layout = static_cast<HorizontalOrVerticalLayoutGroup*>(e);
+                break;
+            case UiElement::Kind::Fitter:
+                if (!p.fitter) p.fitter = static_cast<ContentSizeFitter*>(e);
+                break;
+            case UiElement::Kind::Scroll:
+                if (!p.scroll) p.scroll = static_cast<ScrollRect*>(e);
+                break;
+            default:
+                break;
+        }
+    }
+    return p;
+}
+
 bool LaidOut(SceneObject& child) {
     if (!child.activeSelf() || !Find<RectTransform>(child)) return false;
     auto* le = Find<LayoutElement>(child);
@@ -301,7 +343,7 @@ bool UiSystem::Verify(CanvasState& s) {
 }
 
 void UiSystem::Collect(SceneObject& o, std::vector<Node>& out) {
-    out.push_back({&o, Find<RectTransform>(o)});
+    out.push_back({&o, Classify(o).rect});
     for (const auto& child : o.children())
         if (child->activeSelf() && !child->destroyPending()) Collect(*child, out);
 }
@@ -374,6 +416,7 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
         const Ctx& parent = stack.empty() ? ctx : stack.back().ctx;
         SceneObject& o = *s.nodes[i].object;
         RectTransform* rt = s.nodes[i].rect;
+        Parts parts = Classify(o);
         Ctx mine = parent;
         Rect local = parent.parentLocal;
         if (rt) {
@@ -396,7 +439,7 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 const Rect& P = parent.parentLocal;
                 Vector2 a0{P.x + rt->anchorMin_.x * P.width, P.y + rt->anchorMin_.y * P.height};
                 Vector2 a1{P.x + rt->anchorMax_.x * P.width, P.y + rt->anchorMax_.y * P.height};
-                if (auto* fitter = Find<ContentSizeFitter>(o)) {
+                if (auto* fitter = parts.fitter) {
                     Vector2 pref = PreferredSize(o, false, false);
                     if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize)
                         rt->sizeDelta_.x = pref.x - (a1.x - a0.x);
@@ -429,7 +472,7 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
             mine.parentLocal = parent.parentLocal;
         }
 
-        if (auto* g = Find<CanvasGroup>(o)) {
+        if (auto* g = parts.group) {
             if (g->ignoreParentGroups()) {
                 mine.alpha = g->alpha();
                 mine.interactable = g->interactable();
@@ -443,9 +486,8 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
         Rect canvasRect;
         if (rt) {
             canvasRect = rt->CanvasRectNow();
-            bool clips = Find<RectMask2D>(o) != nullptr ||
-                         (parent.viewportToClip && parent.viewportToClip == rt);
-            if (auto* sr = Find<ScrollRect>(o)) {
+            bool clips = parts.mask || (parent.viewportToClip && parent.viewportToClip == rt);
+            if (auto* sr = parts.scroll) {
                 if (!sr->viewport || sr->viewport == rt)
                     clips = true;
                 else
@@ -460,8 +502,10 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
         }
         // Graphics on the object draw in node order; pointers stop on the raycast targets.
         for (const auto& c : o.components()) {
-            auto* gr = dynamic_cast<Graphic*>(c.get());
-            if (!gr || !c->alive() || !c->isActiveAndEnabled()) continue;
+            auto* e = dynamic_cast<UiElement*>(c.get());
+            if (!e || e->uiKind() != UiElement::Kind::Graphic || !c->alive() || !c->enabled())
+                continue;
+            auto* gr = static_cast<Graphic*>(e);
             canvas->graphics_.push_back(gr);
             if (!gr->raycastTarget() || !mine.blocks || !rt) continue;
             Rect visible = UiRect::Intersect(canvasRect, parent.clip);
@@ -471,7 +515,7 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                  sorting});
         }
         if (rt)
-            if (auto* lg = Find<HorizontalOrVerticalLayoutGroup>(o)) ArrangeChildren(o, local, *lg);
+            if (auto* lg = parts.layout) ArrangeChildren(o, local, *lg);
         stack.push_back({mine, subtreeEnd[i]});
     }
 }
