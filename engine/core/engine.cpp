@@ -27,6 +27,9 @@ Engine::~Engine() {
     UnloadActiveScene();
     // DestroyNow takes each root out of the list, so never iterate over it while destroying.
     while (!persistent_.roots_.empty()) DestroyNow(persistent_.roots_.back().get());
+    // Subsystems go after the scenes (components may call them while they are torn down), newest
+    // first, since a subsystem may use those it created.
+    while (!subsystems_.empty()) subsystems_.pop_back();
     workers_.reset();
     tweens_.reset();
     routines_.reset();

@@ -24,6 +24,14 @@ namespace trephine {
 class TweenManager;
 class WorkerPool;
 
+// A per-engine service outside the core (input state, UI layout and pointer routing). Created on
+// first use through Engine::GetSubsystem<T>(), destroyed with its engine after the scenes, so a new
+// engine (a new test) starts with fresh state.
+class EngineSubsystem {
+public:
+    virtual ~EngineSubsystem() = default;
+};
+
 class Engine {
 public:
     Engine();
@@ -43,6 +51,17 @@ public:
     enum class Phase { Input, Animation, LateUpdate, ImmediateGui, EndOfFrame };
     int AddHook(Phase phase, std::function<void()> hook);
     void RemoveHook(int id);
+
+    // The engine's instance of T (constructed as T(Engine&) on first use).
+    template <typename T> T& GetSubsystem() {
+        static const char key = 0;  // one address per T
+        for (auto& s : subsystems_)
+            if (s.key == &key) return static_cast<T&>(*s.instance);
+        auto owned = std::make_unique<T>(*this);  // may create the subsystems it depends on first
+        T& ref = *owned;
+        subsystems_.push_back({&key, std::move(owned)});
+        return ref;
+    }
 
     // Time
     struct Clock {
@@ -138,6 +157,12 @@ private:
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 0;
+
+    struct SubsystemSlot {
+        const void* key;
+        std::unique_ptr<EngineSubsystem> instance;
+    };
+    std::vector<SubsystemSlot> subsystems_;
 
     std::mutex queueMutex_;
     std::vector<std::function<void()>> queue_, draining_;

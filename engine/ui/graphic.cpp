@@ -1,0 +1,101 @@
+// Graphic, Image, RawImage and Text: fields, rects from their RectTransform, markup stripping.
+#include "engine/ui/graphic.h"
+
+#include <cctype>
+
+#include "engine/ui/ui_system.h"
+
+namespace trephine {
+
+void Graphic::SetRaycastTarget(bool v) {
+    if (raycastTarget_ == v) return;
+    raycastTarget_ = v;
+    UiSystem::MarkDirty();
+}
+
+RectTransform* Graphic::rectTransform() const {
+    return GetComponent<RectTransform>();
+}
+
+Rect Graphic::screenRect() const {
+    auto* rt = rectTransform();
+    return rt ? rt->screenRect() : Rect{};
+}
+
+Rect Graphic::screenClipRect() const {
+    auto* rt = rectTransform();
+    return rt ? rt->screenClipRect() : UiRect::Infinite();
+}
+
+float Graphic::inheritedAlpha() const {
+    auto* rt = rectTransform();
+    return color_.a * (rt ? rt->inheritedAlpha() : 1.0f);
+}
+
+void Graphic::OnEnable() {
+    UiSystem::MarkDirty();
+}
+void Graphic::OnDisable() {
+    UiSystem::MarkDirty();
+}
+
+// Only a size fitter or a layout group at or above the text can size something after it; a label
+// that changes every frame elsewhere (a counter, a rotation readout) costs no layout.
+bool Text::SizesSomething() const {
+    for (const SceneObject* o = &object(); o; o = o->parent())
+        if (o->GetComponent<ContentSizeFitter>() ||
+            o->GetComponent<HorizontalOrVerticalLayoutGroup>())
+            return true;
+    return false;
+}
+
+void Text::SetText(std::string value) {
+    if (value == text_) return;
+    text_ = std::move(value);
+    if (SizesSomething()) UiSystem::MarkDirty();
+}
+
+void Text::SetFontSize(int size) {
+    if (size == fontSize_) return;
+    fontSize_ = size;
+    if (SizesSomething()) UiSystem::MarkDirty();
+}
+
+std::string Text::StripMarkup(std::string_view s) {
+    // A tag is one the renderer understands: b, i, color=..., size=..., and their closings. Any
+    // other '<' is text and stays.
+    auto isTag = [](std::string_view body) {
+        if (!body.empty() && body.front() == '/') body.remove_prefix(1);
+        std::string name;
+        for (char c : body) {
+            if (c == '=') break;
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        bool hasValue = body.find('=') != std::string_view::npos;
+        if (name == "b" || name == "i") return !hasValue;
+        return name == "color" || name == "size";
+    };
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '<') {
+            std::size_t close = s.find('>', i + 1);
+            if (close != std::string_view::npos && isTag(s.substr(i + 1, close - i - 1))) {
+                i = close;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+Vector2 Text::PreferredSize(float maxWidth) const {
+    if (auto* e = Engine::CurrentOrNull()) {
+        auto& ui = UiSystem::Of(*e);
+        if (ui.textMeasurer) return ui.textMeasurer(*this, maxWidth);
+    }
+    return {};
+}
+
+}  // namespace trephine

@@ -1,0 +1,124 @@
+// ScrollRect: content offsets in canvas space converted back to the content's anchored position.
+#include "engine/ui/scroll_rect.h"
+
+#include <algorithm>
+
+#include "engine/ui/ui_system.h"
+
+namespace trephine {
+
+RectTransform* ScrollRect::View() const {
+    return viewport ? viewport : GetComponent<RectTransform>();
+}
+
+Rect ScrollRect::clipRect() const {
+    RectTransform* v = View();
+    if (!v) return {};
+    return UiRect::Intersect(v->screenRect(), v->screenClipRect());
+}
+
+float ScrollRect::NormalizedOnAxis(int axis) const {
+    RectTransform* v = View();
+    if (!content || !v) return 0;
+    Rect c = content->canvasRect(), w = v->canvasRect();
+    float cMin = axis == 0 ? c.x : c.y, cSize = axis == 0 ? c.width : c.height;
+    float vMin = axis == 0 ? w.x : w.y, vSize = axis == 0 ? w.width : w.height;
+    float hidden = cSize - vSize;
+    if (hidden <= 0.0001f) return vMin > cMin + 0.0001f ? 1.0f : 0.0f;
+    return (vMin - cMin) / hidden;
+}
+
+void ScrollRect::SetNormalizedOnAxis(int axis, float value) {
+    RectTransform* v = View();
+    if (!content || !v) return;
+    Rect c = content->canvasRect(), w = v->canvasRect();
+    float cMin = axis == 0 ? c.x : c.y, cSize = axis == 0 ? c.width : c.height;
+    float vMin = axis == 0 ? w.x : w.y, vSize = axis == 0 ? w.width : w.height;
+    float targetMin = vMin - value * (cSize - vSize);
+    Vector2 delta{};
+    (axis == 0 ? delta.x : delta.y) = targetMin - cMin;
+    if (std::fabs(axis == 0 ? delta.x : delta.y) < 1e-4f) return;
+    // Setting a position is exact: no clamping, as the content may still be filling up.
+    Vector2 s = content->canvasScaleOfParent();
+    content->SetAnchoredPosition(content->anchoredPosition() +
+                                 Vector2{s.x ? delta.x / s.x : 0, s.y ? delta.y / s.y : 0});
+    onValueChanged.Raise(normalizedPosition());
+}
+
+void ScrollRect::SetNormalizedPosition(Vector2 v) {
+    SetNormalizedOnAxis(0, v.x);
+    SetNormalizedOnAxis(1, v.y);
+}
+
+Vector2 ScrollRect::ClampDelta(Vector2 d) const {
+    if (!horizontal) d.x = 0;
+    if (!vertical) d.y = 0;
+    if (movementType == MovementType::Unrestricted) return d;
+    RectTransform* v = View();
+    Rect c = content->canvasRect(), w = v->canvasRect();
+    auto clampAxis = [](float delta, float cMin, float cSize, float vMin, float vSize) {
+        // Content larger than the view: keep it covering the view. Smaller: keep it inside.
+        float lo, hi;  // allowed range of the content's new min
+        if (cSize >= vSize) {
+            lo = vMin + vSize - cSize;
+            hi = vMin;
+        } else {
+            lo = vMin;
+            hi = vMin + vSize - cSize;
+        }
+        float target = Mathf::Clamp(cMin + delta, std::min(lo, hi), std::max(lo, hi));
+        return target - cMin;
+    };
+    d.x = clampAxis(d.x, c.x, c.width, w.x, w.width);
+    d.y = clampAxis(d.y, c.y, c.height, w.y, w.height);
+    return d;
+}
+
+void ScrollRect::MoveContent(Vector2 canvasDelta) {
+    if (!content || !View()) return;
+    Vector2 d = ClampDelta(canvasDelta);
+    if (d.x == 0 && d.y == 0) return;
+    Vector2 s = content->canvasScaleOfParent();
+    content->SetAnchoredPosition(content->anchoredPosition() +
+                                 Vector2{s.x ? d.x / s.x : 0, s.y ? d.y / s.y : 0});
+    onValueChanged.Raise(normalizedPosition());
+}
+
+void ScrollRect::OnBeginDrag(PointerEventData& e) {
+    if (!isActiveAndEnabled() || !content) return;
+    dragging_ = true;
+    // From the press, not from where the drag threshold was crossed, so the content stays under
+    // the finger.
+    dragStartPointer_ = e.pressPosition;
+    dragStartContent_ = [&] {
+        Rect r = content->canvasRect();
+        return Vector2{r.x, r.y};
+    }();
+}
+
+void ScrollRect::OnDrag(PointerEventData& e) {
+    if (!dragging_ || !content) return;
+    Canvas* canvas = content->canvas();
+    float f = canvas ? canvas->scaleFactor() : 1.0f;
+    // Where the content should be: its start plus the pointer's travel, in canvas units.
+    Vector2 wanted = dragStartContent_ + (e.position - dragStartPointer_) / f;
+    MoveContent(wanted - [&] {
+        Rect r = content->canvasRect();
+        return Vector2{r.x, r.y};
+    }());
+}
+
+void ScrollRect::OnEndDrag(PointerEventData&) {
+    dragging_ = false;
+}
+
+void ScrollRect::OnScroll(PointerEventData& e) {
+    if (!isActiveAndEnabled() || !content) return;
+    // One notch moves the content 20 canvas units per unit of sensitivity; wheel up shows what is
+    // above.
+    Vector2 d = e.scrollDelta * (20.0f * scrollSensitivity);
+    if (!vertical && horizontal && d.x == 0) d = {d.y, 0};
+    MoveContent({-d.x, -d.y});
+}
+
+}  // namespace trephine
