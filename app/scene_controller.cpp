@@ -1,16 +1,16 @@
 #include "app/scene_controller.h"
 
 #include "catalog/text_format.h"
-#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/render/renderer.h"
 
 namespace trephine {
 
-float SceneController::ConvertAngle(float InputAngle) { return trephine::ConvertAngle(InputAngle); }
+float SceneController::ConvertAngle(float InputAngle) { return TextFormat::ConvertAngle(InputAngle); }
 
 void SceneController::FixSkinnedMeshBounds(SceneObject* RootObject) {
     if (!RootObject) return;
     for (auto* skinned : RootObject->GetComponentsInChildren<SkinnedMeshRenderer>(false))
-        skinned->localBounds = Bounds(Vector3::zero(), Vector3::one() * 2.0f);
+        skinned->SetLocalBounds(Bounds(Vector3::zero(), Vector3::one() * 2.0f));  // extents 1
 }
 
 }  // namespace trephine

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "catalog/catalog_json.h"
-#include "catalog/content_check.h"
+#include "scenes/content_check.h"
 #include "catalog/data_service.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"

@@ -1,6 +1,7 @@
 #include "scenes/start_scenes.h"
 
 #include "account/server_manager.h"
+#include "app/scene_controller.h"
 #include "app/scene_names.h"
 #include "app/start_components.h"
 #include "catalog/data_service.h"

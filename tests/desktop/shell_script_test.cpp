@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/scene_controller.h"
+#include "engine/ui/rect_transform.h"
 #include "catalog/data_service.h"
 #include "scenes/shell_templates.h"
 #include "tests/support/app_fixture.h"
