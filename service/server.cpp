@@ -155,6 +155,13 @@ void TarvessaService::Route() {
     AccountStore& store = *store_;
     const std::string api = kApiPath;
 
+    // The library's default shares the port (SO_REUSEPORT): another program could then bind the
+    // same port and receive some of the connections, credentials included. Only the restart
+    // convenience of SO_REUSEADDR is kept.
+    s.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     s.set_payload_max_length(kMaxRequestBody);
     s.set_read_timeout(std::chrono::seconds(10));
     s.set_write_timeout(std::chrono::seconds(10));
