@@ -13,7 +13,7 @@ namespace {
 
 // One prepared statement; values are always bound, never pasted into the SQL text.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
             throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db));
@@ -23,7 +23,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     Statement& Bind(int index, const std::string& text) {
-        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
         return *this;
     }
     Statement& Bind(int index, long long value) {
@@ -40,11 +41,13 @@ public:
     int StepResult() { return sqlite3_step(stmt_); }
     std::string Text(int column) const {
         const unsigned char* t = sqlite3_column_text(stmt_, column);
-        return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(stmt_, column)) : std::string();
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               sqlite3_column_bytes(stmt_, column))
+                 : std::string();
     }
     long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-private:
+  private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -58,7 +61,9 @@ std::vector<std::string> ParseTexts(const std::string& json) {
     return out;
 }
 
-std::string TextsToJson(const std::vector<std::string>& texts) { return nlohmann::json(texts).dump(); }
+std::string TextsToJson(const std::vector<std::string>& texts) {
+    return nlohmann::json(texts).dump();
+}
 
 }  // namespace
 
@@ -89,7 +94,9 @@ AccountStore::AccountStore(const std::string& path) {
     }
 }
 
-AccountStore::~AccountStore() { sqlite3_close(db_); }
+AccountStore::~AccountStore() {
+    sqlite3_close(db_);
+}
 
 void AccountStore::Exec(const char* sql) {
     char* error = nullptr;
@@ -132,27 +139,41 @@ void AccountStore::CreateSchema() {
 
 void AccountStore::Seed() {
     // Seeded once, when the file is new: content edited in the file later is kept.
-    Statement count(db_, "SELECT (SELECT COUNT(*) FROM news) + (SELECT COUNT(*) FROM banners) + "
-                         "(SELECT COUNT(*) FROM preferences) + (SELECT COUNT(*) FROM modules)");
+    Statement count(db_,
+                    "SELECT (SELECT COUNT(*) FROM news) + (SELECT COUNT(*) FROM banners) + "
+                    "(SELECT COUNT(*) FROM preferences) + (SELECT COUNT(*) FROM modules)");
     count.Step();
     if (count.Int(0) > 0) return;
     Exec("BEGIN");
     try {
         for (const auto& n : SeedNews()) {
-            Statement s(db_, "INSERT INTO news (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
-            s.Bind(1, n.title).Bind(2, n.text).Bind(3, n.image).Bind(4, n.topic).Bind(5, n.url).Step();
+            Statement s(db_,
+                        "INSERT INTO news (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
+            s.Bind(1, n.title)
+                .Bind(2, n.text)
+                .Bind(3, n.image)
+                .Bind(4, n.topic)
+                .Bind(5, n.url)
+                .Step();
         }
         for (const auto& b : SeedBanners()) {
-            Statement s(db_, "INSERT INTO banners (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
-            s.Bind(1, b.title).Bind(2, b.text).Bind(3, b.image).Bind(4, b.topic).Bind(5, b.url).Step();
+            Statement s(
+                db_, "INSERT INTO banners (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
+            s.Bind(1, b.title)
+                .Bind(2, b.text)
+                .Bind(3, b.image)
+                .Bind(4, b.topic)
+                .Bind(5, b.url)
+                .Step();
         }
         for (const auto& p : SeedPreferences()) {
             Statement s(db_, "INSERT INTO preferences (code, name) VALUES (?, ?)");
             s.Bind(1, p.code).Bind(2, p.name).Step();
         }
         for (const auto& m : SeedModules()) {
-            Statement s(db_, "INSERT INTO modules (code, topic, type, area, name, image, url) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            Statement s(db_,
+                        "INSERT INTO modules (code, topic, type, area, name, image, url) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
             s.Bind(1, m.code).Bind(2, m.topic).Bind(3, m.type).Bind(4, m.area).Bind(5, m.name);
             s.Bind(6, m.image).Bind(7, m.url).Step();
         }
@@ -165,8 +186,9 @@ void AccountStore::Seed() {
 
 std::optional<Account> AccountStore::FindAccount(const std::string& email) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT id, email, firstname, lastname, country, position, interests "
-                     "FROM accounts WHERE email_key = ?");
+    Statement s(db_,
+                "SELECT id, email, firstname, lastname, country, position, interests "
+                "FROM accounts WHERE email_key = ?");
     s.Bind(1, EmailKey(email));
     if (!s.Step()) return std::nullopt;
     Account a;
@@ -197,10 +219,12 @@ std::optional<std::string> AccountStore::PasswordHash(const std::string& email) 
     return s.Text(0);
 }
 
-AccountStore::CreateResult AccountStore::CreateAccount(const Account& a, const std::string& passwordHash) {
+AccountStore::CreateResult AccountStore::CreateAccount(const Account& a,
+                                                       const std::string& passwordHash) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO accounts (email, email_key, password_hash, firstname, lastname, "
-                     "country, position, interests) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement s(db_,
+                "INSERT INTO accounts (email, email_key, password_hash, firstname, lastname, "
+                "country, position, interests) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     s.Bind(1, a.email).Bind(2, EmailKey(a.email)).Bind(3, passwordHash).Bind(4, a.firstname);
     s.Bind(5, a.lastname).Bind(6, a.country).Bind(7, a.position).Bind(8, TextsToJson(a.interests));
     int rc = s.StepResult();
@@ -211,15 +235,17 @@ AccountStore::CreateResult AccountStore::CreateAccount(const Account& a, const s
 
 void AccountStore::UpdateProfile(long long id, const Account& p) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "UPDATE accounts SET firstname = ?, lastname = ?, country = ?, position = ?, "
-                     "interests = ? WHERE id = ?");
+    Statement s(db_,
+                "UPDATE accounts SET firstname = ?, lastname = ?, country = ?, position = ?, "
+                "interests = ? WHERE id = ?");
     s.Bind(1, p.firstname).Bind(2, p.lastname).Bind(3, p.country).Bind(4, p.position);
     s.Bind(5, TextsToJson(p.interests)).Bind(6, id).Step();
 }
 
 bool AccountStore::AddModule(long long id, const std::string& code) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT OR IGNORE INTO account_modules (account_id, module_code) VALUES (?, ?)");
+    Statement s(db_,
+                "INSERT OR IGNORE INTO account_modules (account_id, module_code) VALUES (?, ?)");
     s.Bind(1, id).Bind(2, code).Step();
     return sqlite3_changes(db_) > 0;
 }
@@ -250,9 +276,12 @@ std::vector<PreferenceItem> AccountStore::Preferences() {
 
 std::vector<ModuleItem> AccountStore::Modules() {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT code, topic, type, area, name, image, url FROM modules ORDER BY position");
+    Statement s(db_,
+                "SELECT code, topic, type, area, name, image, url FROM modules ORDER BY position");
     std::vector<ModuleItem> out;
-    while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
+    while (s.Step())
+        out.push_back(
+            {s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
     return out;
 }
 

@@ -29,7 +29,7 @@ struct ModuleItem {
 };
 
 class AccountStore {
-public:
+  public:
     // Opens (or creates and seeds) the file; ":memory:" for a store that lives with the process.
     // Throws std::runtime_error when the file cannot be opened.
     explicit AccountStore(const std::string& path);
@@ -42,8 +42,9 @@ public:
     std::optional<std::string> PasswordHash(const std::string& email);
     enum class CreateResult { Created, EmailExists };
     CreateResult CreateAccount(const Account& account, const std::string& passwordHash);
-    void UpdateProfile(long long id, const Account& profile);  // names, country, position, interests
-    bool AddModule(long long id, const std::string& code);     // false when it was there already
+    void UpdateProfile(long long id,
+                       const Account& profile);             // names, country, position, interests
+    bool AddModule(long long id, const std::string& code);  // false when it was there already
 
     // Content, in the order it is served.
     std::vector<ContentItem> News();
@@ -53,7 +54,7 @@ public:
     bool HasPreference(const std::string& code);
     bool HasModule(const std::string& code);
 
-private:
+  private:
     void Exec(const char* sql);
     void CreateSchema();
     void Seed();

@@ -13,15 +13,19 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 int Usage(const char* message) {
     if (message) std::fprintf(stderr, "trephine-service: %s\n", message);
-    std::fprintf(stderr,
-                 "usage: trephine-service [--port N] [--db FILE] [--media DIR]\n"
-                 "  --port N     port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
-                 "  --db FILE    SQLite data file, created and seeded when new (default trephine-service.db)\n"
-                 "  --media DIR  folder served under /media/ (pictures of news, banners, modules)\n");
+    std::fprintf(
+        stderr,
+        "usage: trephine-service [--port N] [--db FILE] [--media DIR]\n"
+        "  --port N     port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
+        "  --db FILE    SQLite data file, created and seeded when new (default "
+        "trephine-service.db)\n"
+        "  --media DIR  folder served under /media/ (pictures of news, banners, modules)\n");
     return 2;
 }
 
@@ -45,7 +49,8 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
         const char* value = argv[++i];
         if (arg == "--port") {
-            if (!ParsePort(value, options.port)) return Usage("the port must be a number from 0 to 65535");
+            if (!ParsePort(value, options.port))
+                return Usage("the port must be a number from 0 to 65535");
         } else if (arg == "--db") {
             options.dataFile = value;
         } else if (arg == "--media") {

@@ -36,7 +36,8 @@ const std::vector<ContentItem>& SeedNews() {
 
 const std::vector<ContentItem>& SeedBanners() {
     static const std::vector<ContentItem> items = {
-        {"Training box AR", "Scan the marker on your training box to place the skull model on your desk.",
+        {"Training box AR",
+         "Scan the marker on your training box to place the skull model on your desk.",
          "/media/banners/box-ar.jpg", "AR", "https://www.trephine-training.example/training-box/"},
         {"Suture pad practice",
          "Track the suture pad and follow the guided dural closure with interrupted stitches.",
@@ -65,13 +66,13 @@ const std::vector<PreferenceItem>& SeedPreferences() {
 
 const std::vector<ModuleItem>& SeedModules() {
     static const std::vector<ModuleItem> items = {
-        {"craniotomy", "Craniotomy", "3D", "Cranial",
-         "Craniotomies: from positioning to closure", "/media/modules/craniotomy.jpg",
+        {"craniotomy", "Craniotomy", "3D", "Cranial", "Craniotomies: from positioning to closure",
+         "/media/modules/craniotomy.jpg",
          "https://www.trephine-training.example/modules/craniotomy/"},
         {"aneurysm", "Vascular", "AR", "Cranial", "Aneurysm: cases and approaches",
          "/media/modules/aneurysm.jpg", "https://www.trephine-training.example/modules/aneurysm/"},
-        {"transsphenoidal", "Skull base", "3D", "Endoscopic",
-         "Transsphenoidal endoscopic approach", "/media/modules/transsphenoidal.jpg",
+        {"transsphenoidal", "Skull base", "3D", "Endoscopic", "Transsphenoidal endoscopic approach",
+         "/media/modules/transsphenoidal.jpg",
          "https://www.trephine-training.example/modules/transsphenoidal/"},
         {"box_ar", "Training box", "AR", "Cranial", "Training box: burr holes and flaps",
          "/media/modules/box-ar.jpg", "https://www.trephine-training.example/modules/box-ar/"},

@@ -27,8 +27,10 @@ void SendJson(httplib::Response& res, int status, const json& body) {
     res.set_content(body.dump(), "application/json; charset=UTF-8");
 }
 
-void SendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
-    SendJson(res, status, json{{"code", code}, {"message", message}, {"data", {{"status", status}}}});
+void SendError(httplib::Response& res, int status, const std::string& code,
+               const std::string& message) {
+    SendJson(res, status,
+             json{{"code", code}, {"message", message}, {"data", {{"status", status}}}});
 }
 
 std::size_t CodePoints(const std::string& s) {
@@ -43,12 +45,15 @@ std::size_t CodePoints(const std::string& s) {
 bool IsPlausibleEmail(const std::string& email) {
     if (email.size() > 254) return false;
     for (unsigned char c : email)
-        if (c <= ' ' || c == 0x7F || c == '<' || c == '>' || c == ',' || c == ';' || c == '"') return false;
+        if (c <= ' ' || c == 0x7F || c == '<' || c == '>' || c == ',' || c == ';' || c == '"')
+            return false;
     auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos) return false;
+    if (at == std::string::npos || at == 0 || email.find('@', at + 1) != std::string::npos)
+        return false;
     std::string domain = email.substr(at + 1);
     auto dot = domain.find('.');
-    return dot != std::string::npos && dot > 0 && domain.back() != '.' && domain.find("..") == std::string::npos;
+    return dot != std::string::npos && dot > 0 && domain.back() != '.' &&
+           domain.find("..") == std::string::npos;
 }
 
 struct Credentials {
@@ -58,12 +63,14 @@ struct Credentials {
 std::optional<Credentials> BasicCredentials(const httplib::Request& req) {
     std::string header = req.get_header_value("Authorization");
     const std::string scheme = "Basic ";
-    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0)
+        return std::nullopt;
     std::string encoded = header.substr(scheme.size());
     std::string decoded(encoded.size(), '\0');
     std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), encoded.data(),
-                          encoded.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
+                          encoded.data(), encoded.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
         return std::nullopt;
     decoded.resize(length);
     auto colon = decoded.find(':');
@@ -113,11 +120,17 @@ bool ReadText(const json& body, const char* key, std::string& out, httplib::Resp
 
 TarvessaService::TarvessaService(Options options) : options_(std::move(options)) {}
 
-TarvessaService::~TarvessaService() { Stop(); }
+TarvessaService::~TarvessaService() {
+    Stop();
+}
 
-std::string TarvessaService::origin() const { return std::string("http://") + kHost + ":" + std::to_string(port_); }
+std::string TarvessaService::origin() const {
+    return std::string("http://") + kHost + ":" + std::to_string(port_);
+}
 
-std::string TarvessaService::baseUrl() const { return origin() + kApiPath; }
+std::string TarvessaService::baseUrl() const {
+    return origin() + kApiPath;
+}
 
 void TarvessaService::Start() {
     if (http_) throw std::logic_error("the service is already running");
@@ -133,7 +146,8 @@ void TarvessaService::Start() {
     if (port_ <= 0) {
         http_.reset();
         store_.reset();
-        throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" + std::to_string(options_.port));
+        throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" +
+                                 std::to_string(options_.port));
     }
     thread_ = std::thread([server = http_.get()] { server->listen_after_bind(); });
     // stop() only reaches a server whose accept loop has begun.
@@ -165,19 +179,23 @@ void TarvessaService::Route() {
     s.set_payload_max_length(kMaxRequestBody);
     s.set_read_timeout(std::chrono::seconds(10));
     s.set_write_timeout(std::chrono::seconds(10));
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 404 || res.status == 405)
-            SendError(res, 404, "rest_no_route", "No route was found matching the URL and request method.");
-        else if (res.status == 413)
-            SendError(res, 413, "rest_request_too_large", "The request body is too large.");
-        else
-            SendError(res, res.status, "rest_error", "The request could not be handled.");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        SendError(res, 500, "internal_server_error", "There has been a critical error on this website.");
-    });
+    s.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 404 || res.status == 405)
+                SendError(res, 404, "rest_no_route",
+                          "No route was found matching the URL and request method.");
+            else if (res.status == 413)
+                SendError(res, 413, "rest_request_too_large", "The request body is too large.");
+            else
+                SendError(res, res.status, "rest_error", "The request could not be handled.");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    s.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            SendError(res, 500, "internal_server_error",
+                      "There has been a critical error on this website.");
+        });
     if (!options_.mediaDir.empty()) s.set_mount_point("/media", options_.mediaDir);
 
     // Pictures are stored as paths on this service and served as absolute addresses.
@@ -188,45 +206,60 @@ void TarvessaService::Route() {
     s.Get(api + "data/news", [&store, picture](const httplib::Request&, httplib::Response& res) {
         json out = json::array();
         for (const auto& n : store.News())
-            out.push_back({{"title", n.title}, {"text", n.text}, {"image", picture(n.image)},
-                           {"topic", n.topic}, {"url", n.url}});
+            out.push_back({{"title", n.title},
+                           {"text", n.text},
+                           {"image", picture(n.image)},
+                           {"topic", n.topic},
+                           {"url", n.url}});
         SendJson(res, 200, out);
     });
     s.Get(api + "data/banners", [&store, picture](const httplib::Request&, httplib::Response& res) {
         json out = json::array();
         for (const auto& b : store.Banners())
-            out.push_back({{"title", b.title}, {"text", b.text}, {"image", picture(b.image)},
-                           {"topic", b.topic}, {"url", b.url}});
+            out.push_back({{"title", b.title},
+                           {"text", b.text},
+                           {"image", picture(b.image)},
+                           {"topic", b.topic},
+                           {"url", b.url}});
         SendJson(res, 200, out);
     });
     s.Get(api + "data/preferences", [&store](const httplib::Request&, httplib::Response& res) {
         json out = json::array();
-        for (const auto& p : store.Preferences()) out.push_back({{"code", p.code}, {"name", p.name}});
+        for (const auto& p : store.Preferences())
+            out.push_back({{"code", p.code}, {"name", p.name}});
         SendJson(res, 200, out);
     });
     s.Get(api + "data/modules", [&store, picture](const httplib::Request&, httplib::Response& res) {
         json out = json::array();
         for (const auto& m : store.Modules())
-            out.push_back({{"code", m.code}, {"topic", m.topic}, {"type", m.type}, {"area", m.area},
-                           {"name", m.name}, {"image", picture(m.image)}, {"url", m.url}});
+            out.push_back({{"code", m.code},
+                           {"topic", m.topic},
+                           {"type", m.type},
+                           {"area", m.area},
+                           {"name", m.name},
+                           {"image", picture(m.image)},
+                           {"url", m.url}});
         SendJson(res, 200, out);
     });
 
     // The signed-in account of a request, or an error answer already sent. A login that is not
     // an e-mail address is an unknown user name: accounts are known by e-mail address only.
-    auto authenticate = [&store](const httplib::Request& req, httplib::Response& res) -> std::optional<Account> {
+    auto authenticate = [&store](const httplib::Request& req,
+                                 httplib::Response& res) -> std::optional<Account> {
         auto credentials = BasicCredentials(req);
         if (!credentials) {
             SendError(res, 401, "rest_forbidden", "Sorry, you are not allowed to do that.");
             return std::nullopt;
         }
         if (credentials->user.find('@') == std::string::npos) {
-            SendError(res, 403, "invalid_username", "Unknown username. Check again or try your email address.");
+            SendError(res, 403, "invalid_username",
+                      "Unknown username. Check again or try your email address.");
             return std::nullopt;
         }
         auto hash = store.PasswordHash(credentials->user);
         if (!hash) {
-            SendError(res, 403, "invalid_email", "Unknown email address. Check again or try your username.");
+            SendError(res, 403, "invalid_email",
+                      "Unknown email address. Check again or try your username.");
             return std::nullopt;
         }
         bool ok = crypto_pwhash_str_verify(hash->c_str(), credentials->password.data(),
@@ -234,7 +267,8 @@ void TarvessaService::Route() {
         sodium_memzero(credentials->password.data(), credentials->password.size());
         if (!ok) {
             SendError(res, 403, "incorrect_password",
-                      "The password you entered for the email address " + credentials->user + " is incorrect.");
+                      "The password you entered for the email address " + credentials->user +
+                          " is incorrect.");
             return std::nullopt;
         }
         return store.FindAccount(credentials->user);
@@ -243,8 +277,10 @@ void TarvessaService::Route() {
     // Names, country, position and interests of a register or edit body into `profile` (keys the
     // body lacks keep their value).
     auto readProfile = [&store](const json& body, Account& profile, httplib::Response& res) {
-        if (!ReadText(body, "firstname", profile.firstname, res) || !ReadText(body, "lastname", profile.lastname, res) ||
-            !ReadText(body, "country", profile.country, res) || !ReadText(body, "position", profile.position, res))
+        if (!ReadText(body, "firstname", profile.firstname, res) ||
+            !ReadText(body, "lastname", profile.lastname, res) ||
+            !ReadText(body, "country", profile.country, res) ||
+            !ReadText(body, "position", profile.position, res))
             return false;
         auto it = body.find("interests");
         if (it == body.end()) return true;
@@ -258,7 +294,8 @@ void TarvessaService::Route() {
                     break;
                 }
                 std::string c = code.get<std::string>();
-                if (std::find(profile.interests.begin(), profile.interests.end(), c) == profile.interests.end())
+                if (std::find(profile.interests.begin(), profile.interests.end(), c) ==
+                    profile.interests.end())
                     profile.interests.push_back(c);
             }
         }
@@ -270,47 +307,51 @@ void TarvessaService::Route() {
         if (auto account = authenticate(req, res)) SendJson(res, 200, UserJson(*account));
     });
 
-    s.Put(api + "me/edit", [&store, authenticate, readProfile](const httplib::Request& req, httplib::Response& res) {
-        auto account = authenticate(req, res);
-        if (!account) return;
-        auto body = BodyObject(req, res);
-        if (!body) return;
-        Account profile = *account;
-        if (!readProfile(*body, profile, res)) return;
-        store.UpdateProfile(account->id, profile);
-        SendJson(res, 200, UserJson(*store.FindAccount(account->email)));
-    });
+    s.Put(api + "me/edit",
+          [&store, authenticate, readProfile](const httplib::Request& req, httplib::Response& res) {
+              auto account = authenticate(req, res);
+              if (!account) return;
+              auto body = BodyObject(req, res);
+              if (!body) return;
+              Account profile = *account;
+              if (!readProfile(*body, profile, res)) return;
+              store.UpdateProfile(account->id, profile);
+              SendJson(res, 200, UserJson(*store.FindAccount(account->email)));
+          });
 
-    s.Post(api + "me/modules", [&store, authenticate](const httplib::Request& req, httplib::Response& res) {
-        auto account = authenticate(req, res);
-        if (!account) return;
-        auto body = BodyObject(req, res);
-        if (!body) return;
-        auto it = body->find("id");
-        if (it == body->end() || it->is_null()) {
-            SendError(res, 400, "rest_missing_callback_param", "Missing parameter(s): id");
-            return;
-        }
-        if (!it->is_string() || !store.HasModule(it->get<std::string>())) {
-            SendError(res, 400, "rest_invalid_param", "Invalid parameter(s): id");
-            return;
-        }
-        std::string id = it->get<std::string>();
-        bool added = store.AddModule(account->id, id);
-        SendJson(res, added ? 201 : 200, json{{"id", id}});
-    });
+    s.Post(api + "me/modules",
+           [&store, authenticate](const httplib::Request& req, httplib::Response& res) {
+               auto account = authenticate(req, res);
+               if (!account) return;
+               auto body = BodyObject(req, res);
+               if (!body) return;
+               auto it = body->find("id");
+               if (it == body->end() || it->is_null()) {
+                   SendError(res, 400, "rest_missing_callback_param", "Missing parameter(s): id");
+                   return;
+               }
+               if (!it->is_string() || !store.HasModule(it->get<std::string>())) {
+                   SendError(res, 400, "rest_invalid_param", "Invalid parameter(s): id");
+                   return;
+               }
+               std::string id = it->get<std::string>();
+               bool added = store.AddModule(account->id, id);
+               SendJson(res, added ? 201 : 200, json{{"id", id}});
+           });
 
-    s.Post(api + "register", [&store, readProfile](const httplib::Request& req, httplib::Response& res) {
+    s.Post(api + "register", [&store, readProfile](const httplib::Request& req,
+                                                   httplib::Response& res) {
         auto body = BodyObject(req, res);
         if (!body) return;
         Account account;
         std::string password;
-        if (!ReadText(*body, "email", account.email, res) || !ReadText(*body, "password", password, res) ||
-            !readProfile(*body, account, res))
+        if (!ReadText(*body, "email", account.email, res) ||
+            !ReadText(*body, "password", password, res) || !readProfile(*body, account, res))
             return;
         if (account.email.empty() || password.empty()) {
             SendError(res, 400, "rest_missing_callback_param",
-                      std::string("Missing parameter(s): ") + (account.email.empty() ? "email" : "password"));
+                      std::string("Missing parameter(s): ") +
+                          (account.email.empty() ? "email" : "password"));
             return;
         }
         if (!IsPlausibleEmail(account.email)) {
@@ -327,7 +368,8 @@ void TarvessaService::Route() {
             return;
         }
         char hash[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        if (crypto_pwhash_str(hash, password.data(), password.size(),
+                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
             throw std::runtime_error("password hashing ran out of memory");
         sodium_memzero(password.data(), password.size());

@@ -16,11 +16,11 @@ namespace trephine::service {
 class AccountStore;
 
 class TarvessaService {
-public:
+  public:
     struct Options {
-        int port = 0;                    // 0: any free port
+        int port = 0;  // 0: any free port
         std::string dataFile = ":memory:";
-        std::string mediaDir;            // served under /media/ when set
+        std::string mediaDir;  // served under /media/ when set
     };
 
     explicit TarvessaService(Options options);
@@ -39,7 +39,7 @@ public:
 
     static constexpr const char* kApiPath = "/wp-json/plugin-tarvessa-api/v1/";
 
-private:
+  private:
     void Route();
 
     Options options_;

@@ -25,19 +25,25 @@ OptText Text(const json& obj, const char* key) {
 OptTexts Texts(const json& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return std::nullopt;
-    if (!it->is_array()) throw ResponseReadError(std::string("field '") + key + "' is not an array");
+    if (!it->is_array())
+        throw ResponseReadError(std::string("field '") + key + "' is not an array");
     std::vector<std::string> out;
     out.reserve(it->size());
     for (const auto& v : *it) {
         if (!v.is_string())
-            throw ResponseReadError(std::string("field '") + key + "' holds a value that is not a text");
+            throw ResponseReadError(std::string("field '") + key +
+                                    "' holds a value that is not a text");
         out.push_back(v.get<std::string>());
     }
     return out;
 }
 
-json Value(const OptText& v) { return v ? json(*v) : json(nullptr); }
-json Value(const OptTexts& v) { return v ? json(*v) : json(nullptr); }
+json Value(const OptText& v) {
+    return v ? json(*v) : json(nullptr);
+}
+json Value(const OptTexts& v) {
+    return v ? json(*v) : json(nullptr);
+}
 
 }  // namespace
 
@@ -69,7 +75,7 @@ void ReadContract(const json& j, UserModuleContract& out) {
 
 void ReadContract(const json& j, RegistrationContract& out) {
     RequireObject(j, "a registration");
-    out = {Text(j, "password"), Text(j, "firstname"), Text(j, "lastname"), Text(j, "country"),
+    out = {Text(j, "password"), Text(j, "firstname"), Text(j, "lastname"),  Text(j, "country"),
            Text(j, "email"),    Text(j, "position"),  Texts(j, "interests")};
 }
 
@@ -81,7 +87,7 @@ void ReadContract(const json& j, EditContract& out) {
 
 void ReadContract(const json& j, UserContract& out) {
     RequireObject(j, "a user");
-    out = {Text(j, "firstname"), Text(j, "lastname"), Text(j, "country"), Text(j, "email"),
+    out = {Text(j, "firstname"), Text(j, "lastname"),   Text(j, "country"), Text(j, "email"),
            Text(j, "position"),  Texts(j, "interests"), std::nullopt};
     auto it = j.find("modules");
     if (it == j.end() || it->is_null()) return;
@@ -97,19 +103,23 @@ void ReadContract(const json& j, WpErrorContract& out) {
 }
 
 json WriteContract(const RegistrationContract& c) {
-    return json{{"password", Value(c.password)}, {"firstname", Value(c.firstname)},
-                {"lastname", Value(c.lastname)}, {"country", Value(c.country)},
-                {"email", Value(c.email)},       {"position", Value(c.position)},
+    return json{{"password", Value(c.password)},  {"firstname", Value(c.firstname)},
+                {"lastname", Value(c.lastname)},  {"country", Value(c.country)},
+                {"email", Value(c.email)},        {"position", Value(c.position)},
                 {"interests", Value(c.interests)}};
 }
 
 json WriteContract(const EditContract& c) {
-    return json{{"firstname", Value(c.firstname)}, {"lastname", Value(c.lastname)},
-                {"country", Value(c.country)},     {"position", Value(c.position)},
+    return json{{"firstname", Value(c.firstname)},
+                {"lastname", Value(c.lastname)},
+                {"country", Value(c.country)},
+                {"position", Value(c.position)},
                 {"interests", Value(c.interests)}};
 }
 
-json WriteContract(const UserModuleContract& c) { return json{{"id", Value(c.id)}}; }
+json WriteContract(const UserModuleContract& c) {
+    return json{{"id", Value(c.id)}};
+}
 
 namespace {
 json Parse(const std::string& body) {
@@ -122,13 +132,15 @@ json Parse(const std::string& body) {
 }
 }  // namespace
 
-template <typename T> T ReadJson(const std::string& body) {
+template <typename T>
+T ReadJson(const std::string& body) {
     T out;
     ReadContract(Parse(body), out);
     return out;
 }
 
-template <typename T> std::vector<T> ReadJsonArray(const std::string& body) {
+template <typename T>
+std::vector<T> ReadJsonArray(const std::string& body) {
     json j = Parse(body);
     if (!j.is_array()) throw ResponseReadError("expected a JSON array");
     std::vector<T> out;

@@ -55,13 +55,16 @@ void ReadContract(const nlohmann::json& j, EditContract& out);
 void ReadContract(const nlohmann::json& j, UserContract& out);
 void ReadContract(const nlohmann::json& j, WpErrorContract& out);
 
-// Writing (request bodies): every field, null as JSON null; nlohmann's object keeps keys in ascending byte order.
+// Writing (request bodies): every field, null as JSON null; nlohmann's object keeps keys in
+// ascending byte order.
 nlohmann::json WriteContract(const RegistrationContract& c);
 nlohmann::json WriteContract(const EditContract& c);
 nlohmann::json WriteContract(const UserModuleContract& c);
 
 // A whole answer body (UTF-8 text) read as one contract, or as an array of them.
-template <typename T> T ReadJson(const std::string& body);
-template <typename T> std::vector<T> ReadJsonArray(const std::string& body);
+template <typename T>
+T ReadJson(const std::string& body);
+template <typename T>
+std::vector<T> ReadJsonArray(const std::string& body);
 
 }  // namespace trephine

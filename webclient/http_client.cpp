@@ -42,12 +42,15 @@ void SetAbsolute(UrlHandle& u, const std::string& url) {
         throw std::invalid_argument("not an absolute address: \"" + url + "\"");
     std::string scheme = u.Get(CURLUPART_SCHEME);
     if (scheme != "http" && scheme != "https")
-        throw std::invalid_argument("the web service address must be http or https, not \"" + scheme + "\"");
-    if (u.Get(CURLUPART_HOST).empty()) throw std::invalid_argument("the address has no host: \"" + url + "\"");
+        throw std::invalid_argument("the web service address must be http or https, not \"" +
+                                    scheme + "\"");
+    if (u.Get(CURLUPART_HOST).empty())
+        throw std::invalid_argument("the address has no host: \"" + url + "\"");
 }
 
 bool IsAllDigits(std::string_view s) {
-    return !s.empty() && s.size() <= 3 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() && s.size() <= 3 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool IsIpv4Loopback(std::string_view host) {
@@ -56,7 +59,8 @@ bool IsIpv4Loopback(std::string_view host) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = host.find('.', start);
-        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(host.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -103,33 +107,40 @@ std::string ResolveUrl(const std::string& base, const std::string& relative) {
     UrlHandle u;
     SetAbsolute(u, base);
     if (curl_url_set(u.h, CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK)
-        throw std::invalid_argument("cannot resolve \"" + relative + "\" against the service address");
+        throw std::invalid_argument("cannot resolve \"" + relative +
+                                    "\" against the service address");
     return u.Get(CURLUPART_URL);
 }
 
 std::string UrlForDisplay(const std::string& url) {
     UrlHandle u;
-    if (curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return "(unreadable address)";
+    if (curl_url_set(u.h, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return "(unreadable address)";
     curl_url_set(u.h, CURLUPART_USER, nullptr, 0);
     curl_url_set(u.h, CURLUPART_PASSWORD, nullptr, 0);
     return u.Get(CURLUPART_URL);
 }
 
 bool IsLoopbackHost(std::string_view host) {
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     if (!host.empty() && host.back() == '.') host.remove_suffix(1);
     std::string lower(host);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower == "localhost" || lower == "::1" || lower == "0:0:0:0:0:0:0:1" || IsIpv4Loopback(lower);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower == "localhost" || lower == "::1" || lower == "0:0:0:0:0:0:0:1" ||
+           IsIpv4Loopback(lower);
 }
 
 std::string Base64Encode(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
@@ -162,11 +173,13 @@ HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& optio
     // inside this machine.
     if (request.carriesCredentials && target.Get(CURLUPART_SCHEME) == "http" &&
         !IsLoopbackHost(target.Get(CURLUPART_HOST)))
-        throw UnsafeRequestError(where + ": refusing to send credentials over plain HTTP to a host "
-                                         "other than this machine; use https");
+        throw UnsafeRequestError(where +
+                                 ": refusing to send credentials over plain HTTP to a host "
+                                 "other than this machine; use https");
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) throw TransportError(where + ": cannot create an HTTP client", CURLE_FAILED_INIT, false);
+    if (!curl)
+        throw TransportError(where + ": cannot create an HTTP client", CURLE_FAILED_INIT, false);
     CURL* c = curl.get();
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
@@ -187,7 +200,8 @@ HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& optio
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options.connectTimeout.count()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeout.count()));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
@@ -195,7 +209,8 @@ HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& optio
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     if (request.method == "POST" || request.method == "PUT") {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body.size()));
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.c_str());
         if (request.method == "PUT") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
     } else if (request.method != "GET") {

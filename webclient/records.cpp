@@ -5,14 +5,24 @@
 
 namespace trephine {
 namespace {
-std::string Or(const OptText& v) { return v.value_or(std::string()); }
+std::string Or(const OptText& v) {
+    return v.value_or(std::string());
+}
 }  // namespace
 
 Banner::Banner(const BannerContract& c)
-    : title_(Or(c.title)), text_(Or(c.text)), image_(Or(c.image)), topic_(Or(c.topic)), url_(Or(c.url)) {}
+    : title_(Or(c.title)),
+      text_(Or(c.text)),
+      image_(Or(c.image)),
+      topic_(Or(c.topic)),
+      url_(Or(c.url)) {}
 
 News::News(const NewsContract& c)
-    : title_(Or(c.title)), text_(Or(c.text)), image_(Or(c.image)), topic_(Or(c.topic)), url_(Or(c.url)) {}
+    : title_(Or(c.title)),
+      text_(Or(c.text)),
+      image_(Or(c.image)),
+      topic_(Or(c.topic)),
+      url_(Or(c.url)) {}
 
 Module::Module(const ModuleContract& c)
     : code_(Or(c.code)),
@@ -63,6 +73,8 @@ Edit::Edit(std::string firstname, std::string lastname, std::string country, std
       position_(std::move(position)),
       interests_(std::move(interests)) {}
 
-EditContract Edit::ToContract() const { return {firstname_, lastname_, country_, position_, interests_}; }
+EditContract Edit::ToContract() const {
+    return {firstname_, lastname_, country_, position_, interests_};
+}
 
 }  // namespace trephine

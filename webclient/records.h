@@ -11,7 +11,7 @@ namespace trephine {
 
 // One banner of the dashboard's news column.
 class Banner {
-public:
+  public:
     explicit Banner(const BannerContract& c);
     const std::string& Title() const { return title_; }
     const std::string& Text() const { return text_; }
@@ -19,13 +19,13 @@ public:
     const std::string& Topic() const { return topic_; }
     const std::string& Url() const { return url_; }
 
-private:
+  private:
     std::string title_, text_, image_, topic_, url_;
 };
 
 // One news item of the dashboard's news column.
 class News {
-public:
+  public:
     explicit News(const NewsContract& c);
     const std::string& Title() const { return title_; }
     const std::string& Text() const { return text_; }
@@ -33,13 +33,13 @@ public:
     const std::string& Topic() const { return topic_; }
     const std::string& Url() const { return url_; }
 
-private:
+  private:
     std::string title_, text_, image_, topic_, url_;
 };
 
 // A training module the service offers.
 class Module {
-public:
+  public:
     explicit Module(const ModuleContract& c);
     const std::string& Code() const { return code_; }
     const std::string& Topic() const { return topic_; }
@@ -49,30 +49,30 @@ public:
     const std::string& Image() const { return image_; }
     const std::string& Url() const { return url_; }
 
-private:
+  private:
     std::string code_, topic_, type_, area_, name_, image_, url_;
 };
 
 // An interest a user may choose: its code and its shown name.
 class Preference {
-public:
+  public:
     explicit Preference(const PreferenceContract& c);
     const std::string& Code() const { return code_; }
     const std::string& Name() const { return name_; }
 
-private:
+  private:
     std::string code_, name_;
 };
 
 // A module on a user's account, by id.
 class UserModule {
-public:
+  public:
     explicit UserModule(const UserModuleContract& c);
     explicit UserModule(std::string id) : id_(std::move(id)) {}
     const std::string& Id() const { return id_; }
     UserModuleContract ToContract() const { return {id_}; }
 
-private:
+  private:
     std::string id_;
 };
 
@@ -80,7 +80,7 @@ private:
 // `modules` (an array, empty when the user has none): without it construction throws
 // ResponseReadError.
 class User {
-public:
+  public:
     explicit User(const UserContract& c);
     const std::string& Firstname() const { return firstname_; }
     const std::string& Lastname() const { return lastname_; }
@@ -90,7 +90,7 @@ public:
     const std::vector<std::string>& Interests() const { return interests_; }
     const std::vector<UserModule>& Modules() const { return modules_; }
 
-private:
+  private:
     std::string firstname_, lastname_, country_, email_, position_;
     std::vector<std::string> interests_;
     std::vector<UserModule> modules_;
@@ -98,7 +98,7 @@ private:
 
 // A new account. Interests std::nullopt ("none chosen") is sent as JSON null.
 class Registration {
-public:
+  public:
     Registration(std::string password, std::string firstname, std::string lastname,
                  std::string country, std::string email, std::string position,
                  std::optional<std::vector<std::string>> interests);
@@ -111,14 +111,14 @@ public:
     const std::optional<std::vector<std::string>>& Interests() const { return interests_; }
     RegistrationContract ToContract() const;
 
-private:
+  private:
     std::string password_, firstname_, lastname_, country_, email_, position_;
     std::optional<std::vector<std::string>> interests_;
 };
 
 // A profile edit of the signed-in user (the e-mail address is not part of it).
 class Edit {
-public:
+  public:
     Edit(std::string firstname, std::string lastname, std::string country, std::string position,
          std::optional<std::vector<std::string>> interests);
     const std::string& Firstname() const { return firstname_; }
@@ -128,7 +128,7 @@ public:
     const std::optional<std::vector<std::string>>& Interests() const { return interests_; }
     EditContract ToContract() const;
 
-private:
+  private:
     std::string firstname_, lastname_, country_, position_;
     std::optional<std::vector<std::string>> interests_;
 };

@@ -26,7 +26,8 @@ auto Send(HttpRequest request, HttpOptions options, Read read) {
                            });
 }
 
-template <typename Record, typename Contract> std::vector<Record> ReadList(const std::string& body) {
+template <typename Record, typename Contract>
+std::vector<Record> ReadList(const std::string& body) {
     auto contracts = ReadJsonArray<Contract>(body);
     std::vector<Record> out;
     out.reserve(contracts.size());
@@ -36,7 +37,8 @@ template <typename Record, typename Contract> std::vector<Record> ReadList(const
 
 // Runs the synchronous part of an operation (building the body and the request); a failure there
 // still ends the operation's task instead of escaping the call.
-template <typename Start> auto Guard(Start start) -> decltype(start()) {
+template <typename Start>
+auto Guard(Start start) -> decltype(start()) {
     try {
         return start();
     } catch (...) {
@@ -48,7 +50,9 @@ template <typename Start> auto Guard(Start start) -> decltype(start()) {
     }
 }
 
-User ReadUser(const std::string& body) { return User(ReadJson<UserContract>(body)); }
+User ReadUser(const std::string& body) {
+    return User(ReadJson<UserContract>(body));
+}
 
 }  // namespace
 
@@ -82,7 +86,8 @@ Task<std::vector<Module>> TarvessaApi::GetModulesAsync() const {
 
 Task<std::vector<News>> TarvessaApi::GetNewsAsync() const {
     return Guard([&] {
-        return Send(CreateRequest("GET", "data/news", "", "", nullptr), options_, ReadList<News, NewsContract>);
+        return Send(CreateRequest("GET", "data/news", "", "", nullptr), options_,
+                    ReadList<News, NewsContract>);
     });
 }
 
@@ -126,7 +131,9 @@ Task<UserModule> TarvessaApi::AddModuleAsync(const UserModule& module, const std
     return Guard([&] {
         std::string body = CreateContent(WriteContract(module.ToContract()));
         return Send(CreateRequest("POST", "me/modules", email, password, &body), options_,
-                    [](const std::string& answer) { return UserModule(ReadJson<UserModuleContract>(answer)); });
+                    [](const std::string& answer) {
+                        return UserModule(ReadJson<UserModuleContract>(answer));
+                    });
     });
 }
 

@@ -17,7 +17,7 @@
 namespace trephine {
 
 class TarvessaApi {
-public:
+  public:
     // baseUrl: absolute http(s) address ending in "/"; throws std::invalid_argument otherwise.
     explicit TarvessaApi(const std::string& baseUrl, HttpOptions options = {});
 
@@ -33,7 +33,7 @@ public:
     // The user's account
     Task<User> MeAsync(const std::string& email, const std::string& password) const;  // GET me
     Task<User> EditAsync(const Edit& edit, const std::string& email,
-                         const std::string& password) const;  // PUT me/edit
+                         const std::string& password) const;           // PUT me/edit
     Task<User> RegisterAsync(const Registration& registration) const;  // POST register
     Task<UserModule> AddModuleAsync(const UserModule& module, const std::string& email,
                                     const std::string& password) const;  // POST me/modules
@@ -43,7 +43,7 @@ public:
                               const std::string& email, const std::string& password,
                               const std::string* body) const;
 
-private:
+  private:
     std::string baseUrl_;
     HttpOptions options_;
 };

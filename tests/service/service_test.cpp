@@ -15,7 +15,9 @@ using trephine::service::TarvessaService;
 
 namespace {
 
-std::string Api(const std::string& path) { return std::string(TarvessaService::kApiPath) + path; }
+std::string Api(const std::string& path) {
+    return std::string(TarvessaService::kApiPath) + path;
+}
 
 httplib::Headers Basic(const std::string& user, const std::string& password) {
     return {httplib::make_basic_authentication_header(user, password)};
@@ -26,7 +28,7 @@ const char* kRegistration =
     R"("lastname":"Conti","password":"Aneurysm-clip","position":"Consultant"})";
 
 class Service : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dataFile = std::filesystem::temp_directory_path() /
                    ("trephine-service-test-" + std::to_string(::getpid()) + "-" +
@@ -40,17 +42,19 @@ protected:
     }
     void Restart() {
         service.reset();
-        service = std::make_unique<TarvessaService>(TarvessaService::Options{0, dataFile.string(), ""});
+        service =
+            std::make_unique<TarvessaService>(TarvessaService::Options{0, dataFile.string(), ""});
         service->Start();
         client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
     }
     // Status and body of a request; the body must be JSON.
-    std::pair<int, json> Call(const std::string& method, const std::string& path, const std::string& body = "",
-                              const httplib::Headers& headers = {}) {
-        httplib::Result r = method == "GET"    ? client->Get(Api(path), headers)
-                            : method == "PUT"  ? client->Put(Api(path), headers, body, "application/json")
-                            : method == "POST" ? client->Post(Api(path), headers, body, "application/json")
-                                               : client->Delete(Api(path), headers);
+    std::pair<int, json> Call(const std::string& method, const std::string& path,
+                              const std::string& body = "", const httplib::Headers& headers = {}) {
+        httplib::Result r =
+            method == "GET"    ? client->Get(Api(path), headers)
+            : method == "PUT"  ? client->Put(Api(path), headers, body, "application/json")
+            : method == "POST" ? client->Post(Api(path), headers, body, "application/json")
+                               : client->Delete(Api(path), headers);
         if (!r) throw std::runtime_error("no answer from the service");
         return {r->status, json::parse(r->body)};
     }
@@ -64,10 +68,14 @@ TEST_F(Service, AccountsPersistInTheDataFileWithHashedPasswords) {
     auto [status, user] = Call("POST", "register", kRegistration);
     ASSERT_EQ(status, 201) << user.dump();
     EXPECT_EQ(user["modules"], json::array());
-    EXPECT_EQ(Call("POST", "me/modules", R"({"id":"aneurysm"})", Basic("elena.conti@clinic.example", "Aneurysm-clip")).first, 201);
+    EXPECT_EQ(Call("POST", "me/modules", R"({"id":"aneurysm"})",
+                   Basic("elena.conti@clinic.example", "Aneurysm-clip"))
+                  .first,
+              201);
 
     Restart();  // same file, new process state
-    auto [meStatus, me] = Call("GET", "me", "", Basic("ELENA.CONTI@clinic.example", "Aneurysm-clip"));
+    auto [meStatus, me] =
+        Call("GET", "me", "", Basic("ELENA.CONTI@clinic.example", "Aneurysm-clip"));
     ASSERT_EQ(meStatus, 200) << me.dump();
     EXPECT_EQ(me["email"], "Elena.Conti@clinic.example");
     EXPECT_EQ(me["interests"], json::array({"vascular"}));
@@ -92,18 +100,47 @@ TEST_F(Service, ErrorsAnswerCodeMessageAndStatus) {
     };
     const std::vector<Case> cases = {
         {"no credentials", "GET", "me", "", {}, 401, "rest_forbidden"},
-        {"malformed credentials", "GET", "me", "", {{"Authorization", "Basic !!!"}}, 401, "rest_forbidden"},
-        {"wrong password", "GET", "me", "", Basic("elena.conti@clinic.example", "aneurysm-clip"), 403, "incorrect_password"},
-        {"unknown address", "GET", "me", "", Basic("nobody@clinic.example", "Aneurysm-clip"), 403, "invalid_email"},
+        {"malformed credentials",
+         "GET",
+         "me",
+         "",
+         {{"Authorization", "Basic !!!"}},
+         401,
+         "rest_forbidden"},
+        {"wrong password", "GET", "me", "", Basic("elena.conti@clinic.example", "aneurysm-clip"),
+         403, "incorrect_password"},
+        {"unknown address", "GET", "me", "", Basic("nobody@clinic.example", "Aneurysm-clip"), 403,
+         "invalid_email"},
         {"user name", "GET", "me", "", Basic("elena", "Aneurysm-clip"), 403, "invalid_username"},
         {"address in use", "POST", "register", kRegistration, {}, 400, "email_exists"},
-        {"not an address", "POST", "register", R"({"email":"elena@@x","password":"long-enough"})", {}, 400, "invalid_email"},
-        {"short password", "POST", "register", R"({"email":"a@b.example","password":"short"})", {}, 400, "rest_invalid_param"},
-        {"no password", "POST", "register", R"({"email":"a@b.example","password":null})", {}, 400, "rest_missing_callback_param"},
-        {"unknown interest", "PUT", "me/edit", R"({"interests":["astrology"]})", good, 400, "rest_invalid_param"},
-        {"number for a name", "PUT", "me/edit", R"({"firstname":7})", good, 400, "rest_invalid_param"},
+        {"not an address",
+         "POST",
+         "register",
+         R"({"email":"elena@@x","password":"long-enough"})",
+         {},
+         400,
+         "invalid_email"},
+        {"short password",
+         "POST",
+         "register",
+         R"({"email":"a@b.example","password":"short"})",
+         {},
+         400,
+         "rest_invalid_param"},
+        {"no password",
+         "POST",
+         "register",
+         R"({"email":"a@b.example","password":null})",
+         {},
+         400,
+         "rest_missing_callback_param"},
+        {"unknown interest", "PUT", "me/edit", R"({"interests":["astrology"]})", good, 400,
+         "rest_invalid_param"},
+        {"number for a name", "PUT", "me/edit", R"({"firstname":7})", good, 400,
+         "rest_invalid_param"},
         {"not JSON", "PUT", "me/edit", "firstname=Elena", good, 400, "rest_invalid_json"},
-        {"unknown module", "POST", "me/modules", R"({"id":"cardiology"})", good, 400, "rest_invalid_param"},
+        {"unknown module", "POST", "me/modules", R"({"id":"cardiology"})", good, 400,
+         "rest_invalid_param"},
         {"unknown route", "GET", "data/patients", "", {}, 404, "rest_no_route"},
         {"wrong method", "DELETE", "me", "", good, 404, "rest_no_route"},
     };
@@ -119,8 +156,9 @@ TEST_F(Service, ErrorsAnswerCodeMessageAndStatus) {
 
 TEST_F(Service, EditKeepsAbsentFieldsAndClearsNullOnes) {
     ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
-    auto [status, user] = Call("PUT", "me/edit", R"({"lastname":"Conti-Neri","interests":null,"email":"x@y.example"})",
-                               Basic("elena.conti@clinic.example", "Aneurysm-clip"));
+    auto [status, user] = Call(
+        "PUT", "me/edit", R"({"lastname":"Conti-Neri","interests":null,"email":"x@y.example"})",
+        Basic("elena.conti@clinic.example", "Aneurysm-clip"));
     ASSERT_EQ(status, 200);
     EXPECT_EQ(user["lastname"], "Conti-Neri");
     EXPECT_EQ(user["firstname"], "Elena");
@@ -130,7 +168,9 @@ TEST_F(Service, EditKeepsAbsentFieldsAndClearsNullOnes) {
 
 TEST_F(Service, HostileTextIsStoredAsText) {
     const std::string email = "o'brien--@clinic.example";
-    json registration = {{"email", email}, {"password", "x' OR '1'='1"}, {"firstname", "Robert'); DROP TABLE accounts;--"}};
+    json registration = {{"email", email},
+                         {"password", "x' OR '1'='1"},
+                         {"firstname", "Robert'); DROP TABLE accounts;--"}};
     ASSERT_EQ(Call("POST", "register", registration.dump()).first, 201);
     auto [status, me] = Call("GET", "me", "", Basic(email, "x' OR '1'='1"));
     ASSERT_EQ(status, 200);
@@ -149,7 +189,8 @@ TEST_F(Service, SeededContentIsServed) {
     }
     auto [status, news] = Call("GET", "data/news");
     for (const auto& item : news) {
-        for (const char* key : {"title", "text", "image", "topic", "url"}) EXPECT_TRUE(item[key].is_string()) << key;
+        for (const char* key : {"title", "text", "image", "topic", "url"})
+            EXPECT_TRUE(item[key].is_string()) << key;
         EXPECT_EQ(item["image"].get<std::string>().rfind(service->origin() + "/media/", 0), 0u);
     }
 }

@@ -24,9 +24,13 @@ std::vector<std::pair<const char*, std::function<Task<void>(const TarvessaApi&)>
         {"me", [drop](const TarvessaApi& a) { return drop(a.MeAsync("a@b.example", "pw")); }},
         {"register",
          [drop](const TarvessaApi& a) {
-             return drop(a.RegisterAsync(Registration("pw", "A", "B", "C", "a@b.example", "D", std::nullopt)));
+             return drop(a.RegisterAsync(
+                 Registration("pw", "A", "B", "C", "a@b.example", "D", std::nullopt)));
          }},
-        {"add module", [drop](const TarvessaApi& a) { return drop(a.AddModuleAsync(UserModule("x"), "a@b.example", "pw")); }},
+        {"add module",
+         [drop](const TarvessaApi& a) {
+             return drop(a.AddModuleAsync(UserModule("x"), "a@b.example", "pw"));
+         }},
     };
 }
 
@@ -38,7 +42,8 @@ TEST_F(ClientFaults, UnreadableAnswersAreReadingErrors) {
         const char* contentType;
     };
     const Case cases[] = {
-        {"HTML error page with status 500", 500, "<html><body><h1>Internal Server Error</h1></body></html>", "text/html"},
+        {"HTML error page with status 500", 500,
+         "<html><body><h1>Internal Server Error</h1></body></html>", "text/html"},
         {"empty error body", 502, "", "text/plain"},
         {"status 204", 204, "", ""},
         {"empty 200", 200, "", "application/json"},
@@ -64,13 +69,18 @@ TEST_F(ClientFaults, WrongShapesAreReadingErrors) {
     };
     auto drop = [](auto task) -> Task<void> { co_await task; };
     const std::vector<Case> cases = {
-        {"an object for a list", R"({"title":"x"})", [drop](const TarvessaApi& a) { return drop(a.GetBannersAsync()); }},
-        {"a list of texts", R"(["a","b"])", [drop](const TarvessaApi& a) { return drop(a.GetModulesAsync()); }},
-        {"a list for a user", "[]", [drop](const TarvessaApi& a) { return drop(a.MeAsync("a@b.example", "pw")); }},
+        {"an object for a list", R"({"title":"x"})",
+         [drop](const TarvessaApi& a) { return drop(a.GetBannersAsync()); }},
+        {"a list of texts", R"(["a","b"])",
+         [drop](const TarvessaApi& a) { return drop(a.GetModulesAsync()); }},
+        {"a list for a user", "[]",
+         [drop](const TarvessaApi& a) { return drop(a.MeAsync("a@b.example", "pw")); }},
         {"a user without modules", R"({"firstname":"Ana","email":"a@b.example"})",
          [drop](const TarvessaApi& a) { return drop(a.MeAsync("a@b.example", "pw")); }},
         {"a user whose modules are null", R"({"firstname":"Ana","modules":null})",
-         [drop](const TarvessaApi& a) { return drop(a.EditAsync(Edit("A", "B", "C", "D", std::nullopt), "a@b.example", "pw")); }},
+         [drop](const TarvessaApi& a) {
+             return drop(a.EditAsync(Edit("A", "B", "C", "D", std::nullopt), "a@b.example", "pw"));
+         }},
         {"interests that are not texts", R"({"interests":[1,2],"modules":[]})",
          [drop](const TarvessaApi& a) { return drop(a.MeAsync("a@b.example", "pw")); }},
     };
@@ -83,7 +93,8 @@ TEST_F(ClientFaults, WrongShapesAreReadingErrors) {
 
 TEST_F(ClientFaults, ErrorBodyBecomesTarvessaException) {
     FaultServer server = FaultServer::Replying(
-        403, R"({"data":{"status":403},"message":"The password you entered is incorrect.","code":"incorrect_password"})");
+        403,
+        R"({"data":{"status":403},"message":"The password you entered is incorrect.","code":"incorrect_password"})");
     TarvessaApi api(server.baseUrl());
     for (const auto& [op, call] : Operations()) {
         SCOPED_TRACE(op);
@@ -94,7 +105,8 @@ TEST_F(ClientFaults, ErrorBodyBecomesTarvessaException) {
 }
 
 TEST_F(ClientFaults, RefusedConnectionIsATransportError) {
-    TarvessaApi api("http://127.0.0.1:" + std::to_string(FaultServer::UnusedPort()) + "/wp-json/plugin-tarvessa-api/v1/");
+    TarvessaApi api("http://127.0.0.1:" + std::to_string(FaultServer::UnusedPort()) +
+                    "/wp-json/plugin-tarvessa-api/v1/");
     for (const auto& [op, call] : Operations()) {
         SCOPED_TRACE(op);
         auto e = Failure<TransportError>(call(api));

@@ -13,11 +13,12 @@ using trephine::testing::WebTest;
 namespace {
 
 TEST(LoopbackHost, OnlyThisMachine) {
-    for (const char* host : {"127.0.0.1", "127.255.10.2", "localhost", "LocalHost", "localhost.", "[::1]", "::1"})
+    for (const char* host :
+         {"127.0.0.1", "127.255.10.2", "localhost", "LocalHost", "localhost.", "[::1]", "::1"})
         EXPECT_TRUE(IsLoopbackHost(host)) << host;
     for (const char* host : {"128.0.0.1", "10.0.0.1", "192.168.1.20", "127.0.0.1.attacker.example",
-                             "localhost.attacker.example", "1270.0.0.1", "127.0.0", "[::2]", "[::ffff:127.0.0.1]",
-                             "service.example", ""})
+                             "localhost.attacker.example", "1270.0.0.1", "127.0.0", "[::2]",
+                             "[::ffff:127.0.0.1]", "service.example", ""})
         EXPECT_FALSE(IsLoopbackHost(host)) << host;
 }
 
@@ -27,7 +28,8 @@ TEST(Base64, StandardAlphabetWithPadding) {
     EXPECT_EQ(Base64Encode("fo"), "Zm8=");
     EXPECT_EQ(Base64Encode("foo"), "Zm9v");
     EXPECT_EQ(Base64Encode("\xff\xfe\xfd"), "//79");
-    EXPECT_EQ(Base64Encode("jürgen@klinik.example:Schädel7!"), "asO8cmdlbkBrbGluaWsuZXhhbXBsZTpTY2jDpGRlbDch");
+    EXPECT_EQ(Base64Encode("jürgen@klinik.example:Schädel7!"),
+              "asO8cmdlbkBrbGluaWsuZXhhbXBsZTpTY2jDpGRlbDch");
 }
 
 using ClientSafety = WebTest;
@@ -36,10 +38,12 @@ TEST_F(ClientSafety, CredentialsOverPlainHttpToAnotherHostAreRefusedBeforeSendin
     FaultServer server = FaultServer::Replying(200, R"({"modules":[]})");
     // The IPv4-mapped form reaches the local test server, but it is not a loopback name the
     // client trusts: had the rule failed, the request would show up at the server.
-    TarvessaApi api("http://[::ffff:127.0.0.1]:" + std::to_string(server.port()) + "/wp-json/plugin-tarvessa-api/v1/");
+    TarvessaApi api("http://[::ffff:127.0.0.1]:" + std::to_string(server.port()) +
+                    "/wp-json/plugin-tarvessa-api/v1/");
     auto e = Failure<UnsafeRequestError>(api.MeAsync("ana@x.example", "pässwörd"));
     EXPECT_NE(std::string(e.what()).find("plain HTTP"), std::string::npos) << e.what();
-    Failure<UnsafeRequestError>(api.EditAsync(Edit("A", "R", "S", "F", std::nullopt), "ana@x.example", "pw"));
+    Failure<UnsafeRequestError>(
+        api.EditAsync(Edit("A", "R", "S", "F", std::nullopt), "ana@x.example", "pw"));
     Failure<UnsafeRequestError>(api.AddModuleAsync(UserModule("quiz"), "ana@x.example", "pw"));
     EXPECT_TRUE(server.requests().empty());
 
@@ -51,7 +55,8 @@ TEST_F(ClientSafety, CredentialsOverPlainHttpToAnotherHostAreRefusedBeforeSendin
 TEST_F(ClientSafety, NoCredentialInTheLog) {
     const std::string password = "Pässwort-Geheim-91";
     const std::string token = Base64Encode("ana@x.example:" + password);
-    FaultServer wrong = FaultServer::Replying(403, R"({"code":"incorrect_password","message":"Wrong password."})");
+    FaultServer wrong =
+        FaultServer::Replying(403, R"({"code":"incorrect_password","message":"Wrong password."})");
     FaultServer html(FaultServer::Behaviour::Reply, 500, "<html>error</html>", "text/html");
     std::vector<Task<User>> tasks = {
         TarvessaApi(wrong.baseUrl()).MeAsync("ana@x.example", password),

@@ -16,7 +16,7 @@ using trephine::testing::WebTest;
 namespace {
 
 class ClientAgainstService : public WebTest {
-protected:
+  protected:
     static void SetUpTestSuite() {
         service = std::make_unique<TarvessaService>(TarvessaService::Options{});
         service->Start();
@@ -29,7 +29,8 @@ protected:
         return local + "." + std::to_string(++counter) + "@clinic.example";
     }
     User RegisterUser(const std::string& email, const std::string& password) {
-        return Value(api.RegisterAsync(Registration(password, "Giulia", "Ferri", "Italy", email, "Resident", std::nullopt)));
+        return Value(api.RegisterAsync(
+            Registration(password, "Giulia", "Ferri", "Italy", email, "Resident", std::nullopt)));
     }
 
     static std::unique_ptr<TarvessaService> service;
@@ -85,7 +86,8 @@ TEST_F(ClientAgainstService, AccountLifecycle) {
     EXPECT_EQ(edited.Email(), email);  // an edit never changes the address
 
     EXPECT_EQ(Value(api.AddModuleAsync(UserModule("aneurysm"), email, password)).Id(), "aneurysm");
-    EXPECT_EQ(Value(api.AddModuleAsync(UserModule("craniotomy"), email, password)).Id(), "craniotomy");
+    EXPECT_EQ(Value(api.AddModuleAsync(UserModule("craniotomy"), email, password)).Id(),
+              "craniotomy");
     me = Value(api.MeAsync(email, password));
     ASSERT_EQ(me.Modules().size(), 2u);
     EXPECT_EQ(me.Modules()[0].Id(), "aneurysm");
@@ -112,16 +114,23 @@ TEST_F(ClientAgainstService, ServiceErrorsCarryTheirCode) {
     };
     const std::vector<Case> cases = {
         {"wrong password", [&] { return api.MeAsync(email, "Pterional#2"); }, "incorrect_password"},
-        {"unknown address", [&] { return api.MeAsync(NewEmail("nobody"), password); }, "invalid_email"},
-        {"user name, not an address", [&] { return api.MeAsync("marco", password); }, "invalid_username"},
+        {"unknown address", [&] { return api.MeAsync(NewEmail("nobody"), password); },
+         "invalid_email"},
+        {"user name, not an address", [&] { return api.MeAsync("marco", password); },
+         "invalid_username"},
         // Either half empty: no credentials are sent at all, and the service refuses.
         {"empty password", [&] { return api.MeAsync(email, ""); }, "rest_forbidden"},
         {"empty address", [&] { return api.MeAsync("", password); }, "rest_forbidden"},
         {"edit without credentials",
-         [&] { return api.EditAsync(Edit("M", "B", "Italy", "Consultant", std::nullopt), email, ""); },
+         [&] {
+             return api.EditAsync(Edit("M", "B", "Italy", "Consultant", std::nullopt), email, "");
+         },
          "rest_forbidden"},
         {"address already registered",
-         [&] { return api.RegisterAsync(Registration(password, "M", "B", "Italy", email, "Consultant", std::nullopt)); },
+         [&] {
+             return api.RegisterAsync(
+                 Registration(password, "M", "B", "Italy", email, "Consultant", std::nullopt));
+         },
          "email_exists"},
     };
     for (const auto& c : cases) {

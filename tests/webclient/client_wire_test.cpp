@@ -41,10 +41,11 @@ TEST_F(ClientWire, MeSendsBasicCredentialsOfUtf8Bytes) {
 TEST_F(ClientWire, RequestBodiesHaveEveryKeyInOrderAndNullAsNull) {
     FaultServer server = FaultServer::Replying(200, kUserAnswer);
     TarvessaApi api(server.baseUrl());
-    Value(api.RegisterAsync(
-        Registration("S3cret-pw", "Ana", "Ruiz", "España", "ana@x.example", "Resident", std::nullopt)));
-    Value(api.EditAsync(Edit("Ana", "Ruiz", "Spain", "Fellow", std::vector<std::string>{"spine", "trauma"}),
-                        "ana@x.example", "S3cret-pw"));
+    Value(api.RegisterAsync(Registration("S3cret-pw", "Ana", "Ruiz", "España", "ana@x.example",
+                                         "Resident", std::nullopt)));
+    Value(api.EditAsync(
+        Edit("Ana", "Ruiz", "Spain", "Fellow", std::vector<std::string>{"spine", "trauma"}),
+        "ana@x.example", "S3cret-pw"));
 
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -60,15 +61,17 @@ TEST_F(ClientWire, RequestBodiesHaveEveryKeyInOrderAndNullAsNull) {
     EXPECT_EQ(requests[1].target, "/wp-json/plugin-tarvessa-api/v1/me/edit");
     EXPECT_EQ(requests[1].headers["content-type"], "application/json");
     EXPECT_EQ(requests[1].headers.count("authorization"), 1u);
-    EXPECT_EQ(requests[1].body,
-              R"({"country":"Spain","firstname":"Ana","interests":["spine","trauma"],"lastname":"Ruiz",)"
-              R"("position":"Fellow"})");
+    EXPECT_EQ(
+        requests[1].body,
+        R"({"country":"Spain","firstname":"Ana","interests":["spine","trauma"],"lastname":"Ruiz",)"
+        R"("position":"Fellow"})");
 }
 
 TEST_F(ClientWire, AddModuleSendsAndReadsTheId) {
     FaultServer server = FaultServer::Replying(201, R"({"id":"sutures","extra":1})");
     TarvessaApi api(server.baseUrl());
-    EXPECT_EQ(Value(api.AddModuleAsync(UserModule("sutures"), "ana@x.example", "pw")).Id(), "sutures");
+    EXPECT_EQ(Value(api.AddModuleAsync(UserModule("sutures"), "ana@x.example", "pw")).Id(),
+              "sutures");
     auto r = server.requests().at(0);
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.target, "/wp-json/plugin-tarvessa-api/v1/me/modules");
@@ -92,7 +95,8 @@ TEST_F(ClientWire, EmptyAddressOrPasswordSendsNoAuthorization) {
 
 TEST_F(ClientWire, ListsReadInAnswerOrderAndMayBeEmpty) {
     FaultServer some = FaultServer::Replying(
-        200, R"([{"name":"Spine surgery","code":"spine"},{"code":"trauma","name":"Neurotrauma","rank":2},{}])");
+        200,
+        R"([{"name":"Spine surgery","code":"spine"},{"code":"trauma","name":"Neurotrauma","rank":2},{}])");
     auto preferences = Value(TarvessaApi(some.baseUrl()).GetPreferencesAsync());
     ASSERT_EQ(preferences.size(), 3u);
     EXPECT_EQ(preferences[0].Code(), "spine");
@@ -112,7 +116,8 @@ TEST_F(ClientWire, ListsReadInAnswerOrderAndMayBeEmpty) {
 }
 
 TEST_F(ClientWire, UserWithEmptyModulesAndNullInterests) {
-    FaultServer server = FaultServer::Replying(200, R"({"email":"a@b.example","interests":null,"modules":[]})");
+    FaultServer server =
+        FaultServer::Replying(200, R"({"email":"a@b.example","interests":null,"modules":[]})");
     User user = Value(TarvessaApi(server.baseUrl()).MeAsync("a@b.example", "pw"));
     EXPECT_TRUE(user.Modules().empty());
     EXPECT_TRUE(user.Interests().empty());
@@ -125,7 +130,8 @@ TEST(ClientAddress, OperationsResolveAgainstTheBaseUrl) {
               "https://service.example/shop/wp-json/plugin-tarvessa-api/v1/me");
     EXPECT_EQ(api.CreateRequest("GET", "data/news", "", "", nullptr).url,
               "https://service.example/shop/wp-json/plugin-tarvessa-api/v1/data/news");
-    for (const char* bad : {"", "not an address", "/wp-json/v1/", "ftp://service.example/v1/", "file:///etc/passwd"})
+    for (const char* bad :
+         {"", "not an address", "/wp-json/v1/", "ftp://service.example/v1/", "file:///etc/passwd"})
         EXPECT_THROW(TarvessaApi{bad}, std::invalid_argument) << bad;
 }
 

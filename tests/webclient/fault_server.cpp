@@ -48,15 +48,24 @@ bool SendAll(int fd, const std::string& data) {
 
 const char* Reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -68,7 +77,10 @@ std::string Lower(std::string s) {
 }  // namespace
 
 FaultServer::FaultServer(Behaviour behaviour, int status, std::string body, std::string contentType)
-    : behaviour_(behaviour), status_(status), body_(std::move(body)), contentType_(std::move(contentType)) {
+    : behaviour_(behaviour),
+      status_(status),
+      body_(std::move(body)),
+      contentType_(std::move(contentType)) {
     listenFd_ = ListenOnLoopback(port_);
     thread_ = std::thread([this] { Serve(); });
 }
@@ -122,7 +134,8 @@ bool FaultServer::ReadRequest(int fd, CapturedRequest& out) {
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) return false;
         data.append(buffer, static_cast<std::size_t>(n));
-        if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
+        if (headerEnd == std::string::npos &&
+            (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
             std::size_t lineEnd = data.find("\r\n");
             std::string line = data.substr(0, lineEnd);
             auto sp1 = line.find(' '), sp2 = line.rfind(' ');
@@ -154,8 +167,10 @@ void FaultServer::Handle(int fd) {
     if (!ReadRequest(fd, request)) return;
     switch (behaviour_) {
         case Behaviour::Reply: {
-            std::string head = "HTTP/1.1 " + std::to_string(status_) + " " + Reason(status_) + "\r\n";
-            if (!contentType_.empty() && status_ != 204) head += "Content-Type: " + contentType_ + "\r\n";
+            std::string head =
+                "HTTP/1.1 " + std::to_string(status_) + " " + Reason(status_) + "\r\n";
+            if (!contentType_.empty() && status_ != 204)
+                head += "Content-Type: " + contentType_ + "\r\n";
             if (status_ != 204) head += "Content-Length: " + std::to_string(body_.size()) + "\r\n";
             head += "Connection: close\r\n\r\n";
             SendAll(fd, head + (status_ == 204 ? std::string() : body_));
@@ -174,7 +189,8 @@ void FaultServer::Handle(int fd) {
         case Behaviour::OversizedDeclared:
         case Behaviour::OversizedStreamed: {
             std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-            if (behaviour_ == Behaviour::OversizedDeclared) head += "Content-Length: " + std::to_string(kOversize) + "\r\n";
+            if (behaviour_ == Behaviour::OversizedDeclared)
+                head += "Content-Length: " + std::to_string(kOversize) + "\r\n";
             head += "Connection: close\r\n\r\n[";
             if (!SendAll(fd, head)) return;
             std::string chunk(64 * 1024, ' ');

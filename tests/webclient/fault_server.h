@@ -13,7 +13,7 @@
 namespace trephine::testing {
 
 class FaultServer {
-public:
+  public:
     enum class Behaviour {
         Reply,              // the canned status and body
         Silent,             // accepts, reads the request, never answers
@@ -27,7 +27,8 @@ public:
 
     explicit FaultServer(Behaviour behaviour, int status = 200, std::string body = "",
                          std::string contentType = "application/json");
-    static FaultServer Replying(int status, std::string body, std::string contentType = "application/json") {
+    static FaultServer Replying(int status, std::string body,
+                                std::string contentType = "application/json") {
         return FaultServer(Behaviour::Reply, status, std::move(body), std::move(contentType));
     }
     ~FaultServer();
@@ -40,7 +41,7 @@ public:
     // A loopback port with nothing listening on it (connections are refused).
     static int UnusedPort();
 
-private:
+  private:
     void Serve();
     void Handle(int fd);
     bool ReadRequest(int fd, CapturedRequest& out);

@@ -13,9 +13,10 @@
 namespace trephine::testing {
 
 class WebTest : public EngineTest {
-protected:
+  protected:
     // Steps frames until the task completes; false when it is still running after the bound.
-    template <typename T> bool Finish(const Task<T>& task, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    template <typename T>
+    bool Finish(const Task<T>& task, std::chrono::seconds bound = std::chrono::seconds(20)) {
         auto deadline = std::chrono::steady_clock::now() + bound;
         while (!task.IsCompleted() && std::chrono::steady_clock::now() < deadline) {
             engine->RunFrames(1);
@@ -24,16 +25,20 @@ protected:
         return task.IsCompleted();
     }
     // The value of a task that must succeed.
-    template <typename T> T Value(const Task<T>& task) {
+    template <typename T>
+    T Value(const Task<T>& task) {
         EXPECT_TRUE(Finish(task)) << "the request did not finish";
         if (!task.IsCompleted()) throw std::runtime_error("the request did not finish");
-        if (task.IsFaulted()) ADD_FAILURE() << "the request failed: " << DescribeException(task.Exception());
+        if (task.IsFaulted())
+            ADD_FAILURE() << "the request failed: " << DescribeException(task.Exception());
         return task.Result();
     }
     // The exception of a task that must fail with E; rethrown as E so the caller can look at it.
-    template <typename E, typename T> E Failure(const Task<T>& task) {
+    template <typename E, typename T>
+    E Failure(const Task<T>& task) {
         if (!Finish(task)) throw std::runtime_error("the request did not finish");
-        if (!task.IsFaulted()) throw std::runtime_error("the request succeeded where it should fail");
+        if (!task.IsFaulted())
+            throw std::runtime_error("the request succeeded where it should fail");
         try {
             std::rethrow_exception(task.Exception());
         } catch (const E& e) {
