@@ -271,7 +271,11 @@ void TarvessaService::Route() {
                           " is incorrect.");
             return std::nullopt;
         }
-        return store.FindAccount(credentials->user);
+        auto account = store.FindAccount(credentials->user);
+        if (!account)
+            SendError(res, 403, "invalid_email",
+                      "Unknown email address. Check again or try your username.");
+        return account;
     };
 
     // Names, country, position and interests of a register or edit body into `profile` (keys the

@@ -48,7 +48,8 @@ class TarvessaApi {
     HttpOptions options_;
 };
 
-// An answer turned into the expected contract, or into the service's error.
+// Answer handling: an answer outside 200-299 becomes the service's error, read from its body
+// (a body that is not a JSON error object is a ResponseReadError instead).
 void HandleErrorStatus(const HttpResponse& response);  // throws for a status outside 200-299
 TarvessaException CreateException(const std::string& json);
 

@@ -33,8 +33,8 @@ struct SelfSignedCertificate {
         X509_gmtime_adj(X509_getm_notAfter(x), 3600);
         X509_set_pubkey(x, pkey);
         X509_NAME* name = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(x, name);
         X509_sign(x, pkey, EVP_sha256());
         FILE* f = std::fopen(cert.c_str(), "w");
@@ -76,7 +76,8 @@ TEST_F(ClientTls, UntrustedCertificateIsRefused) {
     } stopOnExit{server, serving};
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    TarvessaApi api("https://127.0.0.1:" + std::to_string(port) + "/wp-json/plugin-tarvessa-api/v1/");
+    TarvessaApi api("https://127.0.0.1:" + std::to_string(port) +
+                    "/wp-json/plugin-tarvessa-api/v1/");
     auto e = Failure<TransportError>(api.MeAsync("ana@x.example", "pw"));
     EXPECT_EQ(e.curlCode(), 60) << e.what();  // CURLE_PEER_FAILED_VERIFICATION
     EXPECT_EQ(answered, 0);
