@@ -132,4 +132,12 @@ TEST_F(ClientFaults, OversizedBodyIsAReadingError) {
     }
 }
 
+TEST_F(ClientFaults, BodyOfExactlyTheCapIsRead) {
+    const std::size_t cap = HttpOptions{}.maxBodyBytes;
+    FaultServer atCap = FaultServer::Replying(200, "[" + std::string(cap - 2, ' ') + "]");
+    EXPECT_TRUE(Value(TarvessaApi(atCap.baseUrl()).GetNewsAsync()).empty());
+    FaultServer overCap = FaultServer::Replying(200, "[" + std::string(cap - 1, ' ') + "]");
+    Failure<ResponseReadError>(TarvessaApi(overCap.baseUrl()).GetNewsAsync());
+}
+
 }  // namespace
