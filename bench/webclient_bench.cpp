@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -195,15 +196,31 @@ struct FrameLoad : Component {
     }
 };
 
-std::vector<double> TimedFrames(Engine& engine, const std::function<bool()>& more, int minFrames) {
-    std::vector<double> frames;
-    while (more() || static_cast<int>(frames.size()) < minFrames) {
+double ThreadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+struct FrameTimes {
+    std::vector<double> wall, cpu;  // cpu: the main thread's own running time in the frame
+};
+
+FrameTimes TimedFrames(Engine& engine, const std::function<bool()>& more, int minFrames) {
+    FrameTimes frames;
+    while (more() || static_cast<int>(frames.wall.size()) < minFrames) {
         auto start = Clock::now();
+        double cpuStart = ThreadCpuSeconds();
         engine.RunFrames(1);
-        frames.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        frames.cpu.push_back(ThreadCpuSeconds() - cpuStart);
+        frames.wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         std::this_thread::sleep_for(std::chrono::microseconds(500));  // the wait for the display
     }
     return frames;
+}
+
+double Longest(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
 }
 
 void BM_OverlappingRequestsWhileFramesRun(benchmark::State& state) {
@@ -211,11 +228,10 @@ void BM_OverlappingRequestsWhileFramesRun(benchmark::State& state) {
     TarvessaApi api(BaseUrl());
     EnsureAccount(engine, api);
     engine.CreateObject("Load", nullptr)->AddComponent<FrameLoad>();
-    TimedFrames(
-        engine, [] { return false; }, 30);  // warm up
+    auto never = [] { return false; };
+    TimedFrames(engine, never, 30);  // warm up
     for (auto _ : state) {
-        std::vector<double> idle = TimedFrames(
-            engine, [] { return false; }, 200);
+        FrameTimes idle = TimedFrames(engine, never, 600);
 
         std::vector<Task<void>> tasks;
         auto drop = [](auto task) -> Task<void> { co_await task; };
@@ -238,29 +254,32 @@ void BM_OverlappingRequestsWhileFramesRun(benchmark::State& state) {
                     break;
             }
         }
+        auto pending = [&] {
+            return std::any_of(tasks.begin(), tasks.end(),
+                               [](auto& t) { return !t.IsCompleted(); });
+        };
         auto start = Clock::now();
-        std::vector<double> busy = TimedFrames(
-            engine,
-            [&] {
-                return std::any_of(tasks.begin(), tasks.end(),
-                                   [](auto& t) { return !t.IsCompleted(); });
-            },
-            0);
+        FrameTimes busy = TimedFrames(engine, pending, 0);
         double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         int failed = static_cast<int>(
             std::count_if(tasks.begin(), tasks.end(), [](auto& t) { return t.IsFaulted(); }));
 
-        double median = Median(busy), longest = *std::max_element(busy.begin(), busy.end());
+        double median = Median(busy.wall), longest = Longest(busy.wall);
+        std::vector<double> sorted = busy.wall;
+        std::sort(sorted.begin(), sorted.end());
         state.counters["requests_failed"] = failed;
-        state.counters["frames"] = static_cast<double>(busy.size());
+        state.counters["frames"] = static_cast<double>(busy.wall.size());
         state.counters["all_done_ms"] = elapsed * 1e3;
-        state.counters["idle_median_frame_us"] = Median(idle) * 1e6;
         state.counters["median_frame_us"] = median * 1e6;
         state.counters["longest_frame_us"] = longest * 1e6;
         state.counters["longest_over_median"] = longest / median;
-        std::vector<double> sorted = busy;
-        std::sort(sorted.begin(), sorted.end());
         state.counters["p99_over_median"] = sorted[sorted.size() * 99 / 100] / median;
+        // The main thread's own running time: a long frame whose running time is ordinary lost
+        // its core to another thread or program rather than doing more work.
+        state.counters["longest_cpu_over_median_cpu"] = Longest(busy.cpu) / Median(busy.cpu);
+        // The same frames without requests: what the machine alone does to them.
+        state.counters["idle_median_frame_us"] = Median(idle.wall) * 1e6;
+        state.counters["idle_longest_over_median"] = Longest(idle.wall) / Median(idle.wall);
         state.counters["target_met"] = failed == 0 && longest <= 2 * median ? 1 : 0;
         state.SetIterationTime(elapsed);
     }
