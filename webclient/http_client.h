@@ -13,7 +13,9 @@ namespace trephine {
 
 struct HttpOptions {
     std::chrono::milliseconds connectTimeout{10000};
-    std::chrono::milliseconds timeout{30000};  // whole exchange, connect included
+    // Whole exchange, connect included. Past the screens' own 13-second limit, so their message
+    // wins, and short enough that a stuck request soon gives its worker back.
+    std::chrono::milliseconds timeout{20000};
     std::size_t maxBodyBytes = 16u * 1024u * 1024u;
 };
 

@@ -205,4 +205,28 @@ TEST_F(Service, ListensOnLoopbackOnlyAndRefusesABusyPort) {
     EXPECT_THROW(unreadable.Start(), std::runtime_error);
 }
 
+TEST(ServiceMedia, ServesTheMediaFolderAndNothingOutsideIt) {
+    auto root =
+        std::filesystem::temp_directory_path() / ("trephine-media-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "media" / "news");
+    std::ofstream(root / "media" / "news" / "pterional.jpg") << "picture";
+    std::ofstream(root / "secret.txt") << "not for the web";
+    TarvessaService service(TarvessaService::Options{0, ":memory:", (root / "media").string()});
+    service.Start();
+    httplib::Client client("127.0.0.1", service.port());
+    auto picture = client.Get("/media/news/pterional.jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, "picture");
+    for (const char* path :
+         {"/media/../secret.txt", "/media/%2e%2e/secret.txt", "/media/news/../../secret.txt"}) {
+        auto r = client.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_NE(r->status, 200) << path;
+        EXPECT_EQ(r->body.find("not for the web"), std::string::npos) << path;
+    }
+    service.Stop();
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace
