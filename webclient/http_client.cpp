@@ -44,6 +44,11 @@ void SetAbsolute(UrlHandle& u, const std::string& url) {
     if (scheme != "http" && scheme != "https")
         throw std::invalid_argument("the web service address must be http or https, not \"" +
                                     scheme + "\"");
+    // Credentials in the address would be sent on every request, whatever the operation, and
+    // outside the plain-HTTP rule: they are not accepted there.
+    if (!u.Get(CURLUPART_USER).empty() || !u.Get(CURLUPART_PASSWORD).empty())
+        throw std::invalid_argument(
+            "the web service address must not contain a user name or password");
     if (u.Get(CURLUPART_HOST).empty())
         throw std::invalid_argument("the address has no host: \"" + url + "\"");
 }

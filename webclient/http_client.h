@@ -37,7 +37,8 @@ struct HttpResponse {
 HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& options);
 
 // `relative` resolved against the absolute `base` (standard URI resolution); throws
-// std::invalid_argument for an address that is not absolute http or https.
+// std::invalid_argument for an address that is not absolute http or https, or that carries a
+// user name or password.
 std::string ResolveUrl(const std::string& base, const std::string& relative);
 // The address checked and normalised; throws std::invalid_argument as ResolveUrl.
 std::string ParseAbsoluteHttpUrl(const std::string& url);

@@ -131,7 +131,8 @@ TEST(ClientAddress, OperationsResolveAgainstTheBaseUrl) {
     EXPECT_EQ(api.CreateRequest("GET", "data/news", "", "", nullptr).url,
               "https://service.example/shop/wp-json/plugin-tarvessa-api/v1/data/news");
     for (const char* bad :
-         {"", "not an address", "/wp-json/v1/", "ftp://service.example/v1/", "file:///etc/passwd"})
+         {"", "not an address", "/wp-json/v1/", "ftp://service.example/v1/", "file:///etc/passwd",
+          "http://ana:secret@127.0.0.1:8765/v1/", "https://token@service.example/v1/"})
         EXPECT_THROW(TarvessaApi{bad}, std::invalid_argument) << bad;
 }
 
