@@ -1,0 +1,302 @@
+// SQLite storage of the local web service.
+#include "service/account_store.h"
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "service/seed_content.h"
+
+namespace trephine::service {
+namespace {
+
+// One prepared statement; values are always bound, never pasted into the SQL text.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, const std::string& text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(int index, long long value) {
+        sqlite3_bind_int64(stmt_, index, value);
+        return *this;
+    }
+    // True while there is a row; throws on an error.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db_));
+    }
+    int StepResult() { return sqlite3_step(stmt_); }
+    std::string Text(int column) const {
+        const unsigned char* t = sqlite3_column_text(stmt_, column);
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               sqlite3_column_bytes(stmt_, column))
+                 : std::string();
+    }
+    long long Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::vector<std::string> ParseTexts(const std::string& json) {
+    auto j = nlohmann::json::parse(json, nullptr, false);
+    std::vector<std::string> out;
+    if (!j.is_array()) return out;
+    for (const auto& v : j)
+        if (v.is_string()) out.push_back(v.get<std::string>());
+    return out;
+}
+
+std::string TextsToJson(const std::vector<std::string>& texts) {
+    return nlohmann::json(texts).dump();
+}
+
+}  // namespace
+
+std::string EmailKey(const std::string& email) {
+    std::string key = email;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+AccountStore::AccountStore(const std::string& path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw std::runtime_error("cannot open the data file \"" + path + "\": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    try {
+        Exec("PRAGMA foreign_keys = ON");
+        CreateSchema();
+        Seed();
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+AccountStore::~AccountStore() {
+    sqlite3_close(db_);
+}
+
+void AccountStore::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error("SQL error: " + message);
+    }
+}
+
+void AccountStore::CreateSchema() {
+    Exec(R"sql(
+        CREATE TABLE IF NOT EXISTS accounts (
+            id INTEGER PRIMARY KEY,
+            email TEXT NOT NULL,
+            email_key TEXT NOT NULL UNIQUE,
+            password_hash TEXT NOT NULL,
+            firstname TEXT NOT NULL DEFAULT '',
+            lastname TEXT NOT NULL DEFAULT '',
+            country TEXT NOT NULL DEFAULT '',
+            position TEXT NOT NULL DEFAULT '',
+            interests TEXT NOT NULL DEFAULT '[]',
+            created_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE TABLE IF NOT EXISTS account_modules (
+            account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+            module_code TEXT NOT NULL,
+            added_at TEXT NOT NULL DEFAULT (datetime('now')),
+            PRIMARY KEY (account_id, module_code));
+        CREATE TABLE IF NOT EXISTS news (
+            position INTEGER PRIMARY KEY, title TEXT, text TEXT, image TEXT, topic TEXT, url TEXT);
+        CREATE TABLE IF NOT EXISTS banners (
+            position INTEGER PRIMARY KEY, title TEXT, text TEXT, image TEXT, topic TEXT, url TEXT);
+        CREATE TABLE IF NOT EXISTS preferences (
+            position INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, name TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS modules (
+            position INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, topic TEXT, type TEXT,
+            area TEXT, name TEXT, image TEXT, url TEXT);
+    )sql");
+}
+
+void AccountStore::Seed() {
+    // Seeded once, when the file is new: content edited in the file later is kept.
+    Statement count(db_,
+                    "SELECT (SELECT COUNT(*) FROM news) + (SELECT COUNT(*) FROM banners) + "
+                    "(SELECT COUNT(*) FROM preferences) + (SELECT COUNT(*) FROM modules)");
+    count.Step();
+    if (count.Int(0) > 0) return;
+    Exec("BEGIN");
+    try {
+        for (const auto& n : SeedNews()) {
+            Statement s(db_,
+                        "INSERT INTO news (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
+            s.Bind(1, n.title)
+                .Bind(2, n.text)
+                .Bind(3, n.image)
+                .Bind(4, n.topic)
+                .Bind(5, n.url)
+                .Step();
+        }
+        for (const auto& b : SeedBanners()) {
+            Statement s(
+                db_, "INSERT INTO banners (title, text, image, topic, url) VALUES (?, ?, ?, ?, ?)");
+            s.Bind(1, b.title)
+                .Bind(2, b.text)
+                .Bind(3, b.image)
+                .Bind(4, b.topic)
+                .Bind(5, b.url)
+                .Step();
+        }
+        for (const auto& p : SeedPreferences()) {
+            Statement s(db_, "INSERT INTO preferences (code, name) VALUES (?, ?)");
+            s.Bind(1, p.code).Bind(2, p.name).Step();
+        }
+        for (const auto& m : SeedModules()) {
+            Statement s(db_,
+                        "INSERT INTO modules (code, topic, type, area, name, image, url) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+            s.Bind(1, m.code).Bind(2, m.topic).Bind(3, m.type).Bind(4, m.area).Bind(5, m.name);
+            s.Bind(6, m.image).Bind(7, m.url).Step();
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        Exec("ROLLBACK");
+        throw;
+    }
+}
+
+std::optional<Account> AccountStore::FindAccount(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT id, email, firstname, lastname, country, position, interests "
+                "FROM accounts WHERE email_key = ?");
+    s.Bind(1, EmailKey(email));
+    if (!s.Step()) return std::nullopt;
+    Account a;
+    a.id = s.Int(0);
+    a.email = s.Text(1);
+    a.firstname = s.Text(2);
+    a.lastname = s.Text(3);
+    a.country = s.Text(4);
+    a.position = s.Text(5);
+    a.interests = ParseTexts(s.Text(6));
+    a.modules = AccountModules(a.id);
+    return a;
+}
+
+std::vector<std::string> AccountStore::AccountModules(long long id) {
+    Statement s(db_, "SELECT module_code FROM account_modules WHERE account_id = ? ORDER BY rowid");
+    s.Bind(1, id);
+    std::vector<std::string> out;
+    while (s.Step()) out.push_back(s.Text(0));
+    return out;
+}
+
+std::optional<std::string> AccountStore::PasswordHash(const std::string& email) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT password_hash FROM accounts WHERE email_key = ?");
+    s.Bind(1, EmailKey(email));
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+AccountStore::CreateResult AccountStore::CreateAccount(const Account& a,
+                                                       const std::string& passwordHash) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT INTO accounts (email, email_key, password_hash, firstname, lastname, "
+                "country, position, interests) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    s.Bind(1, a.email).Bind(2, EmailKey(a.email)).Bind(3, passwordHash).Bind(4, a.firstname);
+    s.Bind(5, a.lastname).Bind(6, a.country).Bind(7, a.position).Bind(8, TextsToJson(a.interests));
+    int rc = s.StepResult();
+    if (rc == SQLITE_DONE) return CreateResult::Created;
+    if (rc == SQLITE_CONSTRAINT) return CreateResult::EmailExists;
+    throw std::runtime_error(std::string("SQL error: ") + sqlite3_errmsg(db_));
+}
+
+void AccountStore::UpdateProfile(long long id, const Account& p) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "UPDATE accounts SET firstname = ?, lastname = ?, country = ?, position = ?, "
+                "interests = ? WHERE id = ?");
+    s.Bind(1, p.firstname).Bind(2, p.lastname).Bind(3, p.country).Bind(4, p.position);
+    s.Bind(5, TextsToJson(p.interests)).Bind(6, id).Step();
+}
+
+bool AccountStore::AddModule(long long id, const std::string& code) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "INSERT OR IGNORE INTO account_modules (account_id, module_code) VALUES (?, ?)");
+    s.Bind(1, id).Bind(2, code).Step();
+    return sqlite3_changes(db_) > 0;
+}
+
+std::vector<ContentItem> AccountStore::Content(const char* sql) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, sql);
+    std::vector<ContentItem> out;
+    while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)});
+    return out;
+}
+
+std::vector<ContentItem> AccountStore::News() {
+    return Content("SELECT title, text, image, topic, url FROM news ORDER BY position");
+}
+
+std::vector<ContentItem> AccountStore::Banners() {
+    return Content("SELECT title, text, image, topic, url FROM banners ORDER BY position");
+}
+
+std::vector<PreferenceItem> AccountStore::Preferences() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT code, name FROM preferences ORDER BY position");
+    std::vector<PreferenceItem> out;
+    while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
+    return out;
+}
+
+std::vector<ModuleItem> AccountStore::Modules() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT code, topic, type, area, name, image, url FROM modules ORDER BY position");
+    std::vector<ModuleItem> out;
+    while (s.Step())
+        out.push_back(
+            {s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
+    return out;
+}
+
+bool AccountStore::HasPreference(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT 1 FROM preferences WHERE code = ?");
+    s.Bind(1, code);
+    return s.Step();
+}
+
+bool AccountStore::HasModule(const std::string& code) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT 1 FROM modules WHERE code = ?");
+    s.Bind(1, code);
+    return s.Step();
+}
+
+}  // namespace trephine::service

@@ -1,0 +1,52 @@
+// TarvessaService: the local implementation of the web service's REST interface, for
+// development, demos and tests. Serves the content and account operations under
+// /wp-json/plugin-tarvessa-api/v1/ on 127.0.0.1 only, from an SQLite data file; answers errors
+// as a WordPress REST API does, with a JSON body of `code`, `message` and `data.status`.
+#pragma once
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace trephine::service {
+
+class AccountStore;
+
+class TarvessaService {
+  public:
+    struct Options {
+        int port = 0;  // 0: any free port
+        std::string dataFile = ":memory:";
+        std::string mediaDir;  // served under /media/ when set
+    };
+
+    explicit TarvessaService(Options options);
+    ~TarvessaService();  // stops
+    TarvessaService(const TarvessaService&) = delete;
+    TarvessaService& operator=(const TarvessaService&) = delete;
+
+    // Opens the data file and starts serving on a background thread; returns once connections
+    // are accepted. Throws std::runtime_error when the data file or the port is unusable.
+    void Start();
+    void Stop();  // waits for the serving thread; safe to call twice
+
+    int port() const { return port_; }
+    std::string origin() const;   // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;  // origin + "/wp-json/plugin-tarvessa-api/v1/"
+
+    static constexpr const char* kApiPath = "/wp-json/plugin-tarvessa-api/v1/";
+
+  private:
+    void Route();
+
+    Options options_;
+    int port_ = 0;
+    std::unique_ptr<AccountStore> store_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+};
+
+}  // namespace trephine::service

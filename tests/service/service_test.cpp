@@ -1,0 +1,232 @@
+// The local web service seen over HTTP: status codes and error bodies, persistence in its data
+// file, hashed passwords, hostile input, and where it listens.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "service/server.h"
+
+using nlohmann::json;
+using trephine::service::TarvessaService;
+
+namespace {
+
+std::string Api(const std::string& path) {
+    return std::string(TarvessaService::kApiPath) + path;
+}
+
+httplib::Headers Basic(const std::string& user, const std::string& password) {
+    return {httplib::make_basic_authentication_header(user, password)};
+}
+
+const char* kRegistration =
+    R"({"country":"Italy","email":"Elena.Conti@clinic.example","firstname":"Elena","interests":["vascular"],)"
+    R"("lastname":"Conti","password":"Aneurysm-clip","position":"Consultant"})";
+
+class Service : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataFile = std::filesystem::temp_directory_path() /
+                   ("trephine-service-test-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+        std::filesystem::remove(dataFile);
+        Restart();
+    }
+    void TearDown() override {
+        service.reset();
+        std::filesystem::remove(dataFile);
+    }
+    void Restart() {
+        service.reset();
+        service =
+            std::make_unique<TarvessaService>(TarvessaService::Options{0, dataFile.string(), ""});
+        service->Start();
+        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
+    }
+    // Status and body of a request; the body must be JSON.
+    std::pair<int, json> Call(const std::string& method, const std::string& path,
+                              const std::string& body = "", const httplib::Headers& headers = {}) {
+        httplib::Result r =
+            method == "GET"    ? client->Get(Api(path), headers)
+            : method == "PUT"  ? client->Put(Api(path), headers, body, "application/json")
+            : method == "POST" ? client->Post(Api(path), headers, body, "application/json")
+                               : client->Delete(Api(path), headers);
+        if (!r) throw std::runtime_error("no answer from the service");
+        return {r->status, json::parse(r->body)};
+    }
+
+    std::filesystem::path dataFile;
+    std::unique_ptr<TarvessaService> service;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(Service, AccountsPersistInTheDataFileWithHashedPasswords) {
+    auto [status, user] = Call("POST", "register", kRegistration);
+    ASSERT_EQ(status, 201) << user.dump();
+    EXPECT_EQ(user["modules"], json::array());
+    EXPECT_EQ(Call("POST", "me/modules", R"({"id":"aneurysm"})",
+                   Basic("elena.conti@clinic.example", "Aneurysm-clip"))
+                  .first,
+              201);
+
+    Restart();  // same file, new process state
+    auto [meStatus, me] =
+        Call("GET", "me", "", Basic("ELENA.CONTI@clinic.example", "Aneurysm-clip"));
+    ASSERT_EQ(meStatus, 200) << me.dump();
+    EXPECT_EQ(me["email"], "Elena.Conti@clinic.example");
+    EXPECT_EQ(me["interests"], json::array({"vascular"}));
+    EXPECT_EQ(me["modules"], json::parse(R"([{"id":"aneurysm"}])"));
+
+    service.reset();
+    std::ifstream file(dataFile, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find("Aneurysm-clip"), std::string::npos);
+    EXPECT_NE(bytes.find("$argon2id$"), std::string::npos);
+}
+
+TEST_F(Service, ErrorsAnswerCodeMessageAndStatus) {
+    ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
+    const auto good = Basic("elena.conti@clinic.example", "Aneurysm-clip");
+    struct Case {
+        const char* name;
+        std::string method, path, body;
+        httplib::Headers headers;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"no credentials", "GET", "me", "", {}, 401, "rest_forbidden"},
+        {"malformed credentials",
+         "GET",
+         "me",
+         "",
+         {{"Authorization", "Basic !!!"}},
+         401,
+         "rest_forbidden"},
+        {"wrong password", "GET", "me", "", Basic("elena.conti@clinic.example", "aneurysm-clip"),
+         403, "incorrect_password"},
+        {"unknown address", "GET", "me", "", Basic("nobody@clinic.example", "Aneurysm-clip"), 403,
+         "invalid_email"},
+        {"user name", "GET", "me", "", Basic("elena", "Aneurysm-clip"), 403, "invalid_username"},
+        {"address in use", "POST", "register", kRegistration, {}, 400, "email_exists"},
+        {"not an address",
+         "POST",
+         "register",
+         R"({"email":"elena@@x","password":"long-enough"})",
+         {},
+         400,
+         "invalid_email"},
+        {"short password",
+         "POST",
+         "register",
+         R"({"email":"a@b.example","password":"short"})",
+         {},
+         400,
+         "rest_invalid_param"},
+        {"no password",
+         "POST",
+         "register",
+         R"({"email":"a@b.example","password":null})",
+         {},
+         400,
+         "rest_missing_callback_param"},
+        {"unknown interest", "PUT", "me/edit", R"({"interests":["astrology"]})", good, 400,
+         "rest_invalid_param"},
+        {"number for a name", "PUT", "me/edit", R"({"firstname":7})", good, 400,
+         "rest_invalid_param"},
+        {"not JSON", "PUT", "me/edit", "firstname=Elena", good, 400, "rest_invalid_json"},
+        {"unknown module", "POST", "me/modules", R"({"id":"cardiology"})", good, 400,
+         "rest_invalid_param"},
+        {"unknown route", "GET", "data/patients", "", {}, 404, "rest_no_route"},
+        {"wrong method", "DELETE", "me", "", good, 404, "rest_no_route"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [status, body] = Call(c.method, c.path, c.body, c.headers);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(body["code"], c.code);
+        EXPECT_TRUE(body["message"].is_string() && !body["message"].get<std::string>().empty());
+        EXPECT_EQ(body["data"]["status"], c.status);
+    }
+}
+
+TEST_F(Service, EditKeepsAbsentFieldsAndClearsNullOnes) {
+    ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
+    auto [status, user] = Call(
+        "PUT", "me/edit", R"({"lastname":"Conti-Neri","interests":null,"email":"x@y.example"})",
+        Basic("elena.conti@clinic.example", "Aneurysm-clip"));
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(user["lastname"], "Conti-Neri");
+    EXPECT_EQ(user["firstname"], "Elena");
+    EXPECT_EQ(user["interests"], json::array());
+    EXPECT_EQ(user["email"], "Elena.Conti@clinic.example");  // the address is not editable
+}
+
+TEST_F(Service, HostileTextIsStoredAsText) {
+    const std::string email = "o'brien--@clinic.example";
+    json registration = {{"email", email},
+                         {"password", "x' OR '1'='1"},
+                         {"firstname", "Robert'); DROP TABLE accounts;--"}};
+    ASSERT_EQ(Call("POST", "register", registration.dump()).first, 201);
+    auto [status, me] = Call("GET", "me", "", Basic(email, "x' OR '1'='1"));
+    ASSERT_EQ(status, 200);
+    EXPECT_EQ(me["firstname"], "Robert'); DROP TABLE accounts;--");
+    EXPECT_EQ(Call("GET", "me", "", Basic(email, "' OR ''='")).first, 403);
+    EXPECT_EQ(Call("POST", "register", kRegistration).first, 201);  // the table is still there
+}
+
+TEST_F(Service, SeededContentIsServed) {
+    for (const char* path : {"data/news", "data/banners", "data/preferences", "data/modules"}) {
+        SCOPED_TRACE(path);
+        auto [status, list] = Call("GET", path);
+        EXPECT_EQ(status, 200);
+        ASSERT_TRUE(list.is_array());
+        EXPECT_GE(list.size(), 3u);
+    }
+    auto [status, news] = Call("GET", "data/news");
+    for (const auto& item : news) {
+        for (const char* key : {"title", "text", "image", "topic", "url"})
+            EXPECT_TRUE(item[key].is_string()) << key;
+        EXPECT_EQ(item["image"].get<std::string>().rfind(service->origin() + "/media/", 0), 0u);
+    }
+}
+
+TEST_F(Service, ListensOnLoopbackOnlyAndRefusesABusyPort) {
+    // A second service on the same port must fail, not share the port and its connections.
+    EXPECT_EQ(service->origin(), "http://127.0.0.1:" + std::to_string(service->port()));
+    TarvessaService second(TarvessaService::Options{service->port(), ":memory:", ""});
+    EXPECT_THROW(second.Start(), std::runtime_error);
+
+    TarvessaService unreadable(TarvessaService::Options{0, "/nonexistent-dir/trephine.db", ""});
+    EXPECT_THROW(unreadable.Start(), std::runtime_error);
+}
+
+TEST(ServiceMedia, ServesTheMediaFolderAndNothingOutsideIt) {
+    auto root =
+        std::filesystem::temp_directory_path() / ("trephine-media-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "media" / "news");
+    std::ofstream(root / "media" / "news" / "pterional.jpg") << "picture";
+    std::ofstream(root / "secret.txt") << "not for the web";
+    TarvessaService service(TarvessaService::Options{0, ":memory:", (root / "media").string()});
+    service.Start();
+    httplib::Client client("127.0.0.1", service.port());
+    auto picture = client.Get("/media/news/pterional.jpg");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->body, "picture");
+    for (const char* path :
+         {"/media/../secret.txt", "/media/%2e%2e/secret.txt", "/media/news/../../secret.txt"}) {
+        auto r = client.Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_NE(r->status, 200) << path;
+        EXPECT_EQ(r->body.find("not for the web"), std::string::npos) << path;
+    }
+    service.Stop();
+    std::filesystem::remove_all(root);
+}
+
+}  // namespace
