@@ -395,6 +395,12 @@ void Engine::DrainMainThreadQueue() {
     draining_.clear();
 }
 
+bool Engine::HasPendingWork() {
+    if (workers_ && workers_->inFlight() > 0) return true;
+    std::lock_guard lock(queueMutex_);
+    return !queue_.empty();
+}
+
 WorkerPool& Engine::workers() {
     if (!workers_) workers_ = std::make_unique<WorkerPool>(*this, 4);
     return *workers_;

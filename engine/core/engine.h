@@ -98,6 +98,8 @@ public:
     // Main-thread queue: any thread may post; the frame loop runs the work at the end of a frame.
     void Post(std::function<void()> work);
     WorkerPool& workers();
+    // Background jobs still running, or results waiting in the main-thread queue.
+    bool HasPendingWork();
 
     RoutineScheduler& routines() { return *routines_; }
     TweenManager& tweens() { return *tweens_; }

@@ -12,6 +12,7 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        inFlight_ -= jobs_.size();
         jobs_.clear();
     }
     wake_.notify_all();
@@ -19,6 +20,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Enqueue(std::function<void()> job) {
+    ++inFlight_;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -39,6 +41,7 @@ void WorkerPool::Run() {
             jobs_.pop_front();
         }
         job();
+        --inFlight_;
     }
 }
 
