@@ -19,13 +19,17 @@ struct Aabb {
     bool empty() const { return min.x > max.x || min.y > max.y || min.z > max.z; }
     Vector3 center() const { return (min + max) * 0.5f; }
     Vector3 size() const { return max - min; }
+    // Plain comparisons rather than std::fmin / fmax: those are library calls unless the
+    // compiler may ignore NaNs, and hierarchy builds grow boxes millions of times.
     void Grow(Vector3 p) {
-        min = Vector3::Min(min, p);
-        max = Vector3::Max(max, p);
+        min = {p.x < min.x ? p.x : min.x, p.y < min.y ? p.y : min.y, p.z < min.z ? p.z : min.z};
+        max = {p.x > max.x ? p.x : max.x, p.y > max.y ? p.y : max.y, p.z > max.z ? p.z : max.z};
     }
     void Grow(const Aabb& b) {
-        min = Vector3::Min(min, b.min);
-        max = Vector3::Max(max, b.max);
+        min = {b.min.x < min.x ? b.min.x : min.x, b.min.y < min.y ? b.min.y : min.y,
+               b.min.z < min.z ? b.min.z : min.z};
+        max = {b.max.x > max.x ? b.max.x : max.x, b.max.y > max.y ? b.max.y : max.y,
+               b.max.z > max.z ? b.max.z : max.z};
     }
     // Half the surface area (the SAH only compares areas, so the factor 2 is dropped).
     float HalfArea() const {

@@ -220,7 +220,8 @@ bool SphereCollider::RaycastWorld(Vector3 origin, Vector3 direction, float maxDi
 
 // ---- MeshCollider ---------------------------------------------------------------------------
 
-bool MeshCollider::SetGeometry(std::vector<Vector3> vertices, std::vector<int> triangles) {
+bool MeshCollider::SetGeometry(const std::vector<Vector3>& vertices,
+                               const std::vector<int>& triangles) {
     auto reject = [&](const std::string& why) {
         Log::Error("MeshCollider on \"" + name() + "\": " + why +
                    "; the previous geometry is kept");
@@ -240,8 +241,8 @@ bool MeshCollider::SetGeometry(std::vector<Vector3> vertices, std::vector<int> t
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
             return reject("vertex " + std::to_string(i) + " is not a finite position");
     }
-    vertices_ = std::move(vertices);
-    triangles_ = std::move(triangles);
+    vertices_.assign(vertices.begin(), vertices.end());
+    triangles_.assign(triangles.begin(), triangles.end());
     bvh_.Build(vertices_, triangles_);
     ++version_;
     return true;

@@ -100,8 +100,10 @@ class MeshCollider : public Collider {
   public:
     // Replaces the geometry (local space, three vertex indices per triangle) and rebuilds the
     // hierarchy. Returns false, logs why and keeps the previous geometry when the indices are
-    // not whole triangles or point past the vertices.
-    bool SetGeometry(std::vector<Vector3> vertices, std::vector<int> triangles);
+    // not whole triangles, point past the vertices, or a vertex is not finite. The arrays are
+    // copied into storage kept from the last geometry, so refreshing a collider of the same size
+    // allocates nothing.
+    bool SetGeometry(const std::vector<Vector3>& vertices, const std::vector<int>& triangles);
     void ClearGeometry();
 
     const std::vector<Vector3>& vertices() const { return vertices_; }

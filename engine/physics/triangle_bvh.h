@@ -1,5 +1,6 @@
-// A bounding-volume hierarchy over a triangle mesh for nearest-hit ray queries: binned SAH build,
-// flattened 32-byte nodes with adjacent children, ordered stack traversal that allocates nothing.
+// A bounding-volume hierarchy over a triangle mesh for nearest-hit ray queries: a linear
+// (Morton-ordered) build, flattened 32-byte nodes with adjacent children, and an ordered stack
+// traversal that allocates nothing.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -42,11 +43,15 @@ class TriangleBvh {
         Vector3 v0, e1, e2;
     };
     static_assert(sizeof(Node) == 32);
-    static constexpr int kMaxDepth = 96;  // the build keeps every leaf at most this deep
+    // Morton splits use at most 24 code bits, equal codes are halved: about 24 + log2(n) levels.
+    static constexpr int kMaxDepth = 96;
 
     std::vector<Node> nodes_;
     std::vector<Triangle> tris_;  // in leaf order
     std::vector<int> triIds_;     // mesh triangle index of each entry of tris_
+    // Build scratch, kept so that rebuilding a collider of the same size allocates nothing.
+    std::vector<std::uint64_t> keys_, sortScratch_;  // Morton code << 32 | triangle
+    std::vector<std::uint32_t> codes_;
     int depth_ = 0;
 };
 
