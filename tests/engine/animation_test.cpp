@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/animation/animation.h"
+#include "engine/animation/animation_system.h"
 #include "engine/animation/animator.h"
 #include "engine/core/engine.h"
 #include "tests/support/engine_fixture.h"
@@ -204,6 +205,27 @@ TEST_F(AnimatorTest, RebindFindsObjectsAddedLater) {
     animator->Rebind();
     Frames(1);
     ExpectNear(extra->transform().localScale(), {3, 3, 3});
+}
+
+TEST_F(AnimatorTest, AClipThatHidesItsOwnPlayerEndsTheFrameCleanly) {
+    // The clip switches the animator's own object off half a second in: the player leaves the
+    // evaluation list while it is being walked, and the engine's animation system goes away.
+    auto hide = std::make_shared<AnimationClip>("Hide");
+    hide->AddActiveKey("", 0, true);
+    hide->AddActiveKey("", 0.5f, false);
+    auto other = std::make_shared<AnimatorController>();
+    other->AddState(0, "Hide", hide);
+    animator->SetController(other);
+    ASSERT_NE(AnimationSystem::Find(engine.get()), nullptr);
+    Seconds(1);
+    EXPECT_FALSE(root->activeSelf());
+    EXPECT_EQ(AnimationSystem::Find(engine.get()), nullptr);
+    // Shown again, it plays on from where it stopped.
+    root->SetActive(true);
+    ASSERT_NE(AnimationSystem::Find(engine.get()), nullptr);
+    animator->Play("Hide", 0, 0);
+    Frames(1);
+    EXPECT_TRUE(root->activeSelf());
 }
 
 class LegacyAnimationTest : public EngineTest {
