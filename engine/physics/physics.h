@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/math/vector.h"
+#include "engine/render/bounds.h"
+#include "engine/render/mesh.h"
 #include "engine/physics/geometry.h"
 #include "engine/physics/triangle_bvh.h"
 #include "engine/scene/object.h"
@@ -104,6 +106,8 @@ class MeshCollider : public Collider {
     // copied into storage kept from the last geometry, so refreshing a collider of the same size
     // allocates nothing.
     bool SetGeometry(const std::vector<Vector3>& vertices, const std::vector<int>& triangles);
+    // The render mesh's vertices and triangles, as the collider's new geometry.
+    bool SetMesh(const Mesh& mesh) { return SetGeometry(mesh.vertices(), mesh.triangles()); }
     void ClearGeometry();
 
     const std::vector<Vector3>& vertices() const { return vertices_; }
@@ -137,6 +141,10 @@ bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
              float maxDistance = physics::kInfinity, int layerMask = DefaultRaycastLayers);
 bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = physics::kInfinity,
              int layerMask = DefaultRaycastLayers);
+inline bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = physics::kInfinity,
+                    int layerMask = DefaultRaycastLayers) {
+    return Raycast(ray.origin, ray.direction, hit, maxDistance, layerMask);
+}
 // One hit per collider, nearest first.
 std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction,
                                    float maxDistance = physics::kInfinity,
