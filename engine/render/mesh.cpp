@@ -54,6 +54,13 @@ void Mesh::SetNormals(std::vector<Vector3> n) {
     MarkModified();
 }
 
+void Mesh::CopyVerticesAndNormals(const std::vector<Vector3>& v, const std::vector<Vector3>& n) {
+    vertices_.assign(v.begin(), v.end());
+    normals_.assign(n.begin(), n.end());
+    RecalculateBounds();
+    MarkModified();
+}
+
 void Mesh::SetColors(std::vector<Color> c) {
     colors_ = std::move(c);
     MarkModified();

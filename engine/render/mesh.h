@@ -50,6 +50,9 @@ class Mesh {
     // Editing (each bumps the version)
     void SetVertices(std::vector<Vector3> v);
     void SetNormals(std::vector<Vector3> n);
+    // Copies both arrays into the mesh's kept storage (no allocation once the sizes match), for
+    // shapes rewritten every frame; bounds and version are updated once.
+    void CopyVerticesAndNormals(const std::vector<Vector3>& v, const std::vector<Vector3>& n);
     void SetColors(std::vector<Color> c);
     void SetColor(Color c);  // every vertex the same colour
     void SetUV(std::vector<Vector2> uv);
