@@ -43,7 +43,7 @@ inline void RegisterTestField(const std::string& key) {
 }
 
 class OperationFieldTest : public EngineTest {
-  protected:
+  public:
     OperationFieldTest() {
         RegisterTestField(kTestCranioKey);
         data = &DataService::Instance();
