@@ -141,6 +141,9 @@ void MeshDeformMorph::DeformMesh() {
             nn[i] += (mn[i] - nn[i]) * w;
         }
         if (DeformBrush) {
+            // Shown here too: a mesh without vertex colours never picks a region, and its brush
+            // would otherwise stay hidden.
+            DeformBrush->SetActive(true);
             DeformBrush->transform().SetPosition(point);
             DeformBrush->transform().LookAt(normal);
         }
