@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace trephine {
 
@@ -160,11 +161,18 @@ void Mesh::RecalculateBounds() {
         bounds_ = {};
         return;
     }
-    Vector3 lo = vertices_[0], hi = vertices_[0];
+    // std::min/max rather than Vector3::Min/Max: std::fmin and std::fmax are library calls here,
+    // and meshes rewritten every frame pay for them. Starting from the infinities, a NaN
+    // coordinate is skipped as fmin/fmax would skip it.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Vector3 lo{inf, inf, inf}, hi{-inf, -inf, -inf};
     for (const auto& v : vertices_) {
-        lo = Vector3::Min(lo, v);
-        hi = Vector3::Max(hi, v);
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
     }
+    for (int axis = 0; axis < 3; ++axis)
+        if (lo[axis] > hi[axis])
+            lo[axis] = hi[axis] = std::numeric_limits<float>::quiet_NaN();  // no number at all
     bounds_.SetMinMax(lo, hi);
 }
 

@@ -107,13 +107,18 @@ void MeshDeformMorph::GetVertexColor() {
     if (DeformBrush) DeformBrush->SetActive(true);
     float best = DeformRadius;
     int nearest = -1;
+    nearby_.clear();
     for (std::size_t i = 0; i < DeformedVertices.size(); ++i) {
         float s = (DeformedVertices[i] - p).sqrMagnitude();
+        if (s >= DeformRadius) continue;
+        nearby_.push_back(static_cast<int>(i));
         if (s < best) {  // strict: among equal positions the first index wins
             best = s;
             nearest = static_cast<int>(i);
         }
     }
+    nearbyPoint_ = p;
+    nearbyFrame_ = Time::frameCount();
     if (nearest < 0) return;
     ActualVertex = nearest;
     if (nearest < static_cast<int>(VerticesColors.size()))
@@ -132,13 +137,18 @@ void MeshDeformMorph::DeformMesh() {
         Vector3* nn = DeformedNormals.data();
         const Vector3* mv = MorphedVertices.data();
         const Vector3* mn = MorphedNormals.data();
-        for (std::size_t i = 0; i < n; ++i) {
+        auto move = [&](std::size_t i) {
             float s = (v[i] - p).sqrMagnitude();
-            if (s >= R) continue;
-            if (byRegion && !(VerticesColors[i] == ActualVertexColor)) continue;
+            if (s >= R) return;
+            if (byRegion && !(VerticesColors[i] == ActualVertexColor)) return;
             float w = Mathf::SmoothStep(0, R, 1 - s / R) * step;
             v[i] += (mv[i] - v[i]) * w;
             nn[i] += (mn[i] - nn[i]) * w;
+        };
+        if (nearbyFrame_ == Time::frameCount() && nearbyPoint_ == p) {
+            for (int i : nearby_) move(static_cast<std::size_t>(i));
+        } else {
+            for (std::size_t i = 0; i < n; ++i) move(i);
         }
         if (DeformBrush) {
             // Shown here too: a mesh without vertex colours never picks a region, and its brush

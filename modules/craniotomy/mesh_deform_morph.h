@@ -4,6 +4,7 @@
 // once that vertex has reached its target. The collider, costly to rebuild, is refreshed only when
 // the finger lifts and at most every few seconds.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,11 @@ class MeshDeformMorph : public Component {
     bool CastFinger(Vector3& localPoint, Vector3& worldPoint, Vector3& worldNormal) const;
     bool ready_ = false;
     SubscriptionSet subs_;
+    // The vertices within the brush that GetVertexColor found this frame, at this point: the
+    // deformation that follows in the same frame walks only them instead of the whole mesh.
+    std::vector<int> nearby_;
+    Vector3 nearbyPoint_;
+    std::uint64_t nearbyFrame_ = ~std::uint64_t{0};
 };
 
 }  // namespace trephine

@@ -16,7 +16,7 @@ using namespace trephine::testing;
 
 namespace {
 
-constexpr int kGrid = 21;  // vertices per side, from -1 to 1 in x and y, at z = 0
+constexpr int kGrid = 21;       // vertices per side, from -1 to 1 in x and y, at z = 0
 constexpr float kPush = 0.05f;  // the target lies this far behind, well inside the brush
 
 // A flat grid facing the camera (-z); red where x < 0, blue elsewhere unless plain.
@@ -45,7 +45,7 @@ std::shared_ptr<Mesh> Grid(float z, bool coloured) {
 }
 
 class DeformTest : public OperationFieldTest {
-protected:
+  protected:
     DeformTest() {
         engine->application().screenWidth = 1280;
         engine->application().screenHeight = 720;
@@ -64,7 +64,9 @@ protected:
         original = Grid(0, coloured);
         brain = CreateObject("Brain", deformable);
         brain->AddComponent<MeshFilter>()->sharedMesh = original;
-        if (withTarget) CreateObject("Brain_DEF", deformable)->AddComponent<MeshFilter>()->sharedMesh = Grid(kPush, coloured);
+        if (withTarget)
+            CreateObject("Brain_DEF", deformable)->AddComponent<MeshFilter>()->sharedMesh =
+                Grid(kPush, coloured);
         deform = CreateObject("Deform")->AddComponent<MeshDeformMorph>();
         deform->DeformCamera = camera;
         deform->DeformRadius = 0.1f;  // squared: a brush of radius ~0.32
@@ -122,7 +124,8 @@ TEST_F(DeformTest, OnlyTheNearestVertexRegionMovesAtABorder) {
         Make(c.coloured);
         Press({0.03f, 0, 0});
         Frames(10);
-        const int red = Index(9, 10), blue = Index(11, 10), far = Index(0, 0);  // x = -0.1, 0.1, corner
+        const int red = Index(9, 10), blue = Index(11, 10),
+                  far = Index(0, 0);  // x = -0.1, 0.1, corner
         EXPECT_EQ(Shape()[red].z > 0, c.redMoves);
         EXPECT_EQ(Shape()[blue].z > 0, c.blueMoves);
         EXPECT_EQ(Shape()[far].z, 0);
@@ -162,7 +165,8 @@ TEST_F(DeformTest, HelpPanelStaysForTheFirstFourSecondsThenVibratesOnTarget) {
     Press({0, 0, 0});
     Seconds(3.5);
     EXPECT_TRUE(help->activeSelf());
-    EXPECT_GT(engine->application().vibrations, 0);  // the vertex under the finger reached its target
+    EXPECT_GT(engine->application().vibrations,
+              0);  // the vertex under the finger reached its target
     EXPECT_EQ(deform->DeformBrushMaterial->color(), Color::red());
     Seconds(0.6);
     EXPECT_FALSE(help->activeSelf());
@@ -182,7 +186,8 @@ TEST_F(DeformTest, ColliderRefreshedOnReleaseAtMostEveryThreeSeconds) {
     EXPECT_GT(deform->TimeSinceLastColliderUpdate, 3);
     // The refreshed collider follows the pushed surface.
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(camera->ScreenPointToRay(camera->WorldToScreenPoint({0, 0, 0})), hit));
+    ASSERT_TRUE(
+        Physics::Raycast(camera->ScreenPointToRay(camera->WorldToScreenPoint({0, 0, 0})), hit));
     EXPECT_GT(hit.point.z, kPush / 2);
 }
 
@@ -198,7 +203,7 @@ TEST_F(DeformTest, MissingTargetIsLoggedAndNothingDeforms) {
 
 // A chain of four bones, bent 30 degrees at each inner joint.
 class IkTest : public EngineTest {
-protected:
+  protected:
     IkTest() {
         root = CreateObject("Bone0");
         SceneObject* parent = root;
@@ -213,7 +218,8 @@ protected:
         ik->iKHandle = handle;
     }
     float JointAngle(int k) const {
-        Vector3 a = ik->boneList[k - 1]->transform().position(), b = ik->boneList[k]->transform().position(),
+        Vector3 a = ik->boneList[k - 1]->transform().position(),
+                b = ik->boneList[k]->transform().position(),
                 c = ik->boneList[k + 1]->transform().position();
         return Vector3::Angle(a - b, c - b);
     }

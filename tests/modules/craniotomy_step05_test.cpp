@@ -12,7 +12,7 @@ using namespace trephine::testing;
 namespace {
 
 class Step05Test : public OperationFieldTest {
-public:
+  public:
     Step05Test() {
         AddRoi(900, "Sylvian_Fissure", "Sylvian fissure and insula");
         AddRoi(901, "Insula_Label", "Insular cortex");
@@ -22,7 +22,8 @@ public:
         data->currentSession.Roi = data->Rois[data->Rois.size() - 3].get();
 
         ROIsModel = CreateObject("ROIsModel", HeadRoot);
-        for (const char* n : {"ROI_000_Sylvian_Fissure", "ROI_001_Insula_Label", "ROI_002_Far_Away", "ROI_003_NotInCatalog"})
+        for (const char* n : {"ROI_000_Sylvian_Fissure", "ROI_001_Insula_Label", "ROI_002_Far_Away",
+                              "ROI_003_NotInCatalog"})
             CreateObject(n, ROIsModel);
         indicator = CreateObject("SelectedROI3DIndicator");
         cameraDummy = CreateObject("CamDummy");
@@ -67,8 +68,10 @@ public:
         step->flow = {"Next_Scene", "Previous_Scene"};
         step->pinchSource = &pinch;
         step->gyroSetupSource = &gyroSetup;
-        subs += step->OnSetCameraPos.Subscribe([this](Vector3 p, float d, float) { camPos = p, camDuration = d; });
-        subs += step->OnSetCameraDistance.Subscribe([this](float v, float, float) { camDistance = v; });
+        subs += step->OnSetCameraPos.Subscribe(
+            [this](Vector3 p, float d, float) { camPos = p, camDuration = d; });
+        subs +=
+            step->OnSetCameraDistance.Subscribe([this](float v, float, float) { camDistance = v; });
         Frames(2);
         return step;
     }
@@ -107,7 +110,8 @@ TEST_F(Step05Test, FieldFrozenOpenRegionsShownAndCameraJumps) {
     EXPECT_FALSE(sinuses->activeSelf());  // not the interhemispheric craniotomy
 
     gyroSetup.Raise();
-    Vector3 toRegion = ROIsModel->FindChild("Sylvian_Fissure")->transform().position() - cameraDummy->transform().position();
+    Vector3 toRegion = ROIsModel->FindChild("Sylvian_Fissure")->transform().position() -
+                       cameraDummy->transform().position();
     if (toRegion.sqrMagnitude() > 0)
         EXPECT_LT(Vector3::Angle(cameraDummy->transform().forward(), toRegion), 0.1f);
 }
@@ -149,7 +153,8 @@ TEST_F(Step05Test, ButtonsAndLabelsToggle) {
     labelsToggle->SetIsOnWithoutNotify(true);
     Started();
     std::vector<std::string> asked;
-    Subscription s = step->OnChangeScene.Subscribe([&](const std::string& n) { asked.push_back(n); });
+    Subscription s =
+        step->OnChangeScene.Subscribe([&](const std::string& n) { asked.push_back(n); });
     labelsToggle->SetIsOn(false);
     EXPECT_FALSE(ROIsModel->activeSelf());
     labelsToggle->SetIsOn(true);
@@ -175,17 +180,21 @@ TEST_P(Step05IncompleteTest, IsLoggedAndNeverCrashes) {
     gyroSetup.Raise();
     Frames(2);
     EXPECT_GT(log.Count(Log::Level::Warning) + log.Count(Log::Level::Error), 0) << log.All();
-    EXPECT_FALSE(ROIsModel->FindChild("Far_Away")->activeSelf());  // the rest of the field is set up
+    EXPECT_FALSE(
+        ROIsModel->FindChild("Far_Away")->activeSelf());  // the rest of the field is set up
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Step05IncompleteTest,
-    ::testing::Values(Spoil{"no animation record", [](Step05Test& t) { t.animation->Name = "Nobody"; }},
-                      Spoil{"no closing marker", [](Step05Test& t) { t.animation->closingValues.clear(); }},
-                      Spoil{"no animation model", [](Step05Test& t) { t.craniotomy->name = "Test Cranio Nomodel"; }},
-                      Spoil{"chosen region object missing",
-                            [](Step05Test& t) { Destroy(t.ROIsModel->FindChild("ROI_000_Sylvian_Fissure")); }},
-                      Spoil{"region name without prefix", [](Step05Test& t) { CreateObject("ROI", t.ROIsModel); }}),
+    ::testing::Values(
+        Spoil{"no animation record", [](Step05Test& t) { t.animation->Name = "Nobody"; }},
+        Spoil{"no closing marker", [](Step05Test& t) { t.animation->closingValues.clear(); }},
+        Spoil{"no animation model",
+              [](Step05Test& t) { t.craniotomy->name = "Test Cranio Nomodel"; }},
+        Spoil{"chosen region object missing",
+              [](Step05Test& t) { Destroy(t.ROIsModel->FindChild("ROI_000_Sylvian_Fissure")); }},
+        Spoil{"region name without prefix",
+              [](Step05Test& t) { CreateObject("ROI", t.ROIsModel); }}),
     [](const ::testing::TestParamInfo<Spoil>& info) {
         std::string name = info.param.what;
         std::erase(name, ' ');

@@ -9,7 +9,7 @@ using namespace trephine::testing;
 namespace {
 
 class Step06Test : public OperationFieldTest {
-protected:
+  protected:
     NS_Craniotomies_Step06* Started() {
         step = CreateObject("Controller")->AddComponent<NS_Craniotomies_Step06>();
         Wire(step);
