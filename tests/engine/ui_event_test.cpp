@@ -63,9 +63,15 @@ TEST_F(Clicks, NonInteractableButtonsDoNotClickButStillCoverWhatIsBelow) {
     Click(a);
     EXPECT_EQ(*na, 0);
     EXPECT_TRUE(events().IsPointerOverGameObject());
+    // Drawn with the disabled tint while a group forbids interaction, plain again after.
+    auto* img = a->GetComponent<Image>();
+    EXPECT_EQ(img->drawColor(), a->colors.disabledColor);
     group->SetInteractable(true);
     Click(a);
     EXPECT_EQ(*na, 1);
+    EXPECT_EQ(img->drawColor(), a->colors.highlightedColor);  // the mouse still hovers it
+    group->SetAlpha(0.5f);
+    EXPECT_FLOAT_EQ(img->drawColor().a, 0.5f);
 }
 
 TEST_F(Clicks, TheTopmostReachableWidgetTakesThePointer) {
