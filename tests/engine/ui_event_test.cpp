@@ -186,6 +186,7 @@ TEST_F(Clicks, DraggingAButtonInAScrollViewScrollsInsteadOfClicking) {
     view->AddComponent<Image>();
     auto* scroll = view->AddComponent<ScrollRect>();
     scroll->horizontal = false;
+    scroll->inertia = false;
     auto* content = CreateObject("Content", view);
     auto* crt = content->AddComponent<RectTransform>();
     crt->SetFixed({0, 1}, {0, 0}, {400, 1000}, {0, 1});
@@ -227,6 +228,33 @@ TEST_F(Clicks, DraggingAButtonInAScrollViewScrollsInsteadOfClicking) {
     Click(hidden);
     EXPECT_EQ(*nh, 1);
     EXPECT_FALSE(UiRect::Empty(scroll->clipRect()));
+}
+
+TEST_F(Clicks, AFlungScrollViewCoastsToAStop) {
+    auto* view = Box("View", nullptr, {100, 100, 400, 400});
+    view->AddComponent<Image>();
+    auto* scroll = view->AddComponent<ScrollRect>();
+    auto* content = CreateObject("Content", view);
+    auto* crt = content->AddComponent<RectTransform>();
+    crt->SetFixed({0, 1}, {0, 0}, {400, 4000}, {0, 1});
+    scroll->content = crt;
+    float f = canvas->scaleFactor();
+    Vector2 start = Center(scroll);
+    Swipe(0, start, start + Vector2{0, 300 * f}, 3);  // 100 units a frame
+    float released = crt->canvasRect().yMax();        // the frame of the release coasts already
+    EXPECT_GE(released, 800 - 0.05f);
+    EXPECT_GT(scroll->velocity().y, 1000);
+    EXPECT_EQ(scroll->velocity().x, 0);
+    Seconds(5);
+    float rest = crt->canvasRect().yMax();
+    EXPECT_GT(rest, released + 500) << "the content coasts on after the finger lifts";
+    EXPECT_EQ(scroll->velocity(), Vector2(0, 0));
+    Frames(10);
+    EXPECT_EQ(crt->canvasRect().yMax(), rest);
+    // A press stops a coasting view; a fling past the end stops at the end.
+    Swipe(0, start, start + Vector2{0, 1500 * f}, 2);
+    Seconds(5);
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-3f);
 }
 
 }  // namespace
