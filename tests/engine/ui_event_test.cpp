@@ -168,6 +168,26 @@ TEST_F(Clicks, ADragThatBeganOnAButtonNeitherClicksNorCountsAsOverTheUiOnceOff) 
     EXPECT_FALSE(b->isPointerDown());
 }
 
+TEST_F(Clicks, EachFingerHasItsOwnOverUiAnswer) {
+    auto* b = Widget<Button>("B", {0, 0, 300, 300});
+    int* nb = Counter(b);
+    sim().BeginTouch(0, {900, 500});  // on the 3D view
+    sim().BeginTouch(1, Center(b));   // on the button
+    Frames(1);
+    EXPECT_FALSE(events().IsPointerOverGameObject(0));
+    EXPECT_TRUE(events().IsPointerOverGameObject(1));
+    EXPECT_FALSE(
+        events()
+            .IsPointerOverGameObject());  // the mouse pointer is not routed while fingers are down
+    sim().EndTouch(1);
+    Frames(1);
+    EXPECT_EQ(*nb, 1);
+    sim().EndTouch(0);
+    Frames(2);
+    EXPECT_EQ(events().GetPointer(0), nullptr);
+    EXPECT_EQ(events().GetPointer(1), nullptr);
+}
+
 TEST_F(Clicks, TheMouseIsOverTheUiWhileItHoversAWidget) {
     auto* b = Widget<Button>("B", {0, 0, 300, 300});
     sim().MoveMouse(Center(b));
