@@ -24,15 +24,21 @@ struct Base {
     virtual ~Base() = default;
     virtual void Update() = 0;
 };
+// Out of line, as the engine's calls are: otherwise the compiler sees the one concrete type and
+// inlines the call, and the reference stops being a loop of virtual calls.
 struct Derived : Base {
-    void Update() override { benchmark::ClobberMemory(); }
+    __attribute__((noinline)) void Update() override { benchmark::ClobberMemory(); }
 };
 
 void BM_PlainVirtualLoop(benchmark::State& state) {
     std::vector<std::unique_ptr<Base>> objects;
     for (int i = 0; i < kComponents; ++i) objects.push_back(std::make_unique<Derived>());
     for (auto _ : state)
-        for (auto& o : objects) o->Update();
+        for (auto& o : objects) {
+            Base* b = o.get();
+            benchmark::DoNotOptimize(b);  // keep the call virtual
+            b->Update();
+        }
 }
 BENCHMARK(BM_PlainVirtualLoop);
 

@@ -88,7 +88,7 @@ void Engine::RunSeconds(double seconds, double dt) {
 }
 
 int Engine::AddHook(Phase phase, std::function<void()> hook) {
-    hooks_.push_back({++nextHookId_, phase, std::move(hook)});
+    hooks_.push_back({++nextHookId_, phase, std::make_shared<std::function<void()>>(std::move(hook))});
     return nextHookId_;
 }
 
@@ -97,8 +97,11 @@ void Engine::RemoveHook(int id) {
 }
 
 void Engine::RunHooks(Phase phase) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].phase == phase) hooks_[i].fn();
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != phase) continue;
+        auto fn = hooks_[i].fn;  // a hook may add or remove hooks while it runs
+        (*fn)();
+    }
 }
 
 void Engine::RunStarts() {
@@ -107,43 +110,48 @@ void Engine::RunStarts() {
         Component* c = startQueue_[i];
         if (!c || c->started_ || !c->live_) continue;
         c->started_ = true;
+        if (c->updateSlot_ >= 0) updateList_[c->updateSlot_].started = true;
         c->Start();
     }
     startQueue_.clear();
 }
 
-void Engine::RunUpdates() {
+// One pass of the frame loop over the live components. The base Component's Update, LateUpdate
+// and OnImmediateGui mark a component that does not override them; the entry then drops that
+// call for good. Indexing (not iterators): a call may enable components and grow the list.
+template <typename Call, typename Skipped>
+void Engine::RunPass(bool LiveEntry::*wanted, Call call, Skipped skipped) {
     std::size_t n = updateList_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noUpdate_) c->Update();
+        const LiveEntry& e = updateList_[i];
+        if (!e.component || !e.started || !(e.*wanted)) continue;
+        Component* c = e.component;
+        call(c);
+        if (updateList_[i].component == c && skipped(c)) updateList_[i].*wanted = false;
     }
+}
+
+void Engine::RunUpdates() {
+    RunPass(&LiveEntry::update, [](Component* c) { c->Update(); }, [](Component* c) { return c->noUpdate_; });
 }
 
 void Engine::RunLateUpdates() {
-    std::size_t n = updateList_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noLateUpdate_) c->LateUpdate();
-    }
+    RunPass(&LiveEntry::lateUpdate, [](Component* c) { c->LateUpdate(); }, [](Component* c) { return c->noLateUpdate_; });
 }
 
 void Engine::RunImmediateGui() {
-    std::size_t n = updateList_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noImmediateGui_) c->OnImmediateGui();
-    }
+    RunPass(&LiveEntry::immediateGui, [](Component* c) { c->OnImmediateGui(); },
+            [](Component* c) { return c->noImmediateGui_; });
 }
 
 void Engine::CompactUpdateList() {
     if (updateHoles_ == 0) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < updateList_.size(); ++r) {
-        Component* c = updateList_[r];
-        if (!c) continue;
-        c->updateSlot_ = static_cast<int>(w);
-        updateList_[w++] = c;
+        LiveEntry e = updateList_[r];
+        if (!e.component) continue;
+        e.component->updateSlot_ = static_cast<int>(w);
+        updateList_[w++] = e;
     }
     updateList_.resize(w);
     updateHoles_ = 0;
@@ -180,7 +188,7 @@ void Engine::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
     c->updateSlot_ = static_cast<int>(updateList_.size());
-    updateList_.push_back(c);
+    updateList_.push_back({c, c->started_, !c->noUpdate_, !c->noLateUpdate_, !c->noImmediateGui_});
     if (!c->started_) startQueue_.push_back(c);
     c->OnEnable();
 }
@@ -189,7 +197,7 @@ void Engine::Disable(Component* c) {
     if (!c->live_) return;
     c->live_ = false;
     if (c->updateSlot_ >= 0) {
-        updateList_[c->updateSlot_] = nullptr;
+        updateList_[c->updateSlot_].component = nullptr;
         c->updateSlot_ = -1;
         ++updateHoles_;
     }

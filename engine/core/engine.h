@@ -112,12 +112,20 @@ public:
     std::size_t liveComponentCount() const { return updateList_.size() - updateHoles_; }
 
 private:
+    // Live components in enabling order, with what the frame loop calls on them kept beside the
+    // pointer: the passes that nobody overrides then walk this compact array and never touch the
+    // components themselves.
+    struct LiveEntry {
+        Component* component;
+        bool started = false, update = true, lateUpdate = true, immediateGui = true;
+    };
     void Wake(Component* c);
     void Enable(Component* c);
     void Disable(Component* c);
     void DestroyNow(SceneObject* object);
     void DestroyComponentNow(Component* c);
     void RunStarts();
+    template <typename Call, typename Skipped> void RunPass(bool LiveEntry::*wanted, Call call, Skipped skipped);
     void RunUpdates();
     void RunLateUpdates();
     void RunImmediateGui();
@@ -134,7 +142,7 @@ private:
     Scene persistent_{"DontDestroyOnLoad"};
     Scene* building_ = nullptr;
 
-    std::vector<Component*> updateList_;
+    std::vector<LiveEntry> updateList_;
     std::size_t updateHoles_ = 0;
     std::vector<Component*> startQueue_;
     std::vector<Component*> pendingWake_;
@@ -155,7 +163,7 @@ private:
     struct Hook {
         int id;
         Phase phase;
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;  // shared: a running hook survives AddHook
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 0;
