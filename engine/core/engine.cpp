@@ -116,35 +116,68 @@ void Engine::RunStarts() {
     startQueue_.clear();
 }
 
-// One pass of the frame loop over the live components. The base Component's Update, LateUpdate
-// and OnImmediateGui mark a component that does not override them; the entry then drops that
-// call for good. Indexing (not iterators): a call may enable components and grow the list.
-template <typename Call, typename Skipped>
-void Engine::RunPass(bool LiveEntry::*wanted, Call call, Skipped skipped) {
+// The passes of the frame loop. The base Component's Update, LateUpdate and OnImmediateGui mark
+// a component that does not override them; it is then never called for that pass again. Indexing
+// (not iterators): a call may enable components and grow the lists.
+void Engine::RunUpdates() {
     std::size_t n = updateList_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const LiveEntry& e = updateList_[i];
-        if (!e.component || !e.started || !(e.*wanted)) continue;
+        if (!e.component || !e.started || !e.update) continue;
         Component* c = e.component;
-        call(c);
-        if (updateList_[i].component == c && skipped(c)) updateList_[i].*wanted = false;
+        c->Update();
+        if (updateList_[i].component == c && c->noUpdate_) updateList_[i].update = false;
     }
 }
 
-void Engine::RunUpdates() {
-    RunPass(&LiveEntry::update, [](Component* c) { c->Update(); }, [](Component* c) { return c->noUpdate_; });
+template <typename Call, typename Skipped>
+void Engine::RunSparsePass(SparsePass& pass, int Component::*slot, Call call, Skipped skipped) {
+    std::size_t n = pass.items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = pass.items[i];
+        if (!c || !c->started_) continue;
+        call(c);
+        if (pass.items[i] == c && skipped(c)) Leave(pass, slot, c);
+    }
+}
+
+void Engine::Join(SparsePass& pass, int Component::*slot, Component* c) {
+    c->*slot = static_cast<int>(pass.items.size());
+    pass.items.push_back(c);
+}
+
+void Engine::Leave(SparsePass& pass, int Component::*slot, Component* c) {
+    if (c->*slot < 0) return;
+    pass.items[c->*slot] = nullptr;
+    c->*slot = -1;
+    ++pass.holes;
+}
+
+void Engine::Compact(SparsePass& pass, int Component::*slot) {
+    if (pass.holes == 0) return;
+    std::size_t w = 0;
+    for (Component* c : pass.items) {
+        if (!c) continue;
+        c->*slot = static_cast<int>(w);
+        pass.items[w++] = c;
+    }
+    pass.items.resize(w);
+    pass.holes = 0;
 }
 
 void Engine::RunLateUpdates() {
-    RunPass(&LiveEntry::lateUpdate, [](Component* c) { c->LateUpdate(); }, [](Component* c) { return c->noLateUpdate_; });
+    RunSparsePass(lateUpdates_, &Component::lateSlot_, [](Component* c) { c->LateUpdate(); },
+                  [](Component* c) { return c->noLateUpdate_; });
 }
 
 void Engine::RunImmediateGui() {
-    RunPass(&LiveEntry::immediateGui, [](Component* c) { c->OnImmediateGui(); },
-            [](Component* c) { return c->noImmediateGui_; });
+    RunSparsePass(immediateGuis_, &Component::guiSlot_, [](Component* c) { c->OnImmediateGui(); },
+                  [](Component* c) { return c->noImmediateGui_; });
 }
 
 void Engine::CompactUpdateList() {
+    Compact(lateUpdates_, &Component::lateSlot_);
+    Compact(immediateGuis_, &Component::guiSlot_);
     if (updateHoles_ == 0) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < updateList_.size(); ++r) {
@@ -188,7 +221,9 @@ void Engine::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
     c->updateSlot_ = static_cast<int>(updateList_.size());
-    updateList_.push_back({c, c->started_, !c->noUpdate_, !c->noLateUpdate_, !c->noImmediateGui_});
+    updateList_.push_back({c, c->started_, !c->noUpdate_});
+    if (!c->noLateUpdate_) Join(lateUpdates_, &Component::lateSlot_, c);
+    if (!c->noImmediateGui_) Join(immediateGuis_, &Component::guiSlot_, c);
     if (!c->started_) startQueue_.push_back(c);
     c->OnEnable();
 }
@@ -199,6 +234,8 @@ void Engine::Disable(Component* c) {
     if (c->updateSlot_ >= 0) {
         updateList_[c->updateSlot_].component = nullptr;
         c->updateSlot_ = -1;
+        Leave(lateUpdates_, &Component::lateSlot_, c);
+        Leave(immediateGuis_, &Component::guiSlot_, c);
         ++updateHoles_;
     }
     routines_->StopOwnedBy(c);

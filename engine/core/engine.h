@@ -117,15 +117,26 @@ private:
     // components themselves.
     struct LiveEntry {
         Component* component;
-        bool started = false, update = true, lateUpdate = true, immediateGui = true;
+        bool started = false, update = true;
     };
+    // The live components that may still override LateUpdate or OnImmediateGui: most do not, and
+    // once a component is found not to it leaves the list, so those passes walk only the few that do.
+    struct SparsePass {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    template <typename Call, typename Skipped>
+    void RunSparsePass(SparsePass& pass, int Component::*slot, Call call, Skipped skipped);
+    static void Join(SparsePass& pass, int Component::*slot, Component* c);
+    static void Leave(SparsePass& pass, int Component::*slot, Component* c);
+    static void Compact(SparsePass& pass, int Component::*slot);
+    SparsePass lateUpdates_, immediateGuis_;
     void Wake(Component* c);
     void Enable(Component* c);
     void Disable(Component* c);
     void DestroyNow(SceneObject* object);
     void DestroyComponentNow(Component* c);
     void RunStarts();
-    template <typename Call, typename Skipped> void RunPass(bool LiveEntry::*wanted, Call call, Skipped skipped);
     void RunUpdates();
     void RunLateUpdates();
     void RunImmediateGui();
