@@ -17,6 +17,7 @@
 #include "engine/render/bounds.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/object.h"
+#include "engine/tween/tween.h"
 
 namespace trephine {
 
@@ -92,8 +93,8 @@ class CameraController : public Component {
     void Start() override;
 
   private:
-    Routine StartRoutine_();
-    Routine EndMoveAfter(double seconds);
+    Routine StartAfterDelay();
+    Routine EndMoveAfter(double seconds, TweenHandle tween);
     void EndMove();
     void CheckForTNS(Component* sceneController);
 

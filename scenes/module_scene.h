@@ -98,7 +98,12 @@ struct ModuleScene {
     UiController* ui = nullptr;
     SceneObject* canvas = nullptr;        // the scene's canvas
     SceneObject* screen = nullptr;        // the module screen's root (under the canvas)
-    SceneObject* ButtonParent = nullptr;  // the selection buttons' column
+    SceneObject* ButtonParent = nullptr;  // the selection buttons' column (a vertical layout)
+    // The bars that slide off in full screen ("Panel_Top" up, "Panel_Left" left, "Panel_Bottom"
+    // down): put a step's own widgets in them to have them follow the layout.
+    SceneObject* topPanel = nullptr;
+    SceneObject* leftPanel = nullptr;
+    SceneObject* bottomPanel = nullptr;
     NextFrameButton* nextButton = nullptr;
     GyroController* gyro = nullptr;  // only withGyro
     PopUpSceneLoader* loader = nullptr;

@@ -93,6 +93,8 @@ class UiController : public SceneUI, public IChangeState {
     std::vector<Button*> created_;
     SubscriptionSet subs_, buttonSubs_;
     TweenHandle shiftTween_;
+    std::vector<TweenHandle> slideTweens_;
+    std::vector<RoutineHandle> pendingShows_;
 };
 
 }  // namespace trephine
