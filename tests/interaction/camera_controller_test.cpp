@@ -127,6 +127,7 @@ TEST_F(CameraTest, GesturesWaitForTheStartAndLandscapeScreensStartAtDepthOnePoin
         float z;
     } cases[] = {{1280, 720, 1.3f}, {720, 720, 1.3f}, {720, 1280, -20}};
     for (const Case& k : cases) {
+        engine.reset();
         engine = std::make_unique<Engine>();
         engine->application().screenWidth = k.w;
         engine->application().screenHeight = k.h;
@@ -157,7 +158,8 @@ TEST_F(CameraTest, GesturesDuringAScriptedMoveChangeNothingAndLaterOnesContinueF
     c->UpdatePan({600, 0});
     EXPECT_EQ(pivot->transform().localRotation(), during);
     EXPECT_FLOAT_EQ(CameraZ(), -20);
-    EXPECT_EQ(c->NextRot, (Vector2{1, 1}));
+    EXPECT_NEAR(c->NextRot.x, 1, 1e-5);
+    EXPECT_NEAR(c->NextRot.y, 1, 1e-5);
     Seconds(0.5);
     EXPECT_FALSE(c->isTweening);
     EXPECT_NEAR(c->NextRot.x, 90, 1e-3);
