@@ -17,7 +17,9 @@ TEST_F(InputReceiverTest, OneFingerRotationIsHalvedOnAndroidOnly) {
     struct Case {
         RuntimePlatform platform;
         float expected;
-    } cases[] = {{RuntimePlatform::Android, 5}, {RuntimePlatform::LinuxPlayer, 10}, {RuntimePlatform::WindowsEditor, 10}};
+    } cases[] = {{RuntimePlatform::Android, 5},
+                 {RuntimePlatform::LinuxPlayer, 10},
+                 {RuntimePlatform::WindowsEditor, 10}};
     Receiver();
     for (const Case& c : cases) {
         engine->application().platform = c.platform;
