@@ -1,0 +1,63 @@
+// The procedural head of the craniotomy module: skull bones as named pieces, scalp, brain with
+// its deformable structures, one bone flap and one skin area per craniotomy, the regions of
+// interest, the label anchors and the see-through models.
+//
+// Tree made under the given parent (head space: metres, y up, the face along +z, right = +x):
+//   HeadRig                      the head rig; parent of HeadModel (turned upside down by step 1)
+//     HeadModel                  one direct child per bone: Frontal, Parietal_L/R, Temporal_L/R,
+//                                SphenoidWing_L/R, Sphenoid, Ethmoid, Occipital, Zygoma_L/R,
+//                                Maxilla, Nasal, Mandible, Atlas
+//     CraniotomiesModel          CR_<key> per craniotomy (inactive): the bones it hides, re-made
+//                                with the flap cut out ("Bone") and the cut line ("Outline")
+//     CraniotomyAreas            Hole_<key> per craniotomy: the prepared skin and the incision;
+//                                active, renderer disabled (the steps switch the renderer)
+//     Skin                       the scalp and face, see-through
+//     PatientHeadMask            the hair, shown with the opaque skin
+//     HeadInternalRoot           the static brain: Hemisphere_L/R (lobes below), Cerebellum
+//                                (Cerebellum_L/R), Brainstem, PituitaryGland, Arteries
+//     DeformableRoot             per deformable structure S: S (vertex-colour regions) and S_DEF
+//                                (the retracted target, same vertex order)
+//     Sinuses                    venous sinuses (inactive)
+//     ROIsModel                  "ROI_nnn_" + region name: one marker per region of interest
+//     Labels                     label anchors named for the label text (SimpleLabels)
+//     TransparentModels          see-through skull (inactive)
+//     SelectedROI3DIndicator     the chosen-region marker (inactive)
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/scene/object.h"
+
+namespace trephine::models {
+
+struct HeadModelParts {
+    SceneObject* headRig = nullptr;
+    SceneObject* headModel = nullptr;
+    SceneObject* craniotomiesModel = nullptr;
+    SceneObject* craniotomyAreas = nullptr;
+    SceneObject* skin = nullptr;
+    SceneObject* patientHeadMask = nullptr;
+    SceneObject* headInternalRoot = nullptr;
+    SceneObject* deformableRoot = nullptr;
+    SceneObject* sinuses = nullptr;
+    SceneObject* roisModel = nullptr;
+    SceneObject* labelsRoot = nullptr;
+    SceneObject* transparentModels = nullptr;
+    SceneObject* selectedRoiIndicator = nullptr;
+    std::shared_ptr<Material> boneMaterial, skinMaterial, ghostMaterial;
+};
+
+// Prefix in front of a region's catalog name on its ROIsModel child (8 characters, cut off
+// by the steps): "ROI_" + three-digit index + "_".
+std::string RegionObjectName(int index, const std::string& regionName);
+
+// The deformable structures of the brain (the catalog's objectToDisableDuringDeform names).
+const std::vector<std::string>& DeformableStructureNames();
+// The label anchors' names (their label text is the name without "_", "Label", "Right" ...).
+const std::vector<std::string>& LabelAnchorNames();
+
+HeadModelParts BuildHeadModel(SceneObject* parent);
+
+}  // namespace trephine::models
