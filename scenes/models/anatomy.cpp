@@ -35,7 +35,9 @@ Vector3 SkullPoint(Vector3 d) {
     // the vault flattens into the floor of the cranial fossae.
     if (p.y < kBaseLevel) {
         float face = Mathf::SmoothStep(0.0f, 1.0f, Mathf::Clamp01((d.z - 0.30f) / 0.40f));
-        float flat = kBaseLevel + (p.y - kBaseLevel) * 0.42f;
+        // The posterior fossa sinks lower than the anterior and middle fossae.
+        float back = Mathf::Clamp01((-d.z - 0.1f) / 0.5f);
+        float flat = kBaseLevel + (p.y - kBaseLevel) * (0.42f + 0.33f * back);
         float tall = kBaseLevel + (p.y - kBaseLevel) * 2.8f;
         p.y = flat + (tall - flat) * face;
         // The face is flatter than the vault and the cheeks stand out under the orbits.

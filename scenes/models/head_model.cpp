@@ -84,11 +84,27 @@ std::shared_ptr<Mesh> Teeth(float halfWidth, float y, float front, float depth, 
 // The maxillae: the face under the orbits, with the dark orbital and nasal cavities behind
 // their openings and the upper teeth.
 std::shared_ptr<Mesh> MaxillaMesh() {
-    return Merge({BoneCells("Maxilla"),
-                  Ellipsoid({0.031f, -0.030f, 0.052f}, {0.018f, 0.016f, 0.022f}, kSocketColor),
-                  Ellipsoid({-0.031f, -0.030f, 0.052f}, {0.018f, 0.016f, 0.022f}, kSocketColor),
-                  Ellipsoid({0, -0.060f, 0.052f}, {0.012f, 0.016f, 0.016f}, kSocketColor, 12, 8),
-                  Teeth(0.024f, -0.074f, 0.080f, 0.032f, 0.0055f)},
+    // The mid-face mass under the skull surface's own maxillary cells: cheeks, the alveolar
+    // arch and the piriform aperture.
+    SurfaceGrid g;
+    g.columns = 40;
+    g.rows = 20;
+    const Vector3 c{0, -0.058f, 0.046f}, r{0.040f, 0.028f, 0.042f};
+    auto at = [=](float u, float v) {
+        return c + Vector3::Scale(Direction(-100 + 200 * u, -80 + 160 * v), r);
+    };
+    g.position = at;
+    g.keep = [=](float u, float v) {
+        Vector3 p = at(u, v);
+        if (p.y > -0.034f) return false;
+        return !(p.z > 0.07f && p.y > -0.072f && p.y < -0.044f && std::fabs(p.x) < 0.011f);
+    };
+    g.color = [](float, float) { return kBoneColor; };
+    return Merge({BoneCells("Maxilla"), BuildSurface(g, c, "Face"),
+                  Ellipsoid({0.031f, -0.029f, 0.046f}, {0.0185f, 0.018f, 0.020f}, kSocketColor),
+                  Ellipsoid({-0.031f, -0.029f, 0.046f}, {0.0185f, 0.018f, 0.020f}, kSocketColor),
+                  Ellipsoid({0, -0.058f, 0.056f}, {0.011f, 0.015f, 0.016f}, kSocketColor, 12, 8),
+                  Teeth(0.024f, -0.082f, 0.082f, 0.032f, 0.0055f)},
                  "Maxilla");
 }
 
@@ -105,8 +121,8 @@ std::shared_ptr<Mesh> ZygomaMesh(float s) {
 }
 
 std::shared_ptr<Mesh> NasalMesh() {
-    auto bridge = Transformed(*Primitives::CreateEllipsoid({0.0065f, 0.013f, 0.0045f}, 16, 10),
-                              {0, -0.040f, 0.088f}, Quaternion::Euler(-30, 0, 0));
+    auto bridge = Transformed(*Primitives::CreateEllipsoid({0.0060f, 0.011f, 0.0035f}, 16, 10),
+                              {0, -0.040f, 0.084f}, Quaternion::Euler(-25, 0, 0));
     return Merge({BoneCells("Nasal"), Painted(bridge, kBoneColor)}, "Nasal");
 }
 
@@ -126,7 +142,7 @@ std::shared_ptr<Mesh> MandibleMesh() {
     auto coronoidL = Painted(
         BuildTube({{-0.047f, -0.066f, 0.004f}, {-0.049f, -0.050f, 0.016f}}, 0.004f, 8, "Coronoid"),
         kBoneColor);
-    return Merge({body, chin, coronoidR, coronoidL, Teeth(0.023f, -0.084f, 0.077f, 0.030f, 0.005f)},
+    return Merge({body, chin, coronoidR, coronoidL, Teeth(0.023f, -0.090f, 0.079f, 0.030f, 0.005f)},
                  "Mandible");
 }
 
@@ -277,7 +293,7 @@ HemisphereSample Hemisphere(float s, float u, float v) {
     float a = az * Mathf::Deg2Rad, e = el * Mathf::Deg2Rad;
     float g = std::sin(a * 13.0f + 2.2f * std::sin(e * 6.0f)) *
               std::sin(e * 11.0f + 1.7f * std::sin(a * 7.0f));
-    float sulcus = 0.0022f * (1.0f - std::fabs(g));
+    float sulcus = 0.0032f * (1.0f - std::fabs(g));
     // The sylvian fissure runs from the temporal pole up and back over the lateral surface.
     float fissureY = -0.016f + 0.26f * (0.035f - world.z);
     float lateral = Mathf::Clamp01((s * world.x - 0.035f) / 0.02f);
@@ -326,7 +342,7 @@ std::shared_ptr<Mesh> CerebellumMesh(float s, const std::string& name) {
     g.columns = 48;
     g.rows = 28;
     g.wrapU = true;
-    const Vector3 c{s * 0.022f, -0.046f, -0.052f};
+    const Vector3 c{s * 0.022f, -0.043f, -0.050f};
     g.position = [=](float u, float v) {
         Vector3 d = Direction(-180 + 360 * u, -85 + 170 * v);
         Vector3 p = Vector3::Scale(d, {0.026f, 0.018f, 0.026f});

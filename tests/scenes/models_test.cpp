@@ -211,17 +211,11 @@ TEST_F(ModelsTest, RegionsCarryTheirPrefixAndCatalogName) {
 
 TEST_F(ModelsTest, TheHeadSceneStaysWithinItsTriangleBudget) {
     int n = Triangles(*head.headRig);
-    for (const auto& c : head.headRig->children())
-        std::printf("%s %d\n", c->name().c_str(), Triangles(*c));
     EXPECT_LT(n, 200000);
     EXPECT_GT(n, 20000);
 }
 
 // ---- operation fields ---------------------------------------------------------------------
-
-float Normalized(const AnimationClip& clip, float seconds) {
-    return seconds / clip.length();
-}
 
 struct FieldCopy {
     SceneObject* model;
