@@ -13,10 +13,17 @@
 //                                active, renderer disabled (the steps switch the renderer)
 //     Skin                       the scalp and face, see-through
 //     PatientHeadMask            the hair, shown with the opaque skin
-//     HeadInternalRoot           the static brain: Hemisphere_L/R (lobes below), Cerebellum
-//                                (Cerebellum_L/R), Brainstem, PituitaryGland, Arteries
-//     DeformableRoot             per deformable structure S: S (vertex-colour regions) and S_DEF
-//                                (the retracted target, same vertex order)
+//     HeadInternalRoot           the static brain: Hemisphere_L/R (FrontalLobe_x with
+//                                MedialFrontal_x and LateralFrontal_x, TemporalLobe_x,
+//                                ParietoOccipital_x below), Cerebellum (Cerebellum_L/R),
+//                                Brainstem, PituitaryGland, Arteries. The lobes are nested, so
+//                                a structure named inside a hemisphere is found at depth, and
+//                                "FrontalLobes" has no single static copy (its two lobes are in
+//                                the two hemispheres)
+//     DeformableRoot             per deformable structure S: S (vertex-colour regions, 0.6 mm
+//                                outside the static surface so a static part left on never shows
+//                                through) and S_DEF (the target retracted 6 mm, same vertex
+//                                order, renderer off); inactive until the deformation uses it
 //     Sinuses                    venous sinuses (inactive)
 //     ROIsModel                  "ROI_nnn_" + region name: one marker per region of interest
 //     Labels                     label anchors named for the label text (SimpleLabels)

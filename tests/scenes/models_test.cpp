@@ -189,8 +189,8 @@ TEST_F(ModelsTest, DeformableStructuresHaveRegionsAndTargets) {
     std::set<std::tuple<float, float, float>> colours;
     for (const Color& c : hemi.colors()) colours.insert({c.r, c.g, c.b});
     EXPECT_GE(colours.size(), 4u);
-    // Each structure's name names exactly itself and its target among the deformables it
-    // contains, except the ones that contain a shorter name (Cerebellum_R holds Cerebellum).
+    // The static copies the deformation switches off: whole hemispheres as direct children,
+    // lobes below them.
     EXPECT_NE(head.headInternalRoot->FindChild("Hemisphere_R"), nullptr);
     EXPECT_NE(head.headInternalRoot->FindDescendant("TemporalLobe_R"), nullptr);
 }
