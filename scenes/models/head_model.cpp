@@ -149,15 +149,14 @@ std::shared_ptr<Mesh> MandibleMesh() {
 // C1: the ring of the atlas under the foramen magnum; keepRightArch false leaves out the right
 // posterior arch (the far lateral hemilaminectomy).
 std::shared_ptr<Mesh> AtlasMesh(bool keepRightArch) {
+    // Round from the front (angle 0) over the right side to the back (pi) and on; without the
+    // right posterior arch the ring starts at the back and stops at the right lateral mass.
+    const float from = keepRightArch ? 0.0f : Mathf::PI,
+                span = keepRightArch ? 2 * Mathf::PI : 1.5f * Mathf::PI;
     std::vector<Vector3> ring;
     for (int i = 0; i <= 40; ++i) {
-        float a = 2 * Mathf::PI * i / 40.0f;
-        Vector3 p{0.022f * std::sin(a), -0.078f, -0.030f + 0.018f * std::cos(a)};
-        if (!keepRightArch && p.x > 0.004f && p.z < -0.030f) {
-            if (ring.size() > 1) break;  // the arch is cut where the lamina goes
-            continue;
-        }
-        ring.push_back(p);
+        float a = from + span * i / 40.0f;
+        ring.push_back({0.022f * std::sin(a), -0.078f, -0.030f + 0.018f * std::cos(a)});
     }
     std::vector<std::shared_ptr<Mesh>> parts = {
         Painted(BuildTube(ring, 0.0042f, 10, "Ring"), kBoneColor)};
@@ -242,11 +241,9 @@ std::shared_ptr<Mesh> HairMesh() {
     };
     // The hairline: high on the forehead, down over the temples, above the ears and the nape.
     g.keep = [](float u, float v) {
-        Vector3 d = GridDirection(u, v);
         float az = std::fabs(-180.0f + 360.0f * u), el = -90.0f + 180.0f * v;
         float line = az < 40 ? 30.0f - az * 0.35f
                              : (az < 115 ? 14.0f - (az - 40) * 0.25f : -10.0f - (az - 115) * 0.3f);
-        (void)d;
         return el > line;
     };
     g.color = [](float, float) { return Color{0.24f, 0.16f, 0.11f, 1}; };

@@ -168,11 +168,7 @@ std::shared_ptr<Mesh> BuildArc(float innerRadius, float outerRadius, float fromD
 
 std::shared_ptr<Mesh> BuildTorus(float radius, float tubeRadius, int segments, int sides,
                                  const std::string& name) {
-    SurfaceGrid g;
-    g.columns = segments;
-    g.rows = sides;
-    g.wrapU = true;
-    g.position = [=](float u, float w) {
+    auto at = [=](float u, float w) {
         float a = u * 2 * Mathf::PI, b = w * 2 * Mathf::PI;
         float r = radius + tubeRadius * std::cos(b);
         return Vector3{r * std::cos(a), r * std::sin(a), tubeRadius * std::sin(b)};
@@ -181,8 +177,7 @@ std::shared_ptr<Mesh> BuildTorus(float radius, float tubeRadius, int segments, i
     std::vector<int> t;
     const int stride = segments;
     for (int r = 0; r < sides; ++r)
-        for (int c = 0; c < segments; ++c)
-            v.push_back(g.position(float(c) / segments, float(r) / sides));
+        for (int c = 0; c < segments; ++c) v.push_back(at(float(c) / segments, float(r) / sides));
     for (int r = 0; r < sides; ++r)
         for (int c = 0; c < segments; ++c) {
             int a = r * stride + c, b = r * stride + (c + 1) % segments;
