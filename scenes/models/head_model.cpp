@@ -317,13 +317,25 @@ HemisphereSample Hemisphere(float s, float u, float v) {
     return {world, lobe};
 }
 
+// The regions a finger pushes one at a time: the lobes, and within them the surfaces each
+// approach retracts (cingulate gyrus under the superior frontal gyrus, the uncus under the
+// inferior temporal surface). The left hemisphere is a shade darker, so the two frontal lobes
+// of a bifrontal exposure are two regions.
+Color RegionColor(float s, const HemisphereSample& h) {
+    Color c = LobeColor(h.lobe);
+    if (h.lobe == Lobe::MedialFrontal && h.position.y < 0.012f) c = {0.80f, 0.58f, 0.64f, 1};
+    if (h.lobe == Lobe::Temporal && s * h.position.x < 0.030f) c = {0.82f, 0.62f, 0.58f, 1};
+    if (s < 0) c = {c.r * 0.96f, c.g * 0.96f, c.b * 0.96f, 1};
+    return c;
+}
+
 std::shared_ptr<Mesh> HemisphereMesh(float s, std::vector<Lobe> lobes, const std::string& name) {
     SurfaceGrid g;
     g.columns = 80;
     g.rows = 46;
     g.wrapU = true;
     g.position = [s](float u, float v) { return Hemisphere(s, u, v).position; };
-    g.color = [s](float u, float v) { return LobeColor(Hemisphere(s, u, v).lobe); };
+    g.color = [s](float u, float v) { return RegionColor(s, Hemisphere(s, u, v)); };
     g.keep = [s, lobes](float u, float v) {
         Lobe l = Hemisphere(s, u, v).lobe;
         return std::find(lobes.begin(), lobes.end(), l) != lobes.end();
@@ -348,15 +360,24 @@ std::shared_ptr<Mesh> CerebellumMesh(float s, const std::string& name) {
         float folia = 0.0011f * std::fabs(std::sin((d.y * 0.9f - d.z * 0.4f) * 26.0f));
         return c + p - d * folia;
     };
-    g.color = [s](float u, float) {
-        return s > 0 ? Color{0.86f, 0.66f, 0.60f, 1} : Color{0.84f, 0.64f, 0.60f, 1};
+    // Two regions per hemisphere: the petrosal surface and the tonsil below it.
+    g.color = [=](float u, float v) {
+        Vector3 d = Direction(-180 + 360 * u, -85 + 170 * v);
+        bool tonsil = d.y < -0.55f && s * d.x < 0.45f;
+        Color base = s > 0 ? Color{0.86f, 0.66f, 0.60f, 1} : Color{0.84f, 0.64f, 0.60f, 1};
+        return tonsil ? Color{base.r * 0.93f, base.g * 0.90f, base.b * 0.92f, 1} : base;
     };
     return BuildSurface(g, c, name);
 }
 
 std::shared_ptr<Mesh> PituitaryMesh(const std::string& name) {
+    // The gland below, the tumour capsule bulging above it: two regions.
     auto m = Ellipsoid({0, -0.038f, 0.020f}, {0.0065f, 0.0045f, 0.0055f},
                        Color{0.90f, 0.62f, 0.50f, 1}, 16, 10);
+    std::vector<Color> colours = m->colors();
+    for (int i = 0; i < m->vertexCount(); ++i)
+        if (m->vertices()[i].y > -0.037f) colours[i] = {0.82f, 0.74f, 0.58f, 1};
+    m->SetColors(std::move(colours));
     auto stalk =
         Painted(BuildTube({{0, -0.034f, 0.020f}, {0, -0.024f, 0.014f}}, 0.0013f, 8, "Stalk"),
                 Color{0.90f, 0.62f, 0.50f, 1});

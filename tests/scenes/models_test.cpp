@@ -182,6 +182,10 @@ TEST_F(ModelsTest, DeformableStructuresHaveRegionsAndTargets) {
         for (int i = 0; i < a.vertexCount(); ++i)
             moved = std::max(moved, (a.vertices()[i] - b.vertices()[i]).magnitude());
         EXPECT_GT(moved, 0.003f);
+        // Regions, each pushed on its own (two at least: the surfaces an approach retracts).
+        std::set<std::tuple<float, float, float>> regions;
+        for (const Color& c : a.colors()) regions.insert({c.r, c.g, c.b});
+        EXPECT_GE(regions.size(), 2u);
     }
     // A hemisphere carries one colour per lobe, so a push stays within its lobe.
     const Mesh& hemi =
