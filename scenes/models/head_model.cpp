@@ -181,8 +181,8 @@ std::shared_ptr<Mesh> FaceBone(const std::string& name) {
 std::shared_ptr<Mesh> SkinMesh() {
     const Color skin{0.93f, 0.76f, 0.65f, 1};
     SurfaceGrid scalp;
-    scalp.columns = 112;
-    scalp.rows = 56;
+    scalp.columns = 100;
+    scalp.rows = 50;
     scalp.wrapU = true;
     scalp.position = [](float u, float v) { return ScalpPoint(GridDirection(u, v)); };
     // The face and the neck take over below the brows and the nuchal line.
@@ -232,8 +232,8 @@ std::shared_ptr<Mesh> SkinMesh() {
 
 std::shared_ptr<Mesh> HairMesh() {
     SurfaceGrid g;
-    g.columns = 96;
-    g.rows = 48;
+    g.columns = 84;
+    g.rows = 42;
     g.wrapU = true;
     g.position = [](float u, float v) {
         Vector3 d = GridDirection(u, v);
@@ -331,8 +331,8 @@ Color RegionColor(float s, const HemisphereSample& h) {
 
 std::shared_ptr<Mesh> HemisphereMesh(float s, std::vector<Lobe> lobes, const std::string& name) {
     SurfaceGrid g;
-    g.columns = 80;
-    g.rows = 46;
+    g.columns = 72;
+    g.rows = 42;
     g.wrapU = true;
     g.position = [s](float u, float v) { return Hemisphere(s, u, v).position; };
     g.color = [s](float u, float v) { return RegionColor(s, Hemisphere(s, u, v)); };
@@ -358,7 +358,10 @@ std::shared_ptr<Mesh> CerebellumMesh(float s, const std::string& name) {
         if (s * d.x < 0) p.x *= 0.25f;
         // Folia: fine parallel grooves.
         float folia = 0.0011f * std::fabs(std::sin((d.y * 0.9f - d.z * 0.4f) * 26.0f));
-        return c + p - d * folia;
+        Vector3 q = c + p - d * folia;
+        // Inside the posterior fossa, whatever the ellipsoid would do.
+        const float limit = SkullPoint(q.normalized()).magnitude() * 0.93f;
+        return q.magnitude() > limit ? q * (limit / q.magnitude()) : q;
     };
     // Two regions per hemisphere: the petrosal surface and the tonsil below it.
     g.color = [=](float u, float v) {
@@ -489,10 +492,21 @@ std::shared_ptr<Mesh> CutBones(const CraniotomySite& site) {
     return Merge(parts, "Bone");
 }
 
+// The saw cut round the flap, a hair over the bone so it reads over the flap piece.
 std::shared_ptr<Mesh> FlapOutline(const CraniotomySite& site) {
-    return SkullCells("Outline", [&](Vector3 d, const std::string& bone) {
+    auto ring = SkullCells("Outline", [&](Vector3 d, const std::string& bone) {
         return Hidden(site, bone) && InFlap(site, d, 1.0f) && !InFlap(site, d, 0.86f);
     });
+    return OffsetCopy(*ring, 0.0005f, "Outline");
+}
+
+// The bone flap itself: the cut bones inside the outline, outer and inner table.
+std::shared_ptr<Mesh> FlapPiece(const CraniotomySite& site) {
+    auto inside = [&](Vector3 d, const std::string& bone) {
+        return Hidden(site, bone) && InFlap(site, d, 0.995f);
+    };
+    auto outer = SkullCells("Flap", inside);
+    return Merge({outer, OffsetCopy(*outer, -0.005f, "Inner")}, "Flap");
 }
 
 std::vector<Vector3> IncisionPath(const CraniotomySite& site, float lift) {
@@ -593,7 +607,7 @@ const std::vector<std::string>& LabelAnchorNames() {
     return names;
 }
 
-HeadModelParts BuildHeadModel(SceneObject* parent) {
+HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     HeadModelParts parts;
     parts.boneMaterial = MakeMaterial("Bone", Color::white(), true);  // ivory in the vertices
     parts.skinMaterial = MakeMaterial("SkinMaterial", Color{0.93f, 0.76f, 0.65f, 1});
@@ -602,6 +616,7 @@ HeadModelParts BuildHeadModel(SceneObject* parent) {
     auto brainMaterial = MakeMaterial("Brain", Color::white());
     auto outline = MakeMaterial("FlapOutline", Color{1.0f, 0.55f, 0.10f, 1}, true);
     outline->unlit = true;
+    auto flapMaterial = MakeMaterial("BoneFlap", Color{1.0f, 0.90f, 0.74f, 1}, true);
 
     SceneObject* rig = parts.headRig = AddEmpty(parent, "HeadRig", {0, 0.1f, 0});
     rig->transform().SetLocalEulerAngles({0, 180, 0});
@@ -622,6 +637,8 @@ HeadModelParts BuildHeadModel(SceneObject* parent) {
         SceneObject* cr = AddEmpty(parts.craniotomiesModel, "CR_" + site.key);
         AddMeshObject(cr, "Bone", CutBones(site), vertexColoured);
         AddMeshObject(cr, "Outline", FlapOutline(site), outline);
+        AddMeshObject(cr, "Flap", FlapPiece(site), flapMaterial)
+            ->SetActive(flapPieces == FlapPieces::Shown);
         cr->SetActive(false);
         SceneObject* hole = AddMeshObject(parts.craniotomyAreas, "Hole_" + site.key, SkinArea(site),
                                           vertexColoured);
@@ -674,7 +691,7 @@ HeadModelParts BuildHeadModel(SceneObject* parent) {
 
     auto regionMaterial = MakeMaterial("Region", Color{1.0f, 0.62f, 0.15f, 0.55f});
     parts.roisModel = AddEmpty(rig, "ROIsModel");
-    auto regionMesh = Primitives::CreateSphere(0.0045f, 16, 10);
+    auto regionMesh = Primitives::CreateSphere(0.0045f, 12, 8);
     const auto& regions = RegionNames();
     for (std::size_t i = 0; i < regions.size(); ++i)
         AddMeshObject(parts.roisModel, RegionObjectName(static_cast<int>(i), regions[i]),

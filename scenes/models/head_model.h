@@ -8,7 +8,10 @@
 //                                SphenoidWing_L/R, Sphenoid, Ethmoid, Occipital, Zygoma_L/R,
 //                                Maxilla, Nasal, Mandible, Atlas
 //     CraniotomiesModel          CR_<key> per craniotomy (inactive): the bones it hides, re-made
-//                                with the flap cut out ("Bone") and the cut line ("Outline")
+//                                with the flap cut out ("Bone"), the cut line ("Outline") and
+//                                the bone flap as a separate piece ("Flap"). The operation-field
+//                                models lift their own flap, so the head of steps 4 to 6 is
+//                                built with FlapPieces::Hidden (the "Flap" objects inactive)
 //     CraniotomyAreas            Hole_<key> per craniotomy: the prepared skin and the incision;
 //                                active, renderer disabled (the steps switch the renderer)
 //     Skin                       the scalp and face, see-through
@@ -65,6 +68,10 @@ const std::vector<std::string>& DeformableStructureNames();
 // The label anchors' names (their label text is the name without "_", "Label", "Right" ...).
 const std::vector<std::string>& LabelAnchorNames();
 
-HeadModelParts BuildHeadModel(SceneObject* parent);
+// Whether the "Flap" piece of each CR_<key> is shown (selection, region and positioning steps)
+// or left to the operation-field model (animation and exploration steps).
+enum class FlapPieces { Shown, Hidden };
+
+HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
 
 }  // namespace trephine::models

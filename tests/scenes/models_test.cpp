@@ -95,6 +95,9 @@ TEST_F(ModelsTest, EveryCraniotomyHasItsFlapAndSkinArea) {
         ASSERT_NE(flap, nullptr);
         EXPECT_FALSE(flap->activeSelf()) << "flaps are shown by the steps only";
         EXPECT_GT(Triangles(*flap), 0);
+        for (const char* piece : {"Bone", "Outline", "Flap"})
+            EXPECT_NE(flap->FindChild(piece), nullptr) << piece;
+        EXPECT_TRUE(flap->FindChild("Flap")->activeSelf());
         SceneObject* area = head.craniotomyAreas->FindChild("Hole_" + c.key);
         ASSERT_NE(area, nullptr);
         // The steps switch the skin area's renderer, never its object: it must stay active.
@@ -104,6 +107,10 @@ TEST_F(ModelsTest, EveryCraniotomyHasItsFlapAndSkinArea) {
         EXPECT_FALSE(r->enabled());
         EXPECT_GT(r->mesh()->triangleCount(), 0);
     }
+    // The animation steps' head leaves the flap to the operation-field model.
+    HeadModelParts animated = BuildHeadModel(root, FlapPieces::Hidden);
+    for (const auto& cr : animated.craniotomiesModel->children())
+        EXPECT_FALSE(cr->FindChild("Flap")->activeSelf());
     // One child each, nothing else: the steps walk every direct child.
     EXPECT_EQ(head.craniotomiesModel->children().size(), CraniotomySites().size());
     EXPECT_EQ(head.craniotomyAreas->children().size(), CraniotomySites().size());
