@@ -13,14 +13,18 @@
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "interaction/input_receiver.h"
+#include "interaction/state_controller.h"
 
 namespace trephine {
 
 void MeshDeformMorph::Start() {
     if (HelpPanel) HelpPanel->SetActive(true);
-    if (canDeformSource)
-        subs_ += canDeformSource->Subscribe([this](bool value) { canDeform = value; });
-    if (uiInputSource) subs_ += uiInputSource->Subscribe([this](bool value) { isOverUi = value; });
+    if (!canDeformSource)
+        if (auto* states = FindObjectOfType<StateController>()) canDeformSource = &states->CanDeform;
+    if (canDeformSource) subs_ += canDeformSource->Subscribe([this](bool value) { canDeform = value; });
+    Event<bool>& uiInput = uiInputSource ? *uiInputSource : InputReceiver::OnUiInput;
+    subs_ += uiInput.Subscribe([this](bool value) { isOverUi = value; });
 
     auto* data = DataService::Existing();
     Craniotomy* craniotomy = data ? data->CastToCraniotomy() : nullptr;
@@ -29,8 +33,12 @@ void MeshDeformMorph::Start() {
         Log::Warning("Nessuna struttura deformabile per questa craniotomia");
         return;
     }
-    if (HeadInternalRoot)
-        if (SceneObject* statics = HeadInternalRoot->FindChild(S)) statics->SetActive(false);
+    // The static copy may sit deeper (a lobe inside its hemisphere).
+    if (HeadInternalRoot) {
+        SceneObject* statics = HeadInternalRoot->FindChild(S);
+        if (!statics) statics = HeadInternalRoot->FindDescendant(S);
+        if (statics) statics->SetActive(false);
+    }
     if (DeformableRoot) {
         for (const auto& child : DeformableRoot->children()) {
             const std::string& name = child->name();

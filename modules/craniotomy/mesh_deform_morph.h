@@ -45,8 +45,8 @@ class MeshDeformMorph : public Component {
     bool isOverUi = false;
     double TimeSinceLastColliderUpdate = 0;
 
-    // Neighbours' events the scene builder points at (StateController::CanDeform,
-    // InputReceiver::OnUiInput, class-wide); removed when this component goes.
+    // Where the permission and the over-interface flag come from: by default the scene's
+    // StateController::CanDeform and the class-wide InputReceiver::OnUiInput. Removed on destroy.
     Event<bool>* canDeformSource = nullptr;
     Event<bool>* uiInputSource = nullptr;
 

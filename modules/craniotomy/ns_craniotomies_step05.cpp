@@ -12,6 +12,8 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "interaction/gyro_controller.h"
+#include "interaction/input_receiver.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/step04_operation_field.h"
 
@@ -32,6 +34,10 @@ Craniotomy* NS_Craniotomies_Step05::craniotomy() const {
 }
 
 void NS_Craniotomies_Step05::Start() {
+    if (!gyroSetupSource)
+        if (auto* gyro = FindObjectOfType<GyroController>()) gyroSetupSource = &gyro->OnGyroSetup;
+    if (!input) input = FindObjectOfType<InputReceiver>();
+    if (!pinchSource && input) pinchSource = &input->OnPinch;
     if (gyroSetupSource) subs_ += gyroSetupSource->Subscribe([this] { LookAtChosenRegion(); });
     if (Button_Previous)
         subs_ +=

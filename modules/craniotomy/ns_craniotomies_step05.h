@@ -16,6 +16,7 @@ class Animator;
 class Button;
 class Camera;
 class Craniotomy;
+class InputReceiver;
 class MeshDeformMorph;
 class Slider;
 class Text;
@@ -54,8 +55,11 @@ class NS_Craniotomies_Step05 : public SceneController, public IPopUp {
     std::shared_ptr<const AnimationClip> currentClip;
     float zoomValue = 75;  // the microscope's focal length
 
-    // Neighbours' events the scene builder points at (GyroController::OnGyroSetup,
-    // InputReceiver::OnPinch); the deformation component is found in the scene.
+    InputReceiver* input = nullptr;  // the scene's gesture source, found at start when not set
+
+    // Where the gyroscope set-up and the pinch come from: by default the scene's GyroController
+    // and `input`; tests and scenes may point elsewhere. The deformation component is found in
+    // the scene.
     Event<>* gyroSetupSource = nullptr;
     Event<float, float>* pinchSource = nullptr;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ar/ar_controller_events.h"
 #include "catalog/data_service.h"
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "ui/ui_controller.h"
 
 namespace trephine {
 
@@ -134,10 +136,10 @@ void OperationFieldPlayback::SetUp() {
             Slider_Animation->onValueChanged.Subscribe([this](float value) { UpdateAnim(value); });
     SetCraniotomy();
     InitializeOperationField();
-    if (cameraChangeSource)
-        subs_ += cameraChangeSource->Subscribe([this](Camera* camera) { currentCamera = camera; });
-    if (drawToggledSource)
-        drawToggled_ = drawToggledSource->Subscribe([this](bool value) { ToggleDraw(value); });
+    Event<Camera*>& cameraChange = cameraChangeSource ? *cameraChangeSource : ArController::OnCameraChange;
+    subs_ += cameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
+    Event<bool>& drawToggled = drawToggledSource ? *drawToggledSource : UiController::OnDrawToggled;
+    drawToggled_ = drawToggled.Subscribe([this](bool value) { ToggleDraw(value); });
     if (arExitSource) subs_ += arExitSource->Subscribe([this] { ResetRootRotation(); });
 }
 

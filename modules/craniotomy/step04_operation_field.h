@@ -94,8 +94,9 @@ class OperationFieldPlayback : public SceneController {
     Ref<SceneObject> target;
     Camera* currentCamera = nullptr;  // the camera announced in use (kept, not used further)
 
-    // Class-wide and neighbour events the scene builder points at (UiController::OnDrawToggled,
-    // ArController::OnCameraChange, the AR controller's exit); each optional, removed on destroy.
+    // Where the drawing toggle, the camera announcement and the AR view's exit come from: by
+    // default the class-wide UiController::OnDrawToggled and ArController::OnCameraChange; the
+    // AR exit only when set (the AR controller brings it). Every subscription goes on destroy.
     Event<bool>* drawToggledSource = nullptr;
     Event<Camera*>* cameraChangeSource = nullptr;
     Event<>* arExitSource = nullptr;
