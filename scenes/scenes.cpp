@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/craniotomy_steps_b.h"
 #include "scenes/module_scene.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/shell_templates.h"
@@ -18,6 +19,7 @@ void RegisterAllScenes() {
     RegisterDashboardScene();
     RegisterCraniotomyShellScene();
     RegisterModuleScenes();
+    RegisterCraniotomyStepsB();
 }
 
 }  // namespace trephine

@@ -20,9 +20,17 @@ namespace trephine {
 
 void MeshDeformMorph::Start() {
     if (HelpPanel) HelpPanel->SetActive(true);
-    if (!canDeformSource)
-        if (auto* states = FindObjectOfType<StateController>()) canDeformSource = &states->CanDeform;
-    if (canDeformSource) subs_ += canDeformSource->Subscribe([this](bool value) { canDeform = value; });
+    if (!canDeformSource) {
+        if (auto* states = FindObjectOfType<StateController>()) {
+            canDeformSource = &states->CanDeform;
+            // The state machine may have announced its first state before this start.
+            if (states->currentState)
+                for (const auto& op : states->currentState->PossibleOperations)
+                    if (op.type == StateController::Command::Deform) canDeform = op.isAllowed;
+        }
+    }
+    if (canDeformSource)
+        subs_ += canDeformSource->Subscribe([this](bool value) { canDeform = value; });
     Event<bool>& uiInput = uiInputSource ? *uiInputSource : InputReceiver::OnUiInput;
     subs_ += uiInput.Subscribe([this](bool value) { isOverUi = value; });
 

@@ -131,12 +131,17 @@ void OperationFieldPlayback::SetUp() {
     if (Button_Previous)
         subs_ +=
             Button_Previous->onClick.Subscribe([this] { OnChangeScene.Raise(flow.previousScene); });
-    if (Slider_Animation)
+    if (Slider_Animation) {
         subs_ +=
             Slider_Animation->onValueChanged.Subscribe([this](float value) { UpdateAnim(value); });
+        // The handle's press and release are the scrubbing's start and end.
+        subs_ += Slider_Animation->onPointerDown.Subscribe([this] { PointerDown(); });
+        subs_ += Slider_Animation->onPointerUp.Subscribe([this] { PointerUp(); });
+    }
     SetCraniotomy();
     InitializeOperationField();
-    Event<Camera*>& cameraChange = cameraChangeSource ? *cameraChangeSource : ArController::OnCameraChange;
+    Event<Camera*>& cameraChange =
+        cameraChangeSource ? *cameraChangeSource : ArController::OnCameraChange;
     subs_ += cameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
     Event<bool>& drawToggled = drawToggledSource ? *drawToggledSource : UiController::OnDrawToggled;
     drawToggled_ = drawToggled.Subscribe([this](bool value) { ToggleDraw(value); });

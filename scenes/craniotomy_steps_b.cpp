@@ -1,0 +1,226 @@
+// Builders of the operation-field steps: the module frame, the head on its pivots (flaps left to
+// the animation model), the step's widgets and, for the exploration, the microscope camera and
+// the finger deformation.
+#include "scenes/craniotomy_steps_b.h"
+
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "interaction/input_receiver.h"
+#include "interaction/next_frame_button.h"
+#include "modules/craniotomy/mesh_deform_morph.h"
+#include "modules/craniotomy/ns_craniotomies_step04.h"
+#include "modules/craniotomy/ns_craniotomies_step05.h"
+#include "modules/craniotomy/ns_craniotomies_step06.h"
+#include "scenes/models/head_model.h"
+#include "scenes/models/positioning_rig.h"
+#include "scenes/module_scene.h"
+#include "scenes/shell_templates.h"
+#include "scenes/ui_builder.h"
+#include "ui/pop_ups.h"
+
+namespace trephine {
+
+namespace {
+
+using namespace ui_build;
+
+constexpr const char* kStep01 = "NS_Craniotomies_Step01";
+constexpr const char* kStep03 = "NS_Craniotomies_Step03";
+constexpr const char* kStep04 = "NS_Craniotomies_Step04";
+constexpr const char* kStep05 = "NS_Craniotomies_Step05";
+constexpr const char* kStep06 = "NS_Craniotomies_Step06";
+
+// The head and its pivots under the scene root. The head rig sits at the root's origin so that the
+// operation-field model, made in head space and created keeping its world placement, lands on
+// the head; the positioning handles, clamp and landmark lines belong to step 3 and stay off.
+struct Head {
+    SceneObject* SceneRoot = nullptr;
+    models::HeadModelParts parts;
+    models::PositioningRigParts rig;
+};
+
+Head BuildPosedHead(SceneObject* parent) {
+    Head head;
+    head.SceneRoot = CreateObject("SceneRoot", parent);
+    head.parts = models::BuildHeadModel(head.SceneRoot, models::FlapPieces::Hidden);
+    head.parts.headRig->transform().SetLocalPosition({0, 0, 0});
+    head.rig = models::BuildPositioningRig(head.parts.headRig);
+    for (SceneObject* off : {head.rig.transformGizmo, head.rig.rotationHelper,
+                             head.rig.mayfieldModel, head.rig.mayfieldBase, head.rig.repereLines})
+        if (off) off->SetActive(false);
+    return head;
+}
+
+// The texts of the earlier choices, in the top bar.
+void AddChoiceTexts(SceneObject* top, Text*& cr, Text*& roi, Text*& pos) {
+    cr = MakeText(top, "Text_PrevSelCR", "", {0, 0.5f}, {260, -20}, {420, 50}, 30,
+                  TextAnchor::MiddleLeft);
+    roi = MakeText(top, "Text_PrevSelROI", "", {0, 0.5f}, {700, -20}, {420, 50}, 30,
+                   TextAnchor::MiddleLeft);
+    pos = MakeText(top, "Text_PrevSelPOS", "", {0, 0.5f}, {1140, -20}, {420, 50}, 30,
+                   TextAnchor::MiddleLeft);
+}
+
+// The playback widgets shared by steps 4 and 6 and the head they pose.
+void BuildPlayback(OperationFieldPlayback* step, const ModuleScene& scene, const Head& head) {
+    step->SceneRoot = head.SceneRoot;
+    step->HeadRoot = head.parts.headRig;
+    step->HeadModel = head.parts.headModel;
+    step->CraniotomiesModel = head.parts.craniotomiesModel;
+    step->HP_Rotation = head.rig.hpRotation;
+    step->HP_FlexoExt = head.rig.hpFlexoExt;
+    step->HP_Tilt = head.rig.hpTilt;
+    if (head.parts.craniotomyAreas) head.parts.craniotomyAreas->SetActive(false);
+    if (head.parts.skin) head.parts.skin->SetActive(false);
+    if (head.parts.patientHeadMask) head.parts.patientHeadMask->SetActive(false);
+
+    SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
+    step->Slider_Animation = MakeSlider(bottom, "Slider_Animation", {0.5f, 0}, {0, 70}, {1200, 40});
+    step->TimeMarkersParent =
+        MakeFixedRect(bottom, "TimeMarkersParent", {0.5f, 0}, {0, 110}, {1200, 30});
+    step->TimeMarkerTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::TimeMarker);
+    step->Button_Previous =
+        MakeButton(bottom, "Button_Previous", "Previous", {0, 0}, {160, 70}, {240, 80});
+    SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
+    step->Text_TimeMarkers = MakeText(left, "Text_TimeMarkers", "", {0.5f, 0.5f}, {0, 0},
+                                      {380, 700}, 28, TextAnchor::UpperLeft);
+    AddChoiceTexts(scene.topPanel ? scene.topPanel : scene.screen, step->Text_PrevSelCR,
+                   step->Text_PrevSelROI, step->Text_PrevSelPOS);
+    if (scene.nextButton) step->button_nextFrame = scene.nextButton->button;
+}
+
+// The pop-up that restarts the module from step 1, opened by the step's OnPopUp.
+void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
+    auto* popUp = holder->AddComponent<PopUpRestartToSpecificScene>();
+    popUp->template_ = Registry::Get().FindTemplate(ShellTemplates::PopUpPanel);
+    popUp->sceneToLoad = kStep01;
+    popUp->sceneLoader = scene.loader;
+    holder->AddComponent<PopUpHotspot>()->behaviour = popUp;
+}
+
+ModuleSceneOptions Options(const std::string& title) {
+    ModuleSceneOptions options;
+    options.title = title;
+    return options;
+}
+
+void BuildStep04() {
+    SceneObject* holder = CreateObject("SceneController");
+    auto* step = holder->AddComponent<NS_Craniotomies_Step04>();
+    step->flow = {kStep05, kStep03};
+    ModuleScene scene = BuildModuleScene(step, Options("Step 4: Opening of the operation field"));
+    Head head = BuildPosedHead(scene.model);
+    BuildPlayback(step, scene, head);
+    SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
+    SceneObject* next =
+        &MakeFixedRect(bottom, "Container_Next", {1, 0}, {-160, 70}, {240, 80})->object();
+    step->Button_Next = MakeButton(next, "Button_Next", "Next", {0.5f, 0.5f}, {0, 0}, {240, 80});
+}
+
+void BuildStep05() {
+    SceneObject* holder = CreateObject("SceneController");
+    auto* step = holder->AddComponent<NS_Craniotomies_Step05>();
+    step->flow = {kStep06, kStep04};
+    ModuleScene scene = BuildModuleScene(step, Options("Step 5: Exploration"));
+    Head head = BuildPosedHead(scene.model);
+    const auto& parts = head.parts;
+    step->cameraDummy = scene.CameraDummy;
+    step->SceneRoot = head.SceneRoot;
+    step->HeadRoot = parts.headRig;
+    step->HeadModel = parts.headModel;
+    step->CraniotomiesModel = parts.craniotomiesModel;
+    step->ROIsModel = parts.roisModel;
+    step->SelectedROI3DIndicator = parts.selectedRoiIndicator;
+    if (parts.selectedRoiIndicator) parts.selectedRoiIndicator->SetActive(true);
+    step->HP_Rotation = head.rig.hpRotation;
+    step->HP_FlexoExt = head.rig.hpFlexoExt;
+    step->HP_Tilt = head.rig.hpTilt;
+    step->Sinuses = parts.sinuses;
+    step->input = scene.input;
+    if (parts.craniotomyAreas) parts.craniotomyAreas->SetActive(false);
+    if (parts.skin) parts.skin->SetActive(false);
+    if (parts.patientHeadMask) parts.patientHeadMask->SetActive(false);
+
+    // The microscope looks through the orbit camera; its focal length is the zoom.
+    SceneObject* microscopeObject = CreateObject("MicroscopeCamera", &scene.MainCamera->object());
+    auto* microscope = microscopeObject->AddComponent<Camera>();
+    microscope->depth = scene.MainCamera->depth + 1;
+    microscope->clearFlags = Camera::ClearFlags::SolidColor;
+    microscope->backgroundColor = scene.MainCamera->backgroundColor;
+    microscope->SetFocalLength(step->zoomValue);
+    step->MicroscopeCamera = microscope;
+
+    SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
+    step->Button_Previous =
+        MakeButton(bottom, "Button_Previous", "Previous", {0, 0}, {160, 70}, {240, 80});
+    step->Button_Next = MakeButton(bottom, "Button_Next", "Next", {1, 0}, {-160, 70}, {240, 80});
+    step->Button_Restart =
+        MakeButton(bottom, "Button_Restart", "Restart", {1, 0}, {-430, 70}, {240, 80});
+    step->ZoomSlider =
+        MakeSlider(bottom, "ZoomSlider", {0.5f, 0}, {0, 70}, {700, 40},
+                   NS_Craniotomies_Step05::kMinZoom, NS_Craniotomies_Step05::kMaxZoom);
+    step->ZoomSlider->SetValueWithoutNotify(step->zoomValue);
+    step->ZoomSlider->SetInteractable(false);  // a read-out of the pinch
+    SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
+    step->helperText = MakeText(left, "helperText", "", {0.5f, 0.5f}, {0, 0}, {380, 700}, 26,
+                                TextAnchor::UpperLeft);
+    step->Toggle_Labels =
+        MakeToggle(left, "Toggle_Labels", "Labels", {0.5f, 1}, {0, -60}, {300, 60}, true);
+    AddChoiceTexts(scene.topPanel ? scene.topPanel : scene.screen, step->Text_PrevSelCR,
+                   step->Text_PrevSelROI, step->Text_PrevSelPOS);
+    AddRestartPopUp(holder, scene);
+
+    // The finger deformation of the craniotomy's deformable structure.
+    if (parts.deformableRoot) parts.deformableRoot->SetActive(true);
+    SceneObject* brush = CreateObject("DeformBrush", head.SceneRoot);
+    auto brushMaterial = std::make_shared<Material>("DeformBrush", Color::white());
+    brush->AddComponent<MeshFilter>()->sharedMesh = Primitives::CreateSphere(0.004f, 16, 8);
+    brush->AddComponent<MeshRenderer>()->SetSharedMaterial(brushMaterial);
+    Text* help = MakeText(scene.screen, "HelpPanel", "Drag a finger over the brain to retract it",
+                          {0.5f, 0.5f}, {0, -300}, {900, 70}, 32);
+    auto* deform = holder->AddComponent<MeshDeformMorph>();
+    deform->DeformCamera = microscope;
+    deform->HeadInternalRoot = parts.headInternalRoot;
+    deform->DeformableRoot = parts.deformableRoot;
+    deform->DeformBrush = brush;
+    deform->DeformBrushMaterial = brushMaterial;
+    deform->HelpPanel = &help->object();
+    deform->DeformRadius = 0.0004f;  // squared metres: a 2 cm brush on the life-size head
+}
+
+void BuildStep06() {
+    SceneObject* holder = CreateObject("SceneController");
+    auto* step = holder->AddComponent<NS_Craniotomies_Step06>();
+    step->flow = {"", kStep05};
+    ModuleScene scene = BuildModuleScene(step, Options("Step 6: Closing of the operation field"));
+    Head head = BuildPosedHead(scene.model);
+    BuildPlayback(step, scene, head);
+    SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
+    step->Button_Rewind =
+        MakeButton(bottom, "Button_Rewind", "Rewind", {1, 0}, {-160, 70}, {240, 80});
+    AddRestartPopUp(holder, scene);
+}
+
+}  // namespace
+
+void RegisterCraniotomyStepsB() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Registry::Get().RegisterTemplate(CraniotomyTemplates::TimeMarker, [](SceneObject& root) {
+        auto* rect = root.AddComponent<RectTransform>();
+        rect->SetFixed({0, 0.5f}, {0, 0}, {6, 30});
+        AddImage(&root, palette::Accent);
+    });
+    Registry::Get().RegisterScene(kStep04, [](Scene&) { BuildStep04(); });
+    Registry::Get().RegisterScene(kStep05, [](Scene&) { BuildStep05(); });
+    Registry::Get().RegisterScene(kStep06, [](Scene&) { BuildStep06(); });
+}
+
+}  // namespace trephine

@@ -1,0 +1,118 @@
+// End-to-end runs of the operation-field steps (opening, exploration, closing) through the
+// automation driver, for craniotomies of the catalog on the right and on the left side.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalog/data_service.h"
+#include "tests/support/app_fixture.h"
+
+using namespace trephine;
+using trephine::testing::AppTest;
+
+namespace {
+
+struct Run {
+    const char* craniotomy;
+    bool left;
+};
+
+std::string Key(std::string name) {
+    std::erase(name, ' ');
+    return name;
+}
+
+class CraniotomyStepsScripts : public AppTest, public ::testing::WithParamInterface<Run> {
+  protected:
+    // The session steps 1 to 3 would leave: the craniotomy, its first region and position, the
+    // side.
+    const AnimationData& StartSession() {
+        auto& data = DataService::Instance();
+        data.InitCraniotomy(GetParam().craniotomy);
+        data.ChangeSide(GetParam().left);
+        const AnimationData* animation = data.FindAnimation(Key(GetParam().craniotomy));
+        EXPECT_NE(animation, nullptr);
+        return *animation;
+    }
+    std::string Screen(float fx, float fy) const {
+        return std::to_string(static_cast<int>(engine->application().screenWidth * fx)) + " " +
+               std::to_string(static_cast<int>(engine->application().screenHeight * fy));
+    }
+};
+
+TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
+    const AnimationData& animation = StartSession();
+    ASSERT_GE(animation.openingValues.size(), 2u);
+    ASSERT_GE(animation.closingValues.size(), 2u);
+    const std::string name = GetParam().craniotomy;
+    const auto& opening = animation.openingValues;
+    const auto& closing = animation.closingValues;
+
+    // Step 4: the first press shows the first marker and plays to the second, where it stops.
+    std::string script =
+        "load NS_Craniotomies_Step04\nseconds 1.5\nexpect-scene NS_Craniotomies_Step04\n"
+        "expect-text Text_PrevSelCR " +
+        name +
+        "\n"
+        "expect-active Container_Next false\n"
+        "expect-interactable NextFrameButton true\n"
+        "click NextFrameButton\nframes 1\n"
+        "expect-contains Text_TimeMarkers " +
+        opening[0].title +
+        "\n"
+        "expect-interactable NextFrameButton false\n"
+        "seconds " +
+        std::to_string(opening[1].time - opening[0].time + 0.2) +
+        "\n"
+        "expect-interactable NextFrameButton true\n"
+        "expect-active Container_Next true\n"
+        "click NextFrameButton\nframes 1\n"
+        "expect-contains Text_TimeMarkers " +
+        opening[1].title +
+        "\n"
+        // Scrubbing back to the start stops and shows the first marker again.
+        "slide Slider_Animation 0\nframes 1\n"
+        "expect-contains Text_TimeMarkers " +
+        opening[0].title +
+        "\n"
+        "expect-active Container_Next false\n"
+        "slide Slider_Animation " +
+        std::to_string(opening[1].time + 0.01) +
+        "\nframes 1\n"
+        "click Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step05\n";
+    // Step 5: the field open; a finger on the field raises the legend; the pinch zooms.
+    script += "expect-text Text_PrevSelCR " + name +
+              "\n"
+              "drag " +
+              Screen(0.5f, 0.55f) + " " + Screen(0.52f, 0.55f) +
+              " 0.5\nframes 1\n"
+              "expect-contains helperText <color=#FF6E00>\n"
+              "click Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step06\n";
+    // Step 6: the closing from its first marker; Rewind asks to restart the module.
+    script += "seconds 1.5\nexpect-text Text_PrevSelCR " + name +
+              "\n"
+              "click NextFrameButton\nframes 1\n"
+              "expect-contains Text_TimeMarkers " +
+              closing[0].title +
+              "\n"
+              "seconds " +
+              std::to_string(closing[1].time - closing[0].time + 0.2) +
+              "\n"
+              "expect-interactable NextFrameButton true\n"
+              "click Button_Rewind\nframes 1\nexpect-active PopUpRestartToSpecificScene true\n"
+              "click PopUpRestartToSpecificScene/Button_Close\nframes 1\n"
+              "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step05\n";
+    ASSERT_EQ(RunScript(script), 0) << scriptErrors << "\n" << script;
+    EXPECT_EQ(log.Count(Log::Level::Error), 0) << log.All();
+    EXPECT_EQ(log.Count(Log::Level::Warning), 0) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Craniotomies, CraniotomyStepsScripts,
+                         ::testing::Values(Run{"Pterional", false}, Run{"Pterional", true},
+                                           Run{"Retrosigmoid", false}, Run{"Retrosigmoid", true}),
+                         [](const ::testing::TestParamInfo<Run>& info) {
+                             return Key(info.param.craniotomy) +
+                                    (info.param.left ? "_Left" : "_Right");
+                         });
+
+}  // namespace
