@@ -270,8 +270,11 @@ void OperationFieldPlayback::UpdateAnim(float value) {
     }
     if (!PrimaryPointerHeld() && value >= nextAnimationValue.time - offset_) {
         isPlaying = false;
-        target = FindObject(nextAnimationValue.objectToInteract);
-        if (nextAnimationValue.objectToInteract.empty()) target = nullptr;
+        const std::string& hotspot = nextAnimationValue.objectToInteract;
+        target = hotspot.empty() ? nullptr : FindObject(hotspot);
+        // A missing hotspot is passed on as none: the floating button then has nothing to follow.
+        if (!hotspot.empty() && !target)
+            Log::Warning(animationName + ": oggetto del marcatore '" + hotspot + "' non trovato");
         float normalised = Slider_Animation ? Slider_Animation->normalizedValue() : 0;
         if (normalised <= kNoMarkerEventAbove) {
             OnTimeStampChange.Raise(target.get());
