@@ -2,9 +2,11 @@
 // automation driver, for craniotomies of the catalog on the right and on the left side.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "catalog/data_service.h"
+#include "engine/scene/scene.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
@@ -80,7 +82,7 @@ TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
         std::to_string(opening[1].time + 0.01) +
         "\nframes 1\n"
         "click Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step05\n";
-    // Step 5: the field open; a finger on the field raises the legend; the pinch zooms.
+    // Step 5: the field open; a finger on the field raises the legend.
     script += "expect-text Text_PrevSelCR " + name +
               "\n"
               "drag " +
@@ -103,6 +105,17 @@ TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
               "click PopUpRestartToSpecificScene/Button_Close\nframes 1\n"
               "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step05\n";
     ASSERT_EQ(RunScript(script), 0) << scriptErrors << "\n" << script;
+    // Back from step 6 the field is rebuilt and the chosen region found by its full name.
+    const DataType* roi = DataService::Instance().currentSession.Roi;
+    SceneObject* indicator = FindObject("SelectedROI3DIndicator");
+    ASSERT_TRUE(roi && indicator && indicator->parent());
+    EXPECT_EQ(indicator->parent()->name(), roi->name);
+    SceneObject* root = FindObject("SceneRoot");
+    ASSERT_NE(root, nullptr);
+    float yaw = root->transform().eulerAngles().y;
+    const auto* c = DataService::Instance().CastToCraniotomy();
+    float expected = GetParam().left ? -c->rotationOffset : c->rotationOffset;
+    EXPECT_NEAR(std::remainder(yaw - expected, 360.0f), 0, 0.01f);
     EXPECT_EQ(log.Count(Log::Level::Error), 0) << log.All();
     EXPECT_EQ(log.Count(Log::Level::Warning), 0) << log.All();
 }
