@@ -6,7 +6,9 @@
 #include <string>
 
 #include "catalog/data_service.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene.h"
+#include "modules/craniotomy/ns_craniotomies_step05.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
@@ -118,6 +120,24 @@ TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
     EXPECT_NEAR(std::remainder(yaw - expected, 360.0f), 0, 0.01f);
     EXPECT_EQ(log.Count(Log::Level::Error), 0) << log.All();
     EXPECT_EQ(log.Count(Log::Level::Warning), 0) << log.All();
+}
+
+TEST_P(CraniotomyStepsScripts, PinchingZoomsTheMicroscopeWithinItsRange) {
+    StartSession();
+    std::string centre = Screen(0.5f, 0.5f);
+    ASSERT_EQ(RunScript("load NS_Craniotomies_Step05\nseconds 1.5\npinch " + centre +
+                        " 100 700 1\nframes 1\n"),
+              0)
+        << scriptErrors;
+    auto* step = FindObjectOfType<NS_Craniotomies_Step05>();
+    ASSERT_NE(step, nullptr);
+    EXPECT_GT(step->zoomValue, 75);
+    EXPECT_LE(step->zoomValue, NS_Craniotomies_Step05::kMaxZoom);
+    EXPECT_FLOAT_EQ(step->MicroscopeCamera->focalLength(), step->zoomValue);
+    ASSERT_EQ(RunScript("pinch " + centre + " 900 20 1\npinch " + centre + " 900 20 1\nframes 1\n"),
+              0)
+        << scriptErrors;
+    EXPECT_FLOAT_EQ(step->zoomValue, NS_Craniotomies_Step05::kMinZoom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Craniotomies, CraniotomyStepsScripts,
