@@ -9,7 +9,7 @@ namespace trephine {
 namespace {
 
 class MailboxReader {
-  public:
+public:
     explicit MailboxReader(std::string_view s) : s_(s) {}
 
     bool ReadMailbox() {
@@ -19,7 +19,7 @@ class MailboxReader {
         return ReadNameAddr() && AtEnd();
     }
 
-  private:
+private:
     bool AtEnd() {
         SkipCfws();
         return pos_ == s_.size();
@@ -36,25 +36,8 @@ class MailboxReader {
         if (c >= 0x80) return true;  // UTF-8 of internationalised addresses
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
         switch (c) {
-            case '!':
-            case '#':
-            case '$':
-            case '%':
-            case '&':
-            case '\'':
-            case '*':
-            case '+':
-            case '-':
-            case '/':
-            case '=':
-            case '?':
-            case '^':
-            case '_':
-            case '`':
-            case '{':
-            case '|':
-            case '}':
-            case '~':
+            case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-':
+            case '/': case '=': case '?': case '^': case '_': case '`': case '{': case '|': case '}': case '~':
                 return true;
         }
         return false;
@@ -67,8 +50,7 @@ class MailboxReader {
         while (pos_ < s_.size()) {
             if (IsWsp(s_[pos_])) {
                 ++pos_;
-            } else if (s_.substr(pos_, 2) == "\r\n" && pos_ + 2 < s_.size() &&
-                       IsWsp(s_[pos_ + 2])) {
+            } else if (s_.substr(pos_, 2) == "\r\n" && pos_ + 2 < s_.size() && IsWsp(s_[pos_ + 2])) {
                 pos_ += 3;
             } else {
                 break;
@@ -90,8 +72,7 @@ class MailboxReader {
             if (c == '(') {
                 if (!ReadComment(depth + 1)) return false;
             } else if (c == '\\') {
-                if (pos_ + 1 >= s_.size() || !(IsVisible(s_[pos_ + 1]) || IsWsp(s_[pos_ + 1])))
-                    return false;
+                if (pos_ + 1 >= s_.size() || !(IsVisible(s_[pos_ + 1]) || IsWsp(s_[pos_ + 1]))) return false;
                 pos_ += 2;
             } else if (IsVisible(c)) {
                 ++pos_;
@@ -147,8 +128,7 @@ class MailboxReader {
                 break;
             }
             if (c == '\\') {
-                if (pos_ + 1 >= s_.size() || !(IsVisible(s_[pos_ + 1]) || IsWsp(s_[pos_ + 1])))
-                    return false;
+                if (pos_ + 1 >= s_.size() || !(IsVisible(s_[pos_ + 1]) || IsWsp(s_[pos_ + 1]))) return false;
                 pos_ += 2;
             } else if (IsVisible(c) && c != '"') {
                 ++pos_;

@@ -6,7 +6,7 @@
 namespace trephine {
 
 class CheckForWebError {
-  public:
+public:
     // True when email is exactly one mailbox; false for anything else, the empty text included.
     static bool IsEmailValid(std::string_view email);
 };

@@ -17,18 +17,13 @@ namespace trephine {
 
 void RegisterServiceTemplates() {
     auto& r = Registry::Get();
-    r.RegisterTemplate("Services/Savings Manager",
-                       [](SceneObject& root) { root.AddComponent<SavingsController>(); });
-    r.RegisterTemplate("Services/Server",
-                       [](SceneObject& root) { root.AddComponent<ServerManager>(); });
-    r.RegisterTemplate("Services/DataService",
-                       [](SceneObject& root) { root.AddComponent<DataService>(); });
+    r.RegisterTemplate("Services/Savings Manager", [](SceneObject& root) { root.AddComponent<SavingsController>(); });
+    r.RegisterTemplate("Services/Server", [](SceneObject& root) { root.AddComponent<ServerManager>(); });
+    r.RegisterTemplate("Services/DataService", [](SceneObject& root) { root.AddComponent<DataService>(); });
 }
 
 void RegisterStartScene() {
-    Registry::Get().RegisterScene(SceneNames::Start, [](Scene&) {
-        CreateObject("StartingScene")->AddComponent<StartingScene>();
-    });
+    Registry::Get().RegisterScene(SceneNames::Start, [](Scene&) { CreateObject("StartingScene")->AddComponent<StartingScene>(); });
 }
 
 void RegisterDashboardScene() {
@@ -44,25 +39,22 @@ void RegisterDashboardScene() {
         using namespace ui_build;
         SceneObject* canvas = MakeCanvas("Canvas");
         AddImage(&MakeRect(canvas, "Background")->object(), Color{0.06f, 0.09f, 0.14f, 1});
-        Image* topMenu =
-            MakePanel(canvas, "TopMenu", {0.5f, 1}, {0, -60}, {1920, 120}, palette::Panel);
+        Image* topMenu = MakePanel(canvas, "TopMenu", {0.5f, 1}, {0, -60}, {1920, 120}, palette::Panel);
         topMenu->rectTransform()->SetAnchors({0, 1}, {1, 1});
         topMenu->rectTransform()->SetSizeDelta({0, 120});
         platform->topMenu = topMenu->rectTransform();
-        MakeText(&topMenu->object(), "Text_Title", "<b>TREPHINE</b>  Neurosurgery training",
-                 {0, 0.5f}, {420, 0}, {800, 80}, 44, TextAnchor::MiddleLeft);
+        MakeText(&topMenu->object(), "Text_Title", "<b>TREPHINE</b>  Neurosurgery training", {0, 0.5f}, {420, 0},
+                 {800, 80}, 44, TextAnchor::MiddleLeft);
         MakeText(canvas, "Text_Welcome", "Welcome", {0.5f, 1}, {0, -220}, {1400, 90}, 56);
 
-        Button* cranio = MakeButton(canvas, "Button_Craniotomy", "Craniotomy module", {0.5f, 0.5f},
-                                    {0, 60}, {640, 140}, palette::Accent);
-        cranio->object().AddComponent<SceneLinkButton>()->sceneToLoad =
-            SceneNames::CraniotomyStep01;
+        Button* cranio = MakeButton(canvas, "Button_Craniotomy", "Craniotomy module", {0.5f, 0.5f}, {0, 60},
+                                    {640, 140}, palette::Accent);
+        cranio->object().AddComponent<SceneLinkButton>()->sceneToLoad = SceneNames::CraniotomyStep01;
         BuildAccountPanels(canvas, &topMenu->object());
 
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
         disclaimer->AddComponent<RectTransform>()->Stretch();
-        disclaimer->AddComponent<PopUpDisclaimer>()->template_ =
-            r.FindTemplate(ShellTemplates::DisclaimerPanel);
+        disclaimer->AddComponent<PopUpDisclaimer>()->template_ = r.FindTemplate(ShellTemplates::DisclaimerPanel);
     });
 }
 
@@ -72,8 +64,7 @@ void RegisterCraniotomyShellScene() {
             Registry::Get().FindTemplate("Services/DataService");
         using namespace ui_build;
         SceneObject* canvas = MakeCanvas("Canvas");
-        MakeText(canvas, "Text_Step", "Step 1: Craniotomy selection", {0.5f, 1}, {0, -60},
-                 {1200, 90}, 48);
+        MakeText(canvas, "Text_Step", "Step 1: Craniotomy selection", {0.5f, 1}, {0, -60}, {1200, 90}, 48);
         AddModuleShell(canvas, FindObjectOfType<SceneController>(true));
     });
 }
