@@ -6,6 +6,7 @@
 #include "engine/platform/application.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 
 namespace trephine {
@@ -42,7 +43,11 @@ void PopUpConnectionLost::Start() {
     // template. The disclaimer's panel is not one: it has no close button, so nothing could show.
     for (PopUpReferences* existing : FindObjectsOfType<PopUpReferences>(true)) {
         if (dynamic_cast<DisclaimerReference*>(existing)) continue;
-        spawnedModel = &existing->object();
+        // The references sit inside the panel's copy; the copy is what shows and hides, so its
+        // shade goes with it: the ancestor right under the canvas.
+        SceneObject* copy = &existing->object();
+        while (copy->parent() && !copy->parent()->GetComponent<Canvas>()) copy = copy->parent();
+        spawnedModel = copy;
         references = existing;
         return;
     }
