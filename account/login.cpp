@@ -36,8 +36,8 @@ void SetActive(SceneObject* o, bool value) {
 
 // A failed flow is reported to the user by the error display or by its timer; the log gets the
 // reason for developers (service messages never carry the password).
-void LogFailure(const char* flow, const std::exception& e) {
-    Log::Info(std::string(flow) + " non riuscito: " + e.what());
+void LogFailure(const char* what, const std::exception& e) {
+    Log::Info(std::string(what) + ": " + e.what());
 }
 }  // namespace
 
@@ -147,7 +147,7 @@ Task<void> Login::LoginPressed() {
     try {
         co_await UserLogin();
     } catch (const std::exception& e) {
-        LogFailure("Login", e);
+        LogFailure("Login non riuscito", e);
     }
 }
 
@@ -163,7 +163,7 @@ Task<void> Login::RegisterPressed() {
         // error or to the timer, whichever reports it.
         SetInteractable(Button_Register, true);
     } catch (const std::exception& e) {
-        LogFailure("Registrazione", e);
+        LogFailure("Registrazione non riuscita", e);
     }
 }
 
@@ -176,7 +176,7 @@ Task<void> Login::EditSubmitPressed() {
         SetInteractable(Button_edit_submit, true);
         if (topMenu) topMenu->SetInteractable(true);
     } catch (const std::exception& e) {
-        LogFailure("Modifica del profilo", e);
+        LogFailure("Modifica del profilo non riuscita", e);
     }
 }
 
@@ -215,7 +215,7 @@ Task<void> Login::OpenProfileFromMenu() {
         co_await LookingForUser();
     } catch (const std::exception& e) {
         // The menu stays locked until the debug overlay next reports the connection.
-        LogFailure("Apertura del profilo", e);
+        LogFailure("Apertura del profilo non riuscita", e);
         co_return;
     }
     if (createdToggles.empty()) CreatePreferenceToggle();

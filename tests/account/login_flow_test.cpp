@@ -326,3 +326,30 @@ TEST_F(ProfileFlow, LoggedOutTheProfileEntryReloadsAndLogOutClearsTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileFlow, AFailedFetchLeavesTheMenuLockedUntilTheConnectionReturns) {
+    SignedIn();
+    StopService();
+    Run("select topMenu 2\n");
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Apertura del profilo non riuscita"); }));
+    Frames(1);
+    EXPECT_FALSE(FindObject("EditParent")->activeSelf());
+    EXPECT_EQ(menu()->value(), 2) << "keeps its selection";
+    EXPECT_FALSE(menu()->IsInteractable());
+    Run("online false\nframes 1\nonline true\nframes 1\nexpect-interactable topMenu true\n");
+}
+
+TEST_F(RegistrationFlow, WithoutAnAnswerTheRegistrationTimerGivesTheButtonBack) {
+    StopService();
+    Fill("marta@clinic.example", "Long-enough", "Long-enough");
+    Run("click Button_Register\n");
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Registrazione non riuscita"); }));
+    EXPECT_FALSE(Interactable("Button_Register"));
+    Run("seconds 13.2\nexpect-interactable Button_Register true\n");
+    EXPECT_EQ(TextOf("TexT_Login"), kServerMessage);
+    EXPECT_TRUE(FindObject("RegistrationParent")->activeSelf());
+}
+
+}  // namespace
