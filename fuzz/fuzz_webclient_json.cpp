@@ -15,7 +15,8 @@ using namespace trephine;
 
 namespace {
 
-template <typename F> void Refusable(F&& read) {
+template <typename F>
+void Refusable(F&& read) {
     try {
         read();
     } catch (const ResponseReadError&) {
@@ -30,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Refusable([&] {
         User user(ReadJson<UserContract>(body));
         // What the profile edit would send back from it.
-        Edit edit(user.Firstname(), user.Lastname(), user.Country(), user.Position(), user.Interests());
-        WriteContract(edit.ToContract()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        Edit edit(user.Firstname(), user.Lastname(), user.Country(), user.Position(),
+                  user.Interests());
+        WriteContract(edit.ToContract())
+            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         for (const UserModule& m : user.Modules()) WriteContract(m.ToContract());
     });
     Refusable([&] { UserModule(ReadJson<UserModuleContract>(body)); });

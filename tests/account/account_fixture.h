@@ -19,7 +19,7 @@
 namespace trephine::testing {
 
 class AccountTest : public AppTest {
-protected:
+  protected:
     AccountTest() {
         service = std::make_unique<service::TarvessaService>(service::TarvessaService::Options{});
         service->Start();
@@ -31,7 +31,8 @@ protected:
     }
 
     // Steps frames of no length until done() holds; false after `bound` of real time.
-    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    bool WaitFor(const std::function<bool()>& done,
+                 std::chrono::milliseconds bound = std::chrono::seconds(10)) {
         auto end = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < end) {
             engine->Step(0);
@@ -52,10 +53,12 @@ protected:
     void StopService() { service->Stop(); }
 
     // An account made directly on the service.
-    void CreateAccount(const std::string& email, const std::string& password, const std::string& firstname,
+    void CreateAccount(const std::string& email, const std::string& password,
+                       const std::string& firstname,
                        nlohmann::json interests = nlohmann::json::array()) {
-        nlohmann::json body{{"email", email},         {"password", password}, {"firstname", firstname},
-                            {"lastname", "Conti"},    {"country", "italy"},   {"position", "Resident"},
+        nlohmann::json body{{"email", email},         {"password", password},
+                            {"firstname", firstname}, {"lastname", "Conti"},
+                            {"country", "italy"},     {"position", "Resident"},
                             {"interests", interests}};
         auto r = Http().Post(Api("register"), body.dump(), "application/json");
         ASSERT_TRUE(r);
@@ -63,14 +66,15 @@ protected:
     }
     // The service's view of an account: status and body of GET me.
     std::pair<int, nlohmann::json> Me(const std::string& email, const std::string& password) {
-        auto r = Http().Get(Api("me"), {httplib::make_basic_authentication_header(email, password)});
+        auto r =
+            Http().Get(Api("me"), {httplib::make_basic_authentication_header(email, password)});
         if (!r) return {0, nullptr};
         return {r->status, nlohmann::json::parse(r->body, nullptr, false)};
     }
 
     std::unique_ptr<service::TarvessaService> service;
 
-private:
+  private:
     httplib::Client Http() { return httplib::Client("127.0.0.1", service->port()); }
     static std::string Api(const std::string& path) {
         return std::string(service::TarvessaService::kApiPath) + path;

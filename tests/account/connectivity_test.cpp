@@ -15,10 +15,11 @@ using trephine::testing::AppTest;
 namespace {
 
 class Connectivity : public AppTest {
-protected:
+  protected:
     void SetOnline(bool online) {
-        engine->application().reachability =
-            online ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+        engine->application().reachability = online
+                                                 ? NetworkReachability::ReachableViaLocalAreaNetwork
+                                                 : NetworkReachability::NotReachable;
     }
     void LoadDashboard() {
         engine->LoadSceneNow("NS_Dashboard");
@@ -30,10 +31,12 @@ protected:
 TEST_F(Connectivity, AConnectionTextWithItsOwnWordsKeepsThemOffline) {
     Registry::Get().RegisterScene("Test_Connection", [](Scene&) {
         SceneObject* canvas = ui_build::MakeCanvas("Canvas");
-        auto* controller = CreateObject("ConnectionController")->AddComponent<ConnectionController>();
-        controller->login = ui_build::MakeButton(canvas, "Button_Login", "Sign in", {0.5f, 0.5f}, {0, 0}, {200, 80});
-        controller->connectionText =
-            ui_build::MakeText(canvas, "Text_Connection", "Offline mode", {0.5f, 0.5f}, {0, 100}, {400, 80});
+        auto* controller =
+            CreateObject("ConnectionController")->AddComponent<ConnectionController>();
+        controller->login = ui_build::MakeButton(canvas, "Button_Login", "Sign in", {0.5f, 0.5f},
+                                                 {0, 0}, {200, 80});
+        controller->connectionText = ui_build::MakeText(canvas, "Text_Connection", "Offline mode",
+                                                        {0.5f, 0.5f}, {0, 100}, {400, 80});
         controller->connectionText->SetColor(Color::green());
     });
     engine->LoadSceneNow("Test_Connection");
@@ -50,16 +53,19 @@ TEST_F(Connectivity, AConnectionTextWithItsOwnWordsKeepsThemOffline) {
 TEST_F(Connectivity, ConnectionLostPopUpExplainsAndCloses) {
     LoadDashboard();
     SetOnline(false);
-    ASSERT_EQ(RunScript("frames 1\nclick CheckForConnection/root/Button_ConnectionHelp\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("frames 1\nclick CheckForConnection/root/Button_ConnectionHelp\n"), 0)
+        << scriptErrors;
     SceneObject* copy = FindObject("PopUpConnectionLost");
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->activeInHierarchy());
-    EXPECT_EQ(copy->FindDescendant("txt")->GetComponent<Text>()->text(), PopUpConnectionLost::kText);
+    EXPECT_EQ(copy->FindDescendant("txt")->GetComponent<Text>()->text(),
+              PopUpConnectionLost::kText);
     EXPECT_FALSE(copy->FindDescendant("Button_Close")->activeSelf());
     ASSERT_EQ(RunScript("click PopUpConnectionLost/Button_Yes\n"), 0) << scriptErrors;
     EXPECT_FALSE(copy->activeInHierarchy());
     // The notice's other button loads the dashboard again.
-    ASSERT_EQ(RunScript("click CheckForConnection/root/close\nframes 1\nexpect-scene NS_Dashboard\n"), 0)
+    ASSERT_EQ(
+        RunScript("click CheckForConnection/root/close\nframes 1\nexpect-scene NS_Dashboard\n"), 0)
         << scriptErrors;
 }
 
@@ -90,9 +96,11 @@ TEST_F(Connectivity, NoWifiPopUpConfirmsTheQuizOrGoesBack) {
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->activeInHierarchy());
     EXPECT_EQ(copy->FindDescendant("txt")->GetComponent<Text>()->text(), PopUpNoWifi::kText);
-    ASSERT_EQ(RunScript("click PopUpNoWifi/Button_Close\nexpect-active PopUpNoWifi false\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("click PopUpNoWifi/Button_Close\nexpect-active PopUpNoWifi false\n"), 0)
+        << scriptErrors;
     noWifi->Execute();
-    ASSERT_EQ(RunScript("click PopUpNoWifi/Button_Yes\nframes 1\nexpect-scene Quiz\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("click PopUpNoWifi/Button_Yes\nframes 1\nexpect-scene Quiz\n"), 0)
+        << scriptErrors;
 }
 
 }  // namespace

@@ -24,11 +24,14 @@ TEST(CountryList, ReadsEveryCountryElementAndRefusesBrokenLists) {
     };
     const Case cases[] = {
         {R"(<countries><country name="Italy" alpha-2="IT"/><group><country name="Åland Islands" alpha-2="AX"/></group></countries>)",
-         {"italy", "åland islands"}, true},
+         {"italy", "åland islands"},
+         true},
         {R"(<countries><country/><country name="Peru" alpha-2="PE"/></countries>)", {"peru"}, true},
         {R"(<countries><country name="Peru"/></countries>)", {}, false},
         {R"(<countries><country alpha-2="PE"/></countries>)", {}, false},
-        {R"(<countries><country name="Peru" alpha-2="PE"/><country name="PERU" alpha-2="XX"/></countries>)", {}, false},
+        {R"(<countries><country name="Peru" alpha-2="PE"/><country name="PERU" alpha-2="XX"/></countries>)",
+         {},
+         false},
         {R"(<countries><country name="Peru")", {}, false},
         {"", {}, false},
     };
@@ -50,7 +53,7 @@ TEST(CountryList, ReadsEveryCountryElementAndRefusesBrokenLists) {
 }
 
 class CountryFields : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         engine->LoadSceneNow("NS_Dashboard");
         SavingsController::Instance().SetDisclaimerValueToTrue();
@@ -58,15 +61,21 @@ protected:
         countries = FindObjectOfType<CountrySelection>();
         ASSERT_NE(countries, nullptr);
         ASSERT_GT(countries->references.size(), 200u) << "the real list was read";
-        codes = countries->OnCountrySelected.Subscribe([this](const std::string& c) { selected.push_back(c); });
-        errors = countries->OnErrorSend.Subscribe([this](Area a, Field f) { reported.emplace_back(a, f); });
+        codes = countries->OnCountrySelected.Subscribe(
+            [this](const std::string& c) { selected.push_back(c); });
+        errors = countries->OnErrorSend.Subscribe(
+            [this](Area a, Field f) { reported.emplace_back(a, f); });
         // The registration panel open, as its button does.
         countries->login->OnFlowChange.Raise(CountrySelection::State::Register);
         FindObject("RegistrationParent")->SetActive(true);
     }
     int Run(const std::string& script) { return RunScript(script); }
-    std::string Field_(const char* name) { return FindObject(name)->GetComponent<InputField>()->text(); }
-    std::string Suggestion(const char* name) { return FindObject(name)->GetComponent<Text>()->text(); }
+    std::string Field_(const char* name) {
+        return FindObject(name)->GetComponent<InputField>()->text();
+    }
+    std::string Suggestion(const char* name) {
+        return FindObject(name)->GetComponent<Text>()->text();
+    }
 
     CountrySelection* countries = nullptr;
     std::vector<std::string> selected;
@@ -83,13 +92,14 @@ TEST_F(CountryFields, SuggestsInListOrderAndCompletesInLowerCase) {
     };
     const Case cases[] = {
         {"a", "afghanistan", "afghanistan", "AF"},  // the first of the list beginning with it
-        {"Ba", "bahamas", "bahamas", "BS"},          // letters that come back later in the name
+        {"Ba", "bahamas", "bahamas", "BS"},         // letters that come back later in the name
         {"ITALY", "italy", "italy", "IT"},
         {"åland", "åland islands", "åland islands", "AX"},
     };
     for (const Case& c : cases) {
         selected.clear();
-        ASSERT_EQ(Run(std::string("type Register_Country \"") + c.typed + "\"\n"), 0) << scriptErrors;
+        ASSERT_EQ(Run(std::string("type Register_Country \"") + c.typed + "\"\n"), 0)
+            << scriptErrors;
         EXPECT_EQ(Suggestion("Register_AC"), c.suggestion) << c.typed;
         ASSERT_EQ(Run("end-edit Register_Country\n"), 0) << scriptErrors;
         EXPECT_EQ(Field_("Register_Country"), c.completed) << c.typed;
@@ -104,7 +114,8 @@ TEST_F(CountryFields, UnknownTextIsReportedAndNotCompleted) {
     EXPECT_EQ(Suggestion("Register_AC"), "italy");
     reported.clear();
     ASSERT_EQ(Run("type Register_Country itax\nend-edit Register_Country\n"), 0) << scriptErrors;
-    EXPECT_EQ(Field_("Register_Country"), "itax") << "an earlier suggestion does not replace unknown text";
+    EXPECT_EQ(Field_("Register_Country"), "itax")
+        << "an earlier suggestion does not replace unknown text";
     EXPECT_EQ(reported.back(), (std::pair{Area::Register, Field::Country}));
     EXPECT_TRUE(selected.empty());
     // Empty text reports too.

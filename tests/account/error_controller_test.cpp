@@ -15,12 +15,18 @@ using Field = ErrorController::ErrorField;
 
 namespace {
 
-const char* const kInputs[] = {"Login_Username",    "Login_Password",          "Register_Mail",
-                               "Register_Password", "Register_ConfirmPassword", "Register_Country",
-                               "Register_Username", "Edit_Email",              "Edit_Country"};
+const char* const kInputs[] = {"Login_Username",
+                               "Login_Password",
+                               "Register_Mail",
+                               "Register_Password",
+                               "Register_ConfirmPassword",
+                               "Register_Country",
+                               "Register_Username",
+                               "Edit_Email",
+                               "Edit_Country"};
 
 class ErrorDisplay : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         engine->LoadSceneNow("NS_Dashboard");
         SavingsController::Instance().SetDisclaimerValueToTrue();
@@ -31,7 +37,8 @@ protected:
     std::vector<std::string> MarkedInputs() {
         std::vector<std::string> out;
         for (const char* name : kInputs)
-            if (FindObject(name)->GetComponent<Image>()->color() == errors->errorImage.color) out.push_back(name);
+            if (FindObject(name)->GetComponent<Image>()->color() == errors->errorImage.color)
+                out.push_back(name);
         return out;
     }
     std::string Message(const char* name) { return FindObject(name)->GetComponent<Text>()->text(); }
@@ -52,16 +59,20 @@ TEST_F(ErrorDisplay, EachPairMarksItsFieldsAndShowsItsMessage) {
         const char* registerMessage;
     };
     const Case cases[] = {
-        {Area::Login, Field::Password, V{"Login_Username", "Login_Password"}, ErrorController::kServerMessage, ""},
-        {Area::Login, Field::UsernameMatch, V{"Login_Username", "Login_Password"}, "Username or Password Invalid", ""},
-        {Area::Login, Field::PasswordNotValid, V{"Login_Username", "Login_Password"}, "Username or Password Invalid",
-         ""},
+        {Area::Login, Field::Password, V{"Login_Username", "Login_Password"},
+         ErrorController::kServerMessage, ""},
+        {Area::Login, Field::UsernameMatch, V{"Login_Username", "Login_Password"},
+         "Username or Password Invalid", ""},
+        {Area::Login, Field::PasswordNotValid, V{"Login_Username", "Login_Password"},
+         "Username or Password Invalid", ""},
         {Area::Login, Field::Connection, V{}, ErrorController::kConnectionMessage, ""},
         {Area::Login, Field::Mail, V{}, "", ""},
         {Area::Register, Field::Mail, V{"Register_Mail"}, "", ""},
-        {Area::Register, Field::Password, V{"Register_Password", "Register_ConfirmPassword"}, "", ""},
+        {Area::Register, Field::Password, V{"Register_Password", "Register_ConfirmPassword"}, "",
+         ""},
         {Area::Register, Field::Country, V{"Register_Country"}, "", ""},
-        {Area::Register, Field::MailAlreadyExists, V{"Register_Mail"}, "", "This email already exists"},
+        {Area::Register, Field::MailAlreadyExists, V{"Register_Mail"}, "",
+         "This email already exists"},
         {Area::Register, Field::UsernameMatch, V{}, "", ""},
         {Area::Register, Field::Connection, V{}, "", ""},
         {Area::Edit, Field::Mail, V{"Edit_Email"}, "", ""},
@@ -74,7 +85,8 @@ TEST_F(ErrorDisplay, EachPairMarksItsFieldsAndShowsItsMessage) {
         errors->CreateFeedback(c.area, c.field);
         EXPECT_EQ(MarkedInputs(), c.marked) << int(c.area) << "/" << int(c.field);
         EXPECT_EQ(Message("TexT_Login"), c.loginMessage) << int(c.area) << "/" << int(c.field);
-        EXPECT_EQ(Message("Text_RegisterError"), c.registerMessage) << int(c.area) << "/" << int(c.field);
+        EXPECT_EQ(Message("Text_RegisterError"), c.registerMessage)
+            << int(c.area) << "/" << int(c.field);
         errors->ResetFeedback();
         EXPECT_TRUE(MarkedInputs().empty());
         EXPECT_TRUE(errors->activeErrors.empty());
@@ -85,12 +97,14 @@ TEST_F(ErrorDisplay, FeedbackAccumulatesUntilCleared) {
     errors->CreateFeedback(Area::Login, Field::PasswordNotValid);
     errors->CreateFeedback(Area::Register, Field::Country);
     errors->CreateFeedback(Area::Login, Field::Connection);
-    EXPECT_EQ(MarkedInputs(), (std::vector<std::string>{"Login_Username", "Login_Password", "Register_Country"}));
+    EXPECT_EQ(MarkedInputs(),
+              (std::vector<std::string>{"Login_Username", "Login_Password", "Register_Country"}));
     EXPECT_EQ(Message("TexT_Login"), ErrorController::kConnectionMessage);
     errors->ResetFeedback();
     EXPECT_TRUE(MarkedInputs().empty());
     EXPECT_EQ(Message("TexT_Login"), "");
-    EXPECT_EQ(FindObject("Login_Username")->GetComponent<Image>()->color(), errors->startingImage.color);
+    EXPECT_EQ(FindObject("Login_Username")->GetComponent<Image>()->color(),
+              errors->startingImage.color);
 }
 
 TEST_F(ErrorDisplay, ListensOnlyToReportersPresentHalfASecondAfterItStarts) {

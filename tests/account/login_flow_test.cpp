@@ -16,12 +16,13 @@ namespace {
 
 constexpr const char* kInvalid = "Username or Password Invalid";
 constexpr const char* kServerMessage =
-    "Unable to connect with Tarvessa Server, \n please check your e mail and password and try again";
+    "Unable to connect with Tarvessa Server, \n please check your e mail and password and try "
+    "again";
 constexpr const char* kConnectionMessage =
     "Unable to connect with Tarvessa Server, \n please check your internet connection";
 
 class LoginFlow : public AccountTest {
-protected:
+  protected:
     void SetUp() override {
         LoadDashboard();
         login = FindObjectOfType<Login>();
@@ -41,9 +42,12 @@ protected:
         if (auto* f = o->GetComponent<InputField>()) return f->text();
         return o->GetComponent<Text>()->text();
     }
-    bool Interactable(const std::string& name) { return FindObject(name)->GetComponent<Selectable>()->IsInteractable(); }
+    bool Interactable(const std::string& name) {
+        return FindObject(name)->GetComponent<Selectable>()->IsInteractable();
+    }
     void SignIn(const std::string& email, const std::string& password) {
-        Run("type Login_Username " + email + "\ntype Login_Password \"" + password + "\"\nclick Button_Login\n");
+        Run("type Login_Username " + email + "\ntype Login_Password \"" + password +
+            "\"\nclick Button_Login\n");
     }
 
     Login* login = nullptr;
@@ -80,8 +84,9 @@ TEST_F(LoginFlow, ServiceErrorsShowAtOnceAndStopTheTimer) {
         const char* email;
         const char* password;
     };
-    for (Case c : {Case{"elena@clinic.example", "wrong-password"}, Case{"nobody@clinic.example", "Aneurysm-clip"},
-                   Case{"elena", "Aneurysm-clip"}}) {
+    for (Case c :
+         {Case{"elena@clinic.example", "wrong-password"},
+          Case{"nobody@clinic.example", "Aneurysm-clip"}, Case{"elena", "Aneurysm-clip"}}) {
         SignIn(c.email, c.password);
         ASSERT_TRUE(WaitFor([&] { return TextOf("TexT_Login") == kInvalid; })) << c.email;
         EXPECT_TRUE(Marked("Login_Username"));
@@ -155,7 +160,7 @@ expect-interactable Button_Login false
 }
 
 class RegistrationFlow : public LoginFlow {
-protected:
+  protected:
     void SetUp() override {
         LoginFlow::SetUp();
         Frames(40);
@@ -163,19 +168,24 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return login->createdToggles.size() == 16; }));
     }
     void Type(const std::string& field, const std::string& text) {
-        if (text.empty()) FindObject(field)->GetComponent<InputField>()->SetText("");
-        else Run("type " + field + " \"" + text + "\"\n");
+        if (text.empty())
+            FindObject(field)->GetComponent<InputField>()->SetText("");
+        else
+            Run("type " + field + " \"" + text + "\"\n");
     }
     // Opens the registration panel and fills it; the fields as named in the scene.
     void Fill(const std::string& email, const std::string& password, const std::string& confirm) {
         Run("click Button_OpenRegistration\nexpect-active RegistrationParent true\n"
-            "type Register_Username Elena\ntype InputField_RegLastname Conti\ntype InputField_Position Resident\n"
+            "type Register_Username Elena\ntype InputField_RegLastname Conti\ntype "
+            "InputField_Position Resident\n"
             "type Register_Country ital\nend-edit Register_Country\n");
         Type("Register_Mail", email);
         Type("Register_Password", password);
         Type("Register_ConfirmPassword", confirm);
     }
-    int AccountStatus(const std::string& email, const std::string& password) { return Me(email, password).first; }
+    int AccountStatus(const std::string& email, const std::string& password) {
+        return Me(email, password).first;
+    }
 };
 
 TEST_F(RegistrationFlow, FormChecksStopBeforeAnyRequest) {
@@ -187,11 +197,12 @@ TEST_F(RegistrationFlow, FormChecksStopBeforeAnyRequest) {
         const char* marked;
     };
     const Case cases[] = {
-        {"marta@clinic.example", "Seven77", "Seven77", "Register_Password"},                       // 7
-        {"marta@clinic.example", "Password-one", "", "Register_Password"},                         // differ
-        {"marta@clinic.example", "Password-one", "Password-two", "Register_ConfirmPassword"},      // differ
-        {"", "Long-enough", "Long-enough", "Register_Mail"},                                       // empty mail
-        {"marta@@clinic.example", "Long-enough", "Long-enough", "Register_Mail"},                  // two at-signs
+        {"marta@clinic.example", "Seven77", "Seven77", "Register_Password"},  // 7
+        {"marta@clinic.example", "Password-one", "", "Register_Password"},    // differ
+        {"marta@clinic.example", "Password-one", "Password-two",
+         "Register_ConfirmPassword"},                                              // differ
+        {"", "Long-enough", "Long-enough", "Register_Mail"},                       // empty mail
+        {"marta@@clinic.example", "Long-enough", "Long-enough", "Register_Mail"},  // two at-signs
     };
     for (const Case& c : cases) {
         Fill(c.email, c.password, c.confirm);
@@ -216,11 +227,11 @@ TEST_F(RegistrationFlow, LengthLimitsSpacesAndCapitalsThenTheNewUserIsSignedIn) 
     };
     const Case cases[] = {
         // 8 units; the e-mail's editing never ended, so the field still shows the capitals
-        {"Elena.Conti@Clinic.Example", "elena.conti@clinic.example", "Eight888", "Eight888", "Eight888"},
+        {"Elena.Conti@Clinic.Example", "elena.conti@clinic.example", "Eight888", "Eight888",
+         "Eight888"},
         // 36 units, and a confirmation that differs only in spaces
-        {"marco@clinic.example", "marco@clinic.example", std::string(36, 'q'), std::string(18, 'q') + " " +
-                                                                                   std::string(18, 'q'),
-         std::string(36, 'q')},
+        {"marco@clinic.example", "marco@clinic.example", std::string(36, 'q'),
+         std::string(18, 'q') + " " + std::string(18, 'q'), std::string(36, 'q')},
     };
     int expectedLogins = 0;
     for (const Case& c : cases) {
@@ -251,16 +262,18 @@ TEST_F(RegistrationFlow, AnAddressInUseIsShownAndTogglesAreBuiltOncePerScene) {
     CreateAccount("elena@clinic.example", "Aneurysm-clip", "Elena");
     Fill("elena@clinic.example", "Another-password", "Another-password");
     Run("click Button_Register\n");
-    ASSERT_TRUE(WaitFor([&] { return TextOf("Text_RegisterError") == "This email already exists"; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return TextOf("Text_RegisterError") == "This email already exists"; }));
     EXPECT_TRUE(Marked("Register_Mail"));
     EXPECT_TRUE(Interactable("Button_Register"));
-    Run("click Button_CloseRegistration\nclick Button_OpenRegistration\nexpect-active RegistrationParent true\n");
+    Run("click Button_CloseRegistration\nclick Button_OpenRegistration\nexpect-active "
+        "RegistrationParent true\n");
     EXPECT_EQ(login->createdToggles.size(), 16u);
     EXPECT_EQ(login->preferenceHotspots[0].references.size(), 8u);
 }
 
 class ProfileFlow : public LoginFlow {
-protected:
+  protected:
     void SignedIn() {
         CreateAccount("elena@clinic.example", "Aneurysm-clip", "Elena", {"vascular", "spine"});
         Frames(40);
@@ -269,7 +282,9 @@ protected:
     }
     Dropdown* menu() { return FindObject("topMenu")->GetComponent<Dropdown>(); }
     Toggle* EditToggle(const std::string& name) {
-        return FindObject("EditParent")->FindDescendant("TogglePreference_" + name)->GetComponent<Toggle>();
+        return FindObject("EditParent")
+            ->FindDescendant("TogglePreference_" + name)
+            ->GetComponent<Toggle>();
     }
 };
 
@@ -288,7 +303,9 @@ TEST_F(ProfileFlow, TheTopMenuOpensTheProfileAndAnEditReachesTheService) {
 
     Run("type Edit_Firstname Marta\ntoggle \"EditParent/TogglePreference_Spine surgery\" off\n"
         "toggle EditParent/TogglePreference_Neurotrauma on\nclick Button_edit_submit\n");
-    ASSERT_TRUE(WaitFor([&] { return !FindObject("EditParent")->activeSelf() && Interactable("Button_edit_submit"); }));
+    ASSERT_TRUE(WaitFor([&] {
+        return !FindObject("EditParent")->activeSelf() && Interactable("Button_edit_submit");
+    }));
     EXPECT_TRUE(menu()->IsInteractable());
     auto [status, me] = Me("elena@clinic.example", "Aneurysm-clip");
     ASSERT_EQ(status, 200);
@@ -321,7 +338,8 @@ TEST_F(ProfileFlow, LoggedOutTheProfileEntryReloadsAndLogOutClearsTheFlag) {
     SignedIn();
     Run("select topMenu 1\nframes 2\n");
     EXPECT_FALSE(SavingsController::Instance().GetLogin());
-    EXPECT_EQ(SavingsController::Instance().GetLoginEmail(), "elena@clinic.example") << "only the flag goes";
+    EXPECT_EQ(SavingsController::Instance().GetLoginEmail(), "elena@clinic.example")
+        << "only the flag goes";
     EXPECT_EQ(menu()->value(), 3);
 }
 

@@ -15,7 +15,7 @@ using Field = ErrorController::ErrorField;
 namespace {
 
 class AccountManager : public AccountTest {
-protected:
+  protected:
     AccountManager() {
         Registry::Get().RegisterScene("Test_Empty", [](Scene&) {});
         engine->LoadSceneNow("Test_Empty");
@@ -54,7 +54,8 @@ TEST_F(AccountManager, ServiceCodesBecomeFormFeedback) {
     };
     for (const Case& c : cases) {
         std::vector<std::pair<Area, Field>> raised;
-        Subscription s = manager().OnErrorSend.Subscribe([&](Area a, Field f) { raised.emplace_back(a, f); });
+        Subscription s =
+            manager().OnErrorSend.Subscribe([&](Area a, Field f) { raised.emplace_back(a, f); });
         manager().SplitSpecificError(c.code);
         if (c.feedback) {
             ASSERT_EQ(raised.size(), 1u) << c.code;
@@ -72,11 +73,14 @@ TEST_F(AccountManager, LoginStoresTheCredentialsJustUsedAndAWrongPasswordStoresN
 
     std::vector<std::pair<Area, Field>> feedback;
     int serverErrors = 0;
-    Subscription s1 = manager().OnErrorSend.Subscribe([&](Area a, Field f) { feedback.emplace_back(a, f); });
+    Subscription s1 =
+        manager().OnErrorSend.Subscribe([&](Area a, Field f) { feedback.emplace_back(a, f); });
     Subscription s2 = manager().OnServerErrorFound.Subscribe([&] { ++serverErrors; });
 
-    EXPECT_EQ(Finish(manager().Login("elena@clinic.example", "wrong-password")), "incorrect_password");
-    EXPECT_EQ(feedback, (std::vector<std::pair<Area, Field>>{{Area::Login, Field::PasswordNotValid}}));
+    EXPECT_EQ(Finish(manager().Login("elena@clinic.example", "wrong-password")),
+              "incorrect_password");
+    EXPECT_EQ(feedback,
+              (std::vector<std::pair<Area, Field>>{{Area::Login, Field::PasswordNotValid}}));
     EXPECT_EQ(serverErrors, 1);
     EXPECT_FALSE(manager().user);
     EXPECT_FALSE(savings().GetLogin());
@@ -133,6 +137,25 @@ TEST_F(AccountManager, OfflineUserComesFromTheStoreAndClearingKeepsTheName) {
     EXPECT_EQ(manager().GerUserOffline().name, "Elena");
 }
 
+TEST_F(AccountManager, AtStartTheOfflineUserIsRebuiltFromTheStore) {
+    savings().SetSaving("Email", "elena@clinic.example");
+    savings().SetSaving("Password", "Aneurysm-clip");
+    savings().SetRegistration("Elena");
+    Restart();
+    StopService();  // an offline start: the preference request fails silently
+    engine->LoadSceneNow("Test_Empty");
+    int feedback = 0;
+    Subscription s = manager().OnErrorSend.Subscribe([&](Area, Field) { ++feedback; });
+    Frames(1);
+    EXPECT_EQ(manager().currentUser.email, "elena@clinic.example");
+    EXPECT_EQ(manager().currentUser.password, "Aneurysm-clip");
+    EXPECT_EQ(manager().currentUser.name, "Elena");
+    EXPECT_EQ(manager().currentUser.modules, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return log.Contains("GetPreferences"); }));
+    EXPECT_TRUE(manager().allPreferences.empty());
+    EXPECT_EQ(feedback, 0);
+}
+
 TEST_F(AccountManager, FetchedUserFillsAnEmptyNameOnlyAndTheOfflineUserTakesItsModules) {
     CreateAccount("elena@clinic.example", "Aneurysm-clip", "Elena");
     manager();
@@ -159,20 +182,24 @@ TEST_F(AccountManager, RegistrationStoresTheNameAndAnAddressInUseIsReported) {
     Subscription s1 = manager().OnDebugUpdate.Subscribe(
         [&](const std::string& line, DebugController::Mode) { debugLines.push_back(line); });
     Subscription s2 = manager().OnRegistrationComplete.Subscribe([&] { ++completed; });
-    Registration registration("Aneurysm-clip", "Elena", "Conti", "italy", "elena@clinic.example", "Resident",
-                              std::vector<std::string>{"vascular"});
+    Registration registration("Aneurysm-clip", "Elena", "Conti", "italy", "elena@clinic.example",
+                              "Resident", std::vector<std::string>{"vascular"});
     EXPECT_EQ(Finish(manager().Register(registration)), std::nullopt);
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(savings().GetLoginName(), "Elena");
     EXPECT_EQ(manager().currentUser.name, "Elena");
-    EXPECT_EQ(debugLines, std::vector<std::string>{"User: elena@clinic.example,\nRegistration Completed!"});
+    EXPECT_EQ(debugLines,
+              std::vector<std::string>{"User: elena@clinic.example,\nRegistration Completed!"});
     EXPECT_FALSE(savings().GetLogin()) << "registering does not sign in";
 
     std::vector<std::pair<Area, Field>> feedback;
-    Subscription s3 = manager().OnErrorSend.Subscribe([&](Area a, Field f) { feedback.emplace_back(a, f); });
-    Registration again("Other-password", "Marta", "Rossi", "italy", "elena@clinic.example", "", std::nullopt);
+    Subscription s3 =
+        manager().OnErrorSend.Subscribe([&](Area a, Field f) { feedback.emplace_back(a, f); });
+    Registration again("Other-password", "Marta", "Rossi", "italy", "elena@clinic.example", "",
+                       std::nullopt);
     EXPECT_EQ(Finish(manager().Register(again)), "email_exists");
-    EXPECT_EQ(feedback, (std::vector<std::pair<Area, Field>>{{Area::Register, Field::MailAlreadyExists}}));
+    EXPECT_EQ(feedback,
+              (std::vector<std::pair<Area, Field>>{{Area::Register, Field::MailAlreadyExists}}));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(savings().GetLoginName(), "Elena");
 }

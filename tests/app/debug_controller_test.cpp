@@ -14,7 +14,7 @@ namespace {
 class Publisher : public Component, public IDebug {};
 
 class DebugOverlay : public EngineTest {
-protected:
+  protected:
     void Build(bool withText) {
         Registry::Get().RegisterScene("Test_Debug", [this, withText](Scene&) {
             publisher = CreateObject("Publisher")->AddComponent<Publisher>();
@@ -30,7 +30,8 @@ protected:
     }
     void SetOnline(bool online) {
         engine->application().reachability =
-            online ? NetworkReachability::ReachableViaCarrierDataNetwork : NetworkReachability::NotReachable;
+            online ? NetworkReachability::ReachableViaCarrierDataNetwork
+                   : NetworkReachability::NotReachable;
     }
 
     Publisher* publisher = nullptr;

@@ -11,7 +11,7 @@ using trephine::testing::AppTest;
 namespace {
 
 class AccountScripts : public AppTest {
-protected:
+  protected:
     void SetUp() override {
         engine->LoadSceneNow("NS_Dashboard");
         SavingsController::Instance().SetDisclaimerValueToTrue();
