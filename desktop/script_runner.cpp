@@ -1,6 +1,8 @@
 #include "desktop/script_runner.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <ostream>
 #include <sstream>
 
@@ -126,7 +128,17 @@ void ConnectDesktopInput(desktop::Runtime& runtime) {
     });
 }
 
-void ScriptRunner::Frames(int n) { engine_.RunFrames(n, kFrame); }
+void ScriptRunner::Frames(int n) {
+    // Simulated time must not run ahead of work the app is waiting for (a web request answers in
+    // milliseconds of real time but no simulated time passes meanwhile): before each frame, give
+    // background work up to a bounded amount of real time per command to come back.
+    using Clock = std::chrono::steady_clock;
+    auto deadline = Clock::now() + kSettleBudget;
+    for (int i = 0; i < n; ++i) {
+        while (engine_.HasPendingWork() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine_.Step(kFrame);
+    }
+}
 
 void ScriptRunner::Tap(SceneObject& target) {
     auto& sim = Input::Simulator();
@@ -164,7 +176,7 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         return true;
     }
     if (v == "frames") return Frames(static_cast<int>(c.numbers[0])), true;
-    if (v == "seconds") return engine_.RunSeconds(c.numbers[0], kFrame), true;
+    if (v == "seconds") return Frames(static_cast<int>(std::lround(c.numbers[0] / kFrame))), true;
     if (v == "expect-scene") {
         std::string now = SceneManager::ActiveSceneName();
         if (now == c.args[0]) return true;

@@ -3,6 +3,7 @@
 // finger blocks the script too. The first unmet expectation (or an object that is not there)
 // ends the run with exit status 1 and a message naming the line, what was expected and found.
 #pragma once
+#include <chrono>
 #include <iosfwd>
 #include <string>
 
@@ -32,6 +33,8 @@ public:
     int Run(const ParsedScript& script, std::ostream& out, std::ostream& err);
 
     static constexpr double kFrame = 1.0 / 60.0;
+    // Real time a command may wait, in all, for background work (web requests) to come back.
+    static constexpr std::chrono::milliseconds kSettleBudget{3000};
 
 private:
     struct Failure {

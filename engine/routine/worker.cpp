@@ -1,5 +1,9 @@
 #include "engine/routine/worker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "engine/core/engine.h"
 
 namespace trephine {
@@ -12,6 +16,7 @@ WorkerPool::~WorkerPool() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
+        inFlight_ -= jobs_.size();
         jobs_.clear();
     }
     wake_.notify_all();
@@ -19,6 +24,7 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Enqueue(std::function<void()> job) {
+    ++inFlight_;
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
@@ -29,6 +35,9 @@ void WorkerPool::Enqueue(std::function<void()> job) {
 void WorkerPool::PostToMain(std::function<void()> work) { engine_.Post(std::move(work)); }
 
 void WorkerPool::Run() {
+    // Background work must never take a core from the frame loop: run it at a lower priority.
+    // (On Linux the niceness of one thread is set through its thread id.)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     while (true) {
         std::function<void()> job;
         {
@@ -39,6 +48,7 @@ void WorkerPool::Run() {
             jobs_.pop_front();
         }
         job();
+        --inFlight_;
     }
 }
 

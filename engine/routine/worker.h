@@ -2,6 +2,7 @@
 // its result is handed back through the engine's main-thread queue, so every continuation runs
 // in the frame loop.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +24,8 @@ public:
 
     void Enqueue(std::function<void()> job);
     void PostToMain(std::function<void()> work);
+    // Jobs queued or running whose results are not yet posted back.
+    std::size_t inFlight() const { return inFlight_.load(); }
 
 private:
     void Run();
@@ -31,6 +34,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::atomic<std::size_t> inFlight_{0};
     std::vector<std::thread> threads_;
 };
 
