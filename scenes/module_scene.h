@@ -65,9 +65,9 @@ std::vector<Hotspot> DefaultModuleHotspots();
 
 // The profile module scenes start from. The rig's camera sits on the pivot's local +z side, turned
 // to face the pivot, so the orbit camera's landscape start move (to local depth +1.3) lands inside
-// the zoom range: distances are negative (the zoom range is local z in [1, 6]) and the gains are
-// negated so that gestures feel as with a camera behind the pivot (drag right turns the model
-// right, pinching apart comes closer).
+// the zoom range: the distances are negative (the zoom range is local z in [1, 6]), and the signs
+// of the gains make the gestures feel as a user expects from the far side: a drag turns the model
+// the way the finger goes, pinching apart comes closer, two fingers carry the model along.
 CameraData DefaultModuleCameraData();
 
 struct ModuleSceneOptions {
