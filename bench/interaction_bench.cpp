@@ -16,6 +16,7 @@
 #include "engine/ui/selectable.h"
 #include "interaction/camera_controller.h"
 #include "interaction/input_receiver.h"
+#include "interaction/next_frame_button.h"
 #include "interaction/state_controller.h"
 
 using namespace trephine;
@@ -163,6 +164,33 @@ void BM_CameraHandlers(benchmark::State& state) {
     if (bench::AllocationCount() != 0) state.SkipWithError("a camera update allocated");
 }
 BENCHMARK(BM_CameraHandlers);
+
+// A drag with the floating next button following a hotspot through the turning camera: the
+// button moves every frame, so the canvas is laid out again every frame too. For information: the
+// allocations counted here are the UI pass's relayout of a moved widget (any moved widget costs
+// the same); the button's own projection allocates nothing (a hotspot on the pivot, which keeps
+// its screen point, counts zero).
+const Vector3 kHotspotAt{0.5f, 0.5f, 0};
+void BM_DragWithFollowingNextButton(benchmark::State& state) {
+    Rig rig;
+    SceneObject* hotspot = CreateObject("Hotspot");
+    hotspot->transform().SetPosition(kHotspotAt);
+    SceneObject* b = CreateObject("NextFrameButton", FindObject("Canvas"));
+    b->AddComponent<RectTransform>()->SetFixed({0.5f, 0.5f}, {0, 0}, {160, 80});
+    auto* next = b->AddComponent<NextFrameButton>();
+    next->currentCamera = rig.camera->MainCamera;
+    rig.engine->RunFrames(2);
+    next->target = hotspot;
+    Begin(rig, Gesture::Drag);
+    int k = 0;
+    bench::ResetAllocationCount();
+    bench::ArmAllocationCounter(true);
+    for (auto _ : state) Frame(rig, Gesture::Drag, k++);
+    bench::ArmAllocationCounter(false);
+    state.counters["allocationsPerFrame"] =
+        static_cast<double>(bench::AllocationCount()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DragWithFollowingNextButton);
 
 void BM_CameraReferenceWrites(benchmark::State& state) {
     Rig rig;
