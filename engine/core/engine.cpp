@@ -88,7 +88,7 @@ void Engine::RunSeconds(double seconds, double dt) {
 }
 
 int Engine::AddHook(Phase phase, std::function<void()> hook) {
-    hooks_.push_back({++nextHookId_, phase, std::move(hook)});
+    hooks_.push_back({++nextHookId_, phase, std::make_shared<std::function<void()>>(std::move(hook))});
     return nextHookId_;
 }
 
@@ -97,8 +97,11 @@ void Engine::RemoveHook(int id) {
 }
 
 void Engine::RunHooks(Phase phase) {
-    for (std::size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].phase == phase) hooks_[i].fn();
+    for (std::size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != phase) continue;
+        auto fn = hooks_[i].fn;  // a hook may add or remove hooks while it runs
+        (*fn)();
+    }
 }
 
 void Engine::RunStarts() {
@@ -107,43 +110,81 @@ void Engine::RunStarts() {
         Component* c = startQueue_[i];
         if (!c || c->started_ || !c->live_) continue;
         c->started_ = true;
+        if (c->updateSlot_ >= 0) updateList_[c->updateSlot_].started = true;
         c->Start();
     }
     startQueue_.clear();
 }
 
+// The passes of the frame loop. The base Component's Update, LateUpdate and OnImmediateGui mark
+// a component that does not override them; it is then never called for that pass again. Indexing
+// (not iterators): a call may enable components and grow the lists.
 void Engine::RunUpdates() {
     std::size_t n = updateList_.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noUpdate_) c->Update();
+        const LiveEntry& e = updateList_[i];
+        if (!e.component || !e.started || !e.update) continue;
+        Component* c = e.component;
+        c->Update();
+        if (updateList_[i].component == c && c->noUpdate_) updateList_[i].update = false;
     }
+}
+
+template <typename Call, typename Skipped>
+void Engine::RunSparsePass(SparsePass& pass, int Component::*slot, Call call, Skipped skipped) {
+    std::size_t n = pass.items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = pass.items[i];
+        if (!c || !c->started_) continue;
+        call(c);
+        if (pass.items[i] == c && skipped(c)) Leave(pass, slot, c);
+    }
+}
+
+void Engine::Join(SparsePass& pass, int Component::*slot, Component* c) {
+    c->*slot = static_cast<int>(pass.items.size());
+    pass.items.push_back(c);
+}
+
+void Engine::Leave(SparsePass& pass, int Component::*slot, Component* c) {
+    if (c->*slot < 0) return;
+    pass.items[c->*slot] = nullptr;
+    c->*slot = -1;
+    ++pass.holes;
+}
+
+void Engine::Compact(SparsePass& pass, int Component::*slot) {
+    if (pass.holes == 0) return;
+    std::size_t w = 0;
+    for (Component* c : pass.items) {
+        if (!c) continue;
+        c->*slot = static_cast<int>(w);
+        pass.items[w++] = c;
+    }
+    pass.items.resize(w);
+    pass.holes = 0;
 }
 
 void Engine::RunLateUpdates() {
-    std::size_t n = updateList_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noLateUpdate_) c->LateUpdate();
-    }
+    RunSparsePass(lateUpdates_, &Component::lateSlot_, [](Component* c) { c->LateUpdate(); },
+                  [](Component* c) { return c->noLateUpdate_; });
 }
 
 void Engine::RunImmediateGui() {
-    std::size_t n = updateList_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = updateList_[i];
-        if (c && c->started_ && !c->noImmediateGui_) c->OnImmediateGui();
-    }
+    RunSparsePass(immediateGuis_, &Component::guiSlot_, [](Component* c) { c->OnImmediateGui(); },
+                  [](Component* c) { return c->noImmediateGui_; });
 }
 
 void Engine::CompactUpdateList() {
+    Compact(lateUpdates_, &Component::lateSlot_);
+    Compact(immediateGuis_, &Component::guiSlot_);
     if (updateHoles_ == 0) return;
     std::size_t w = 0;
     for (std::size_t r = 0; r < updateList_.size(); ++r) {
-        Component* c = updateList_[r];
-        if (!c) continue;
-        c->updateSlot_ = static_cast<int>(w);
-        updateList_[w++] = c;
+        LiveEntry e = updateList_[r];
+        if (!e.component) continue;
+        e.component->updateSlot_ = static_cast<int>(w);
+        updateList_[w++] = e;
     }
     updateList_.resize(w);
     updateHoles_ = 0;
@@ -180,7 +221,9 @@ void Engine::Enable(Component* c) {
     if (c->live_) return;
     c->live_ = true;
     c->updateSlot_ = static_cast<int>(updateList_.size());
-    updateList_.push_back(c);
+    updateList_.push_back({c, c->started_, !c->noUpdate_});
+    if (!c->noLateUpdate_) Join(lateUpdates_, &Component::lateSlot_, c);
+    if (!c->noImmediateGui_) Join(immediateGuis_, &Component::guiSlot_, c);
     if (!c->started_) startQueue_.push_back(c);
     c->OnEnable();
 }
@@ -189,8 +232,10 @@ void Engine::Disable(Component* c) {
     if (!c->live_) return;
     c->live_ = false;
     if (c->updateSlot_ >= 0) {
-        updateList_[c->updateSlot_] = nullptr;
+        updateList_[c->updateSlot_].component = nullptr;
         c->updateSlot_ = -1;
+        Leave(lateUpdates_, &Component::lateSlot_, c);
+        Leave(immediateGuis_, &Component::guiSlot_, c);
         ++updateHoles_;
     }
     routines_->StopOwnedBy(c);

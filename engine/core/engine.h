@@ -112,6 +112,25 @@ public:
     std::size_t liveComponentCount() const { return updateList_.size() - updateHoles_; }
 
 private:
+    // Live components in enabling order, with what the frame loop calls on them kept beside the
+    // pointer: the passes that nobody overrides then walk this compact array and never touch the
+    // components themselves.
+    struct LiveEntry {
+        Component* component;
+        bool started = false, update = true;
+    };
+    // The live components that may still override LateUpdate or OnImmediateGui: most do not, and
+    // once a component is found not to it leaves the list, so those passes walk only the few that do.
+    struct SparsePass {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+    template <typename Call, typename Skipped>
+    void RunSparsePass(SparsePass& pass, int Component::*slot, Call call, Skipped skipped);
+    static void Join(SparsePass& pass, int Component::*slot, Component* c);
+    static void Leave(SparsePass& pass, int Component::*slot, Component* c);
+    static void Compact(SparsePass& pass, int Component::*slot);
+    SparsePass lateUpdates_, immediateGuis_;
     void Wake(Component* c);
     void Enable(Component* c);
     void Disable(Component* c);
@@ -134,7 +153,7 @@ private:
     Scene persistent_{"DontDestroyOnLoad"};
     Scene* building_ = nullptr;
 
-    std::vector<Component*> updateList_;
+    std::vector<LiveEntry> updateList_;
     std::size_t updateHoles_ = 0;
     std::vector<Component*> startQueue_;
     std::vector<Component*> pendingWake_;
@@ -155,7 +174,7 @@ private:
     struct Hook {
         int id;
         Phase phase;
-        std::function<void()> fn;
+        std::shared_ptr<std::function<void()>> fn;  // shared: a running hook survives AddHook
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 0;

@@ -176,6 +176,7 @@ private:
     bool destroyPending_ = false;
     bool noUpdate_ = false, noLateUpdate_ = false, noImmediateGui_ = false;
     int updateSlot_ = -1;        // index in the engine's update list while live
+    int lateSlot_ = -1, guiSlot_ = -1;  // indices in its sparse passes while listed
 };
 
 class SceneObject {

@@ -70,7 +70,7 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
 void EventSystem::Process() {
     // A touch pointer answers for the frame it ended in, then goes.
     std::erase_if(pointers_, [](const PointerEventData& p) { return p.endedThisFrame; });
-    auto& in = InputSystem::Current();
+    auto& in = InputSystem::Of(ui_.engine());
     if (!in.touches.empty()) {
         for (const Touch& t : in.touches) {
             PointerEventData& p = Pointer(t.fingerId);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
 namespace trephine {
@@ -30,6 +31,19 @@ Rect Graphic::screenClipRect() const {
 float Graphic::inheritedAlpha() const {
     auto* rt = rectTransform();
     return color_.a * (rt ? rt->inheritedAlpha() : 1.0f);
+}
+
+Color Graphic::drawColor() const {
+    Color c = color_;
+    for (const auto& comp : object().components())
+        if (auto* s = dynamic_cast<Selectable*>(comp.get()); s && s->targetGraphic == this) {
+            Color t = s->stateColor();
+            c = {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a};
+            break;
+        }
+    auto* rt = rectTransform();
+    c.a *= rt ? rt->inheritedAlpha() : 1.0f;
+    return c;
 }
 
 void Graphic::OnEnable() {

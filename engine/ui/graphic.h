@@ -28,6 +28,9 @@ class Graphic : public UiElement {
     Rect screenClipRect() const;  // the visible part allowed by masks above it
     // The colour's alpha times every CanvasGroup alpha above it: what the renderer multiplies by.
     float inheritedAlpha() const;
+    // What the renderer draws with: the colour, tinted by the state of a Selectable on the same
+    // object that targets it (pressed, disabled ...), alpha times the inherited alpha.
+    Color drawColor() const;
 
     void OnEnable() override;
     void OnDisable() override;

@@ -2,6 +2,9 @@
 #include "engine/ui/scroll_rect.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
 
 #include "engine/ui/ui_system.h"
 
@@ -50,13 +53,16 @@ void ScrollRect::SetNormalizedPosition(Vector2 v) {
     SetNormalizedOnAxis(1, v.y);
 }
 
-Vector2 ScrollRect::ClampDelta(Vector2 d) const {
+Vector2 ScrollRect::ClampDelta(Vector2 d, bool* stoppedX, bool* stoppedY) const {
+    if (stoppedX) *stoppedX = !horizontal;
+    if (stoppedY) *stoppedY = !vertical;
     if (!horizontal) d.x = 0;
     if (!vertical) d.y = 0;
     if (movementType == MovementType::Unrestricted) return d;
     RectTransform* v = View();
     Rect c = content->canvasRect(), w = v->canvasRect();
-    auto clampAxis = [](float delta, float cMin, float cSize, float vMin, float vSize) {
+    auto clampAxis = [](float delta, float cMin, float cSize, float vMin, float vSize,
+                        bool* stopped) {
         // Content larger than the view: keep it covering the view. Smaller: keep it inside.
         float lo, hi;  // allowed range of the content's new min
         if (cSize >= vSize) {
@@ -66,11 +72,12 @@ Vector2 ScrollRect::ClampDelta(Vector2 d) const {
             lo = vMin;
             hi = vMin + vSize - cSize;
         }
-        float target = Mathf::Clamp(cMin + delta, std::min(lo, hi), std::max(lo, hi));
-        return target - cMin;
+        float wanted = cMin + delta, low = std::min(lo, hi), high = std::max(lo, hi);
+        if (stopped && (wanted < low || wanted > high)) *stopped = true;
+        return Mathf::Clamp(wanted, low, high) - cMin;
     };
-    d.x = clampAxis(d.x, c.x, c.width, w.x, w.width);
-    d.y = clampAxis(d.y, c.y, c.height, w.y, w.height);
+    if (horizontal) d.x = clampAxis(d.x, c.x, c.width, w.x, w.width, stoppedX);
+    if (vertical) d.y = clampAxis(d.y, c.y, c.height, w.y, w.height, stoppedY);
     return d;
 }
 
@@ -90,10 +97,9 @@ void ScrollRect::OnBeginDrag(PointerEventData& e) {
     // From the press, not from where the drag threshold was crossed, so the content stays under
     // the finger.
     dragStartPointer_ = e.pressPosition;
-    dragStartContent_ = [&] {
-        Rect r = content->canvasRect();
-        return Vector2{r.x, r.y};
-    }();
+    dragStartContent_ = ContentMin();
+    lastContentMin_ = dragStartContent_;
+    velocity_ = {};
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
@@ -110,6 +116,36 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 
 void ScrollRect::OnEndDrag(PointerEventData&) {
     dragging_ = false;
+}
+
+Vector2 ScrollRect::ContentMin() const {
+    Rect r = content->canvasRect();
+    return {r.x, r.y};
+}
+
+void ScrollRect::LateUpdate() {
+    if (!content || !View()) return;
+    float dt = Time::unscaledDeltaTime();
+    if (dt <= 0) return;
+    if (dragging_) {
+        // The speed the finger gives the content, smoothed over a few frames.
+        Vector2 now = ContentMin();
+        Vector2 v = (now - lastContentMin_) / dt;
+        velocity_ = Vector2::Lerp(velocity_, v, dt * 10);
+        lastContentMin_ = now;
+        return;
+    }
+    if (!inertia || velocity_.sqrMagnitude() < 1.0f) {
+        velocity_ = {};
+        return;
+    }
+    bool stoppedX = false, stoppedY = false;
+    Vector2 moved = ClampDelta(velocity_ * dt, &stoppedX, &stoppedY);
+    // Stopped by an edge: that axis loses its speed.
+    if (stoppedX) velocity_.x = 0;
+    if (stoppedY) velocity_.y = 0;
+    MoveContent(moved);
+    velocity_ *= std::pow(decelerationRate, dt);
 }
 
 void ScrollRect::OnScroll(PointerEventData& e) {

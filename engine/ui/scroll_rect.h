@@ -25,6 +25,9 @@ class ScrollRect : public UiElement,
     bool horizontal = true;
     bool vertical = true;
     MovementType movementType = MovementType::Clamped;
+    // After a drag the content keeps its speed, slowing to this fraction of it per second.
+    bool inertia = true;
+    float decelerationRate = 0.135f;
     float scrollSensitivity = 1;  // a wheel notch moves the content 20 canvas units times this
     RectTransform* viewport = nullptr;  // null: this object's rect
     Event<Vector2> onValueChanged;      // the normalised position after each move
@@ -40,8 +43,12 @@ class ScrollRect : public UiElement,
     // The screen area the content may draw in (the viewport's rect cut by masks above it).
     Rect clipRect() const;
     bool dragging() const { return dragging_; }
+    Vector2 velocity() const { return velocity_; }  // canvas units per second
+    void StopMovement() { velocity_ = {}; }
 
-    void OnInitializePotentialDrag(PointerEventData&) override {}
+    void LateUpdate() override;
+
+    void OnInitializePotentialDrag(PointerEventData&) override { StopMovement(); }
     void OnBeginDrag(PointerEventData& e) override;
     void OnDrag(PointerEventData& e) override;
     void OnEndDrag(PointerEventData& e) override;
@@ -53,10 +60,14 @@ class ScrollRect : public UiElement,
     void SetNormalizedOnAxis(int axis, float v);
     // Moves the content by a canvas-space offset, clamped as the movement type says.
     void MoveContent(Vector2 canvasDelta);
-    Vector2 ClampDelta(Vector2 canvasDelta) const;
+    Vector2 ClampDelta(Vector2 canvasDelta, bool* stoppedX = nullptr,
+                       bool* stoppedY = nullptr) const;
+
+    Vector2 ContentMin() const;
 
     bool dragging_ = false;
     Vector2 dragStartPointer_{}, dragStartContent_{};
+    Vector2 velocity_{}, lastContentMin_{};
 };
 
 }  // namespace trephine

@@ -30,6 +30,7 @@ class UiSystem : public EngineSubsystem {
     // Brings layout, draw order and hit list up to date (cheap when nothing changed).
     void EnsureLayout();
     EventSystem& eventSystem() { return events_; }
+    Engine& engine() { return engine_; }
 
     // Root canvases, back to front (by sorting order, then creation).
     const std::vector<Canvas*>& canvases();

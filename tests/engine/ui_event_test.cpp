@@ -63,9 +63,15 @@ TEST_F(Clicks, NonInteractableButtonsDoNotClickButStillCoverWhatIsBelow) {
     Click(a);
     EXPECT_EQ(*na, 0);
     EXPECT_TRUE(events().IsPointerOverGameObject());
+    // Drawn with the disabled tint while a group forbids interaction, plain again after.
+    auto* img = a->GetComponent<Image>();
+    EXPECT_EQ(img->drawColor(), a->colors.disabledColor);
     group->SetInteractable(true);
     Click(a);
     EXPECT_EQ(*na, 1);
+    EXPECT_EQ(img->drawColor(), a->colors.highlightedColor);  // the mouse still hovers it
+    group->SetAlpha(0.5f);
+    EXPECT_FLOAT_EQ(img->drawColor().a, 0.5f);
 }
 
 TEST_F(Clicks, TheTopmostReachableWidgetTakesThePointer) {
@@ -162,6 +168,26 @@ TEST_F(Clicks, ADragThatBeganOnAButtonNeitherClicksNorCountsAsOverTheUiOnceOff) 
     EXPECT_FALSE(b->isPointerDown());
 }
 
+TEST_F(Clicks, EachFingerHasItsOwnOverUiAnswer) {
+    auto* b = Widget<Button>("B", {0, 0, 300, 300});
+    int* nb = Counter(b);
+    sim().BeginTouch(0, {900, 500});  // on the 3D view
+    sim().BeginTouch(1, Center(b));   // on the button
+    Frames(1);
+    EXPECT_FALSE(events().IsPointerOverGameObject(0));
+    EXPECT_TRUE(events().IsPointerOverGameObject(1));
+    EXPECT_FALSE(
+        events()
+            .IsPointerOverGameObject());  // the mouse pointer is not routed while fingers are down
+    sim().EndTouch(1);
+    Frames(1);
+    EXPECT_EQ(*nb, 1);
+    sim().EndTouch(0);
+    Frames(2);
+    EXPECT_EQ(events().GetPointer(0), nullptr);
+    EXPECT_EQ(events().GetPointer(1), nullptr);
+}
+
 TEST_F(Clicks, TheMouseIsOverTheUiWhileItHoversAWidget) {
     auto* b = Widget<Button>("B", {0, 0, 300, 300});
     sim().MoveMouse(Center(b));
@@ -180,6 +206,7 @@ TEST_F(Clicks, DraggingAButtonInAScrollViewScrollsInsteadOfClicking) {
     view->AddComponent<Image>();
     auto* scroll = view->AddComponent<ScrollRect>();
     scroll->horizontal = false;
+    scroll->inertia = false;
     auto* content = CreateObject("Content", view);
     auto* crt = content->AddComponent<RectTransform>();
     crt->SetFixed({0, 1}, {0, 0}, {400, 1000}, {0, 1});
@@ -221,6 +248,33 @@ TEST_F(Clicks, DraggingAButtonInAScrollViewScrollsInsteadOfClicking) {
     Click(hidden);
     EXPECT_EQ(*nh, 1);
     EXPECT_FALSE(UiRect::Empty(scroll->clipRect()));
+}
+
+TEST_F(Clicks, AFlungScrollViewCoastsToAStop) {
+    auto* view = Box("View", nullptr, {100, 100, 400, 400});
+    view->AddComponent<Image>();
+    auto* scroll = view->AddComponent<ScrollRect>();
+    auto* content = CreateObject("Content", view);
+    auto* crt = content->AddComponent<RectTransform>();
+    crt->SetFixed({0, 1}, {0, 0}, {400, 4000}, {0, 1});
+    scroll->content = crt;
+    float f = canvas->scaleFactor();
+    Vector2 start = Center(scroll);
+    Swipe(0, start, start + Vector2{0, 300 * f}, 3);  // 100 units a frame
+    float released = crt->canvasRect().yMax();        // the frame of the release coasts already
+    EXPECT_GE(released, 800 - 0.05f);
+    EXPECT_GT(scroll->velocity().y, 1000);
+    EXPECT_EQ(scroll->velocity().x, 0);
+    Seconds(5);
+    float rest = crt->canvasRect().yMax();
+    EXPECT_GT(rest, released + 500) << "the content coasts on after the finger lifts";
+    EXPECT_EQ(scroll->velocity(), Vector2(0, 0));
+    Frames(10);
+    EXPECT_EQ(crt->canvasRect().yMax(), rest);
+    // A press stops a coasting view; a fling past the end stops at the end.
+    Swipe(0, start, start + Vector2{0, 1500 * f}, 2);
+    Seconds(5);
+    EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-3f);
 }
 
 }  // namespace

@@ -347,6 +347,47 @@ TEST_F(Fields, EditingEndsOnEnterOnFocusLossAndOnEscape) {
     EXPECT_FALSE(field->isFocused());
 }
 
+TEST_F(Fields, PressingAnotherFieldMovesTheFocus) {
+    auto* second = Widget<InputField>("Second", {100, 300, 800, 100});
+    auto* secondEnded = Record<std::string>(second->onEndEdit);
+    Click(field);
+    sim().TypeText("first");
+    Frames(1);
+    Click(second);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_TRUE(second->isFocused());
+    EXPECT_EQ(*ended, std::vector<std::string>{"first"});
+    EXPECT_EQ(events().currentSelectedGameObject(), &second->object());
+    sim().TypeText("second");
+    Frames(1);
+    EXPECT_EQ(field->text(), "first");
+    EXPECT_EQ(second->text(), "second");
+    // Pressing empty screen ends the edit as well.
+    Click(Vector2{1270, 710});
+    EXPECT_FALSE(second->isFocused());
+    EXPECT_EQ(*secondEnded, std::vector<std::string>{"second"});
+    EXPECT_EQ(events().currentSelectedGameObject(), nullptr);
+}
+
+TEST_F(Widgets, EventTriggerReportsPressReleaseAndClick) {
+    auto* o = Box("Area", nullptr, {0, 0, 300, 300});
+    o->AddComponent<Image>();
+    auto* trigger = o->AddComponent<EventTrigger>();
+    std::vector<std::string> seen;
+    subs +=
+        trigger->pointerDown.Subscribe([&](const PointerEventData&) { seen.push_back("down"); });
+    subs += trigger->pointerUp.Subscribe([&](const PointerEventData&) { seen.push_back("up"); });
+    subs +=
+        trigger->pointerClick.Subscribe([&](const PointerEventData&) { seen.push_back("click"); });
+    subs += trigger->beginDrag.Subscribe([&](const PointerEventData&) { seen.push_back("begin"); });
+    subs += trigger->endDrag.Subscribe([&](const PointerEventData&) { seen.push_back("end"); });
+    Click(trigger);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "click"}));
+    seen.clear();
+    Swipe(0, {20, 20}, {150, 20});
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "begin", "up", "click", "end"}));
+}
+
 TEST_F(Widgets, DropdownOpensChoosesAndCloses) {
     auto* dd = Widget<Dropdown>("Menu", {100, 800, 400, 80});
     auto* caption = Box("Label", &dd->object(), {0, 0, 400, 80});
