@@ -15,7 +15,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/immediate_gui.h"
 #include "engine/ui/input_field.h"
-#include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 
 namespace trephine::desktop {
@@ -124,18 +123,6 @@ const InputField* FieldOf(const Text& text) {
         if (o != &text.object()) break;
     }
     return nullptr;
-}
-
-// The state tint a widget gives its target graphic (white when none).
-Color TintOf(const Graphic& g) {
-    for (const auto& c : g.object().components())
-        if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && s->targetGraphic == &g)
-            return s->stateColor();
-    return Color::white();
-}
-
-Color Multiply(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
 }
 
 bool Overlaps(const Rect& a, const Rect& b) {
@@ -365,8 +352,7 @@ void UiRenderer::Draw(QuadBatch& batch, int screenWidth, int screenHeight, doubl
 }
 
 void UiRenderer::DrawGraphic(QuadBatch& batch, const Graphic& g, double time) {
-    Color color = Multiply(g.color(), TintOf(g));
-    color.a = g.inheritedAlpha() * TintOf(g).a;
+    const Color color = g.drawColor();
     if (color.a <= 0.002f) return;
     const Rect rect = g.screenRect();
     if (UiRect::Empty(rect)) return;

@@ -66,8 +66,7 @@ class UiRender : public trephine::testing::EngineTest {
     }
     Image* Box(SceneObject* parent, const char* name, Rect r, Color c) {
         auto* o = CreateObject(name, parent);
-        o->AddComponent<RectTransform>()->SetFixed({0, 0}, {r.x, r.y}, {r.width, r.height},
-                                                   {0, 0});
+        o->AddComponent<RectTransform>()->SetFixed({0, 0}, {r.x, r.y}, {r.width, r.height}, {0, 0});
         auto* image = o->AddComponent<Image>();
         image->SetColor(c);
         return image;
