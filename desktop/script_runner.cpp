@@ -146,9 +146,11 @@ class TouchEmulation {
 
 }  // namespace
 
-void ConnectDesktopInput(desktop::Runtime& runtime) {
+void ConnectDesktopInput(desktop::Runtime& runtime) { runtime.SetInputHandler(MakeDesktopInputHandler()); }
+
+std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
     auto emulation = std::make_shared<TouchEmulation>();
-    runtime.SetInputHandler([emulation](const desktop::InputEvent& e) {
+    return [emulation](const desktop::InputEvent& e) {
         using T = desktop::InputEvent::Type;
         using Mode = TouchEmulation::Mode;
         auto& sim = Input::Simulator();
@@ -188,7 +190,7 @@ void ConnectDesktopInput(desktop::Runtime& runtime) {
             case T::TouchMove: sim.MoveTouch(static_cast<int>(e.finger), e.position); break;
             case T::TouchUp: sim.EndTouch(static_cast<int>(e.finger)); break;
         }
-    });
+    };
 }
 
 void ScriptRunner::Frames(int n) {

@@ -10,7 +10,9 @@
 #include <stb/stb_image_write.h>
 
 #include "desktop/runtime.h"
+#include "desktop/script_runner.h"
 #include "desktop/ui_renderer.h"
+#include "engine/input/input.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_system.h"
@@ -225,6 +227,55 @@ TEST_F(UiRender, FocusedInputFieldShowsABlinkingCaretAndMaskedText) {
     int b = darkPixels();
     EXPECT_NE(a, b) << "the caret blinks";
     EXPECT_GT(std::min(a, b), 50) << "the masked text is drawn";
+}
+
+// Desktop events into the engine's input, the mouse's two-finger emulation included (no GL).
+class DesktopInput : public trephine::testing::EngineTest {
+  protected:
+    void Send(desktop::InputEvent::Type type, Vector2 at, int modifiers = 0) {
+        desktop::InputEvent e;
+        e.type = type;
+        e.position = at;
+        e.modifiers = modifiers;
+        handler(e);
+        Frames(1);
+    }
+    float Distance() const {
+        return (Input::GetTouch(0).position - Input::GetTouch(1).position).magnitude();
+    }
+    std::function<void(const desktop::InputEvent&)> handler = MakeDesktopInputHandler();
+};
+
+TEST_F(DesktopInput, CtrlDragPinchesAndShiftDragPansWithTwoFingers) {
+    using T = desktop::InputEvent::Type;
+    // Ctrl + drag: the fingers spread as the pointer moves away from the press.
+    Send(T::MouseDown, {600, 300}, desktop::InputEvent::kCtrl);
+    ASSERT_EQ(Input::touchCount(), 2);
+    float start = Distance();
+    Send(T::MouseMove, {650, 300});
+    EXPECT_NEAR(Distance(), start + 100, 0.5f);
+    Vector2 middle = (Input::GetTouch(0).position + Input::GetTouch(1).position) * 0.5f;
+    EXPECT_NEAR(middle.x, 500, 0.5f) << "mirrored about a fixed point";
+    Send(T::MouseUp, {650, 300});
+    Frames(1);
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    // Shift + drag: both fingers move together, their distance kept.
+    Send(T::MouseDown, {600, 300}, desktop::InputEvent::kShift);
+    ASSERT_EQ(Input::touchCount(), 2);
+    start = Distance();
+    Send(T::MouseMove, {600, 380});
+    EXPECT_NEAR(Distance(), start, 0.5f);
+    EXPECT_NEAR(Input::GetTouch(1).position.y, 380, 0.5f);
+    Send(T::MouseUp, {600, 380});
+    Frames(1);
+    EXPECT_EQ(Input::touchCount(), 0);
+
+    // Without a modifier the mouse is the mouse.
+    Send(T::MouseDown, {10, 10});
+    EXPECT_TRUE(Input::GetMouseButton(0));
+    EXPECT_EQ(Input::touchCount(), 0);
+    Send(T::MouseUp, {10, 10});
 }
 
 }  // namespace
