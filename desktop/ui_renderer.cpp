@@ -27,6 +27,8 @@ constexpr std::uint32_t kLastMeasured = 0x2200;
 constexpr double kBlinkPeriod = 1.0;
 // Cached layouts of texts not drawn for this many frames are dropped.
 constexpr std::uint64_t kCacheFrames = 120;
+// Horizontal shift per pixel of height for italics (about 12 degrees).
+constexpr float kItalicSlant = 0.21f;
 // Line height per pixel of font size, at least.
 constexpr float kMinLineHeight = 1.17f;
 
@@ -125,6 +127,19 @@ const InputField* FieldOf(const Text& text) {
     return nullptr;
 }
 
+TextLayout::Options OptionsFor(const Text& text, float maxWidth) {
+    using Style = Text::FontStyle;
+    TextLayout::Options o;
+    o.richText = text.supportRichText && !FieldOf(text);  // what a person types is never markup
+    o.bold = text.fontStyle == Style::Bold || text.fontStyle == Style::BoldAndItalic;
+    o.italic = text.fontStyle == Style::Italic || text.fontStyle == Style::BoldAndItalic;
+    o.fontSize = static_cast<float>(text.fontSize());
+    o.lineSpacing = text.lineSpacing;
+    o.maxWidth = maxWidth;
+    o.alignment = text.alignment;
+    return o;
+}
+
 bool Overlaps(const Rect& a, const Rect& b) {
     return a.xMin() < b.xMax() && b.xMin() < a.xMax() && a.yMin() < b.yMax() && b.yMin() < a.yMax();
 }
@@ -168,7 +183,7 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
     std::vector<Line> lines;
     std::vector<std::optional<Color>> colors;
     std::vector<float> sizes;
-    int boldDepth = o.bold ? 1 : 0;
+    int boldDepth = o.bold ? 1 : 0, italicDepth = o.italic ? 1 : 0;
     float x = 0;
     std::size_t lineStart = 0, breakAt = std::string_view::npos;
 
@@ -193,7 +208,8 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
                         boldDepth += tag->closing ? (boldDepth > 0 ? -1 : 0) : 1;
                         break;
                     case Tag::Kind::Italic:
-                        break;  // one upright face: italics read as regular
+                        italicDepth += tag->closing ? (italicDepth > 0 ? -1 : 0) : 1;
+                        break;
                     case Tag::Kind::Color:
                         if (tag->closing) {
                             if (!colors.empty()) colors.pop_back();
@@ -241,6 +257,7 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
         Glyph g{};
         g.codePoint = cp;
         g.bold = bold;
+        g.italic = italicDepth > 0;
         g.hasColor = !colors.empty() && colors.back().has_value();
         if (g.hasColor) g.color = *colors.back();
         g.size = size;
@@ -288,14 +305,7 @@ Vector2 MeasureText(const Text& text, float maxWidth, const FontMetrics& regular
                     const FontMetrics& bold) {
     if (text.text().empty()) return {0, 0};
     TextLayout layout;
-    TextLayout::Options o;
-    o.richText = text.supportRichText && !FieldOf(text);
-    o.bold =
-        text.fontStyle == Text::FontStyle::Bold || text.fontStyle == Text::FontStyle::BoldAndItalic;
-    o.fontSize = static_cast<float>(text.fontSize());
-    o.lineSpacing = text.lineSpacing;
-    o.maxWidth = maxWidth;
-    layout.Build(text.text(), o, regular, bold);
+    layout.Build(text.text(), OptionsFor(text, maxWidth), regular, bold);
     // Rounded up, so a rect sized to the text never wraps it again for a rounding error.
     return {std::ceil(layout.width), std::ceil(layout.height)};
 }
@@ -309,9 +319,10 @@ const TextLayout& UiRenderer::LayoutFor(const void* key, const std::string& text
     CachedText& c = cache_[key];
     c.seen = frame_;
     const bool same = c.text == text && c.options.richText == o.richText &&
-                      c.options.bold == o.bold && c.options.fontSize == o.fontSize &&
-                      c.options.lineSpacing == o.lineSpacing && c.options.maxWidth == o.maxWidth &&
-                      c.options.alignment == o.alignment && c.built;
+                      c.options.bold == o.bold && c.options.italic == o.italic &&
+                      c.options.fontSize == o.fontSize && c.options.lineSpacing == o.lineSpacing &&
+                      c.options.maxWidth == o.maxWidth && c.options.alignment == o.alignment &&
+                      c.built;
     if (same) return c.layout;
     c.text = text;
     c.options = o;
@@ -413,15 +424,7 @@ void UiRenderer::DrawText(QuadBatch& batch, const Text& text, const Rect& rect, 
     float scale = local.height > 0  ? rect.height / local.height
                   : local.width > 0 ? rect.width / local.width
                                     : 1.0f;
-    TextLayout::Options o;
-    o.richText = text.supportRichText && !field;  // what a person types is never markup
-    o.bold =
-        text.fontStyle == Text::FontStyle::Bold || text.fontStyle == Text::FontStyle::BoldAndItalic;
-    o.fontSize = static_cast<float>(text.fontSize());
-    o.lineSpacing = text.lineSpacing;
-    o.maxWidth = local.width;
-    o.alignment = text.alignment;
-    const TextLayout& layout = LayoutFor(&text, text.text(), o);
+    const TextLayout& layout = LayoutFor(&text, text.text(), OptionsFor(text, local.width));
     DrawLayout(batch, layout, rect, scale, local.height, text.alignment, color);
     if (!caret) return;
     const float top =
@@ -448,9 +451,14 @@ void UiRenderer::DrawLayout(QuadBatch& batch, const TextLayout& layout, const Re
         const float pen = left + gl.x * scale;
         Color c =
             gl.hasColor ? Color{gl.color.r, gl.color.g, gl.color.b, gl.color.a * color.a} : color;
-        batch.DrawTexturedRect(
-            {pen + g->x0 * s, baseline + g->y0 * s, (g->x1 - g->x0) * s, (g->y1 - g->y0) * s},
-            font.texture(), c, Rect{g->u0, g->v1, g->u1 - g->u0, g->v0 - g->v1});
+        const Rect quad{pen + g->x0 * s, baseline + g->y0 * s, (g->x1 - g->x0) * s,
+                        (g->y1 - g->y0) * s};
+        const Rect uv{g->u0, g->v1, g->u1 - g->u0, g->v0 - g->v1};
+        // No oblique face is baked: italics are the upright glyphs slanted.
+        if (gl.italic)
+            batch.DrawSlantedRect(quad, font.texture(), c, uv, baseline, kItalicSlant);
+        else
+            batch.DrawTexturedRect(quad, font.texture(), c, uv);
     }
 }
 

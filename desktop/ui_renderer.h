@@ -4,8 +4,8 @@
 //
 // Index
 //   FontMetrics    advances and vertical metrics of the UI faces, CPU only (layout, measuring)
-//   TextLayout     rich text laid out in a rect: <b>, <i>, <color=#RRGGBB[AA]>, <size=n>, wrap,
-//                  line breaks, the nine alignments
+//   TextLayout     rich text laid out in a rect: <b>, <i> (slanted), <color=#RRGGBB[AA]>, <size=n>,
+//                  word wrap, line breaks, the nine alignments
 //   UiRenderer     the drawing; Measure is what the engine's layout asks for text sizes
 //   InstallUiRenderer  the runtime's overlay and the engine's text measurer in one call
 #pragma once
@@ -47,6 +47,7 @@ struct TextLayout {
     struct Glyph {
         std::uint32_t codePoint;
         bool bold;
+        bool italic;
         bool hasColor;  // false: the Text's own colour
         Color color;
         float size;
@@ -61,6 +62,7 @@ struct TextLayout {
     struct Options {
         bool richText = true;
         bool bold = false;
+        bool italic = false;
         float fontSize = 14;
         float lineSpacing = 1;
         float maxWidth = 0;  // 0: no wrapping

@@ -9,11 +9,13 @@
 
 #include <stb/stb_image_write.h>
 
+#include "app/fps_display.h"
 #include "desktop/runtime.h"
 #include "desktop/script_runner.h"
 #include "desktop/ui_renderer.h"
 #include "engine/input/input.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/ui_system.h"
 #include "scenes/ui_builder.h"
@@ -227,6 +229,38 @@ TEST_F(UiRender, FocusedInputFieldShowsABlinkingCaretAndMaskedText) {
     int b = darkPixels();
     EXPECT_NE(a, b) << "the caret blinks";
     EXPECT_GT(std::min(a, b), 50) << "the masked text is drawn";
+}
+
+TEST_F(UiRender, DropDownShowsItsCaptionAndTheOpenList) {
+    Image* face = Box(canvas, "Dropdown_Country", {700, 700, 500, 80}, Color::white());
+    auto* dropdown = face->object().AddComponent<Dropdown>();
+    dropdown->targetGraphic = face;
+    Text* caption = MakeText(&face->object(), "Label", "", {0.5f, 0.5f}, {0, 0}, {460, 80}, 36,
+                             TextAnchor::MiddleLeft, palette::TextDark);
+    dropdown->captionText = caption;
+    dropdown->AddOptions({"Austria", "Belgium", "Croatia"});
+    auto dark = [](Pixel p) { return p.brightness() < 100; };
+    Draw();
+    Rect r = face->screenRect();
+    EXPECT_GT(Count(r, dark).first, 100) << "the caption";
+    dropdown->Show();
+    ASSERT_TRUE(dropdown->IsExpanded());
+    Draw();
+    Rect list = dropdown->listObject()->GetComponent<RectTransform>()->screenRect();
+    EXPECT_NEAR(list.yMax(), r.y, 1) << "the list opens below";
+    auto [inside, outside] = Count(list, dark);
+    EXPECT_GT(inside, 300) << "three option labels";
+    ExpectColor(At(list.xMax() - 5, list.y + 5), {255, 255, 255}, "the list's face");
+}
+
+TEST_F(UiRender, ImmediateLabelsDrawOnTopFromTheTopLeft) {
+    Box(canvas, "Background", {0, 0, 1920, 1080}, {0, 0, 0.5f, 1});
+    CreateObject("FPS")->AddComponent<FPSDisplay>();
+    Draw();
+    const float size = kHeight * 2 / 100;
+    auto [inside, outside] = Count({0, kHeight - size - 2, kWidth / 2.0f, size + 2}, Bright);
+    EXPECT_GT(inside, 30) << "the frame-time label over the canvas, top-left";
+    EXPECT_EQ(outside, 0);
 }
 
 // Desktop events into the engine's input, the mouse's two-finger emulation included (no GL).
