@@ -140,21 +140,21 @@ int RunApp(const Options& o) {
     if (!engine.LoadSceneNow(first)) return 1;
 
     int result = 0;
-    if (o.benchmarkFrames > 0) {
+    const bool benchmark = o.benchmarkFrames > 0;
+    if (!o.script.empty()) {
+        ScriptRunner runner(engine, rt.isOpen() ? &rt : nullptr);
+        result = runner.Run(script, std::cout, std::cerr);
+        if (result != 0) return result;
+    } else if (o.headless || benchmark) {
+        int frames = o.frames >= 0 ? o.frames : benchmark ? 0 : kDefaultHeadlessFrames;
+        engine.RunFrames(frames, 1.0 / 60.0);
+    }
+    if (benchmark) {
         if (!ui) {
             std::cerr << "benchmark: no renderer\n";
             return 1;
         }
-        if (o.frames > 0) engine.RunFrames(o.frames, 1.0 / 60.0);
-        return RunBenchmark(engine, rt, *ui, o.benchmarkFrames);
-    }
-    if (!o.script.empty()) {
-        ScriptRunner runner(engine, rt.isOpen() ? &rt : nullptr);
-        result = runner.Run(script, std::cout, std::cerr);
-        if (result != 0 || o.headless) return result;
-    } else if (o.headless) {
-        int frames = o.frames < 0 ? kDefaultHeadlessFrames : o.frames;
-        engine.RunFrames(frames, 1.0 / 60.0);
+        RunBenchmark(engine, rt, *ui, o.benchmarkFrames);
     }
     if (!o.screenshot.empty()) {
         if (!rt.isOpen()) {
@@ -167,7 +167,7 @@ int RunApp(const Options& o) {
             return 1;
         }
     }
-    if (o.headless) return result;
+    if (o.headless || benchmark) return result;
     return RunWindow(engine, rt);
 }
 
