@@ -14,6 +14,7 @@
 #include "desktop/script_runner.h"
 #include "desktop/ui_renderer.h"
 #include "engine/input/input.h"
+#include "engine/render/texture.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/scroll_rect.h"
@@ -261,6 +262,39 @@ TEST_F(UiRender, ImmediateLabelsDrawOnTopFromTheTopLeft) {
     auto [inside, outside] = Count({0, kHeight - size - 2, kWidth / 2.0f, size + 2}, Bright);
     EXPECT_GT(inside, 30) << "the frame-time label over the canvas, top-left";
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(UiRender, MissingSpriteDrawsItsColourAndIsReportedOnce) {
+    Image* image = Box(canvas, "Icon", {100, 100, 200, 200}, Color::red());
+    image->sprite = "no/such/picture";
+    Draw();
+    Draw();
+    ExpectColor(At(image->screenRect().center()), {255, 0, 0}, "the plain colour");
+    int warnings = 0;
+    for (const auto& entry : log.entries())
+        if (entry.message.find("no/such/picture") != std::string::npos) ++warnings;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST(Pictures, DecodeRefusesWhatIsNotAPicture) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* error;  // a part of the message
+    };
+    const std::vector<unsigned char> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // A PNG header claiming 100000 x 1 pixels, then nothing.
+    std::vector<unsigned char> huge = signature;
+    huge.insert(huge.end(), {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 1, 0x86, 0xA0, 0,
+                             0, 0, 1, 8,  6,   0,   0,   0,   0, 0, 0,    0});
+    for (const Case& c :
+         {Case{"empty", {}, "empty"}, Case{"text", {'h', 'e', 'l', 'l', 'o'}, "not a PNG or JPEG"},
+          Case{"truncated PNG", signature, "not a PNG or JPEG"},
+          Case{"oversized", huge, "outside"}}) {
+        std::string error;
+        EXPECT_FALSE(Pictures::Decode(c.bytes, &error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
 }
 
 // Desktop events into the engine's input, the mouse's two-finger emulation included (no GL).
