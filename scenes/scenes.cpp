@@ -1,5 +1,7 @@
 #include "scenes/scenes.h"
 
+#include "scenes/module_scene.h"
+#include "scenes/models/operation_field.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 
@@ -11,9 +13,11 @@ void RegisterAllScenes() {
     done = true;
     RegisterServiceTemplates();
     RegisterShellTemplates();
+    models::RegisterOperationFieldTemplates();
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterCraniotomyShellScene();
+    RegisterModuleScenes();
 }
 
 }  // namespace trephine
