@@ -331,7 +331,9 @@ void OperationFieldPlayback::ToggleDraw(bool newValue) {
         return;
     }
     float value = Slider_Animation ? Slider_Animation->value() : currentSliderValue;
-    if (!PrimaryPointerHeld() && value >= nextAnimationValue.time - offset_) {
+    // At the very start nothing was playing: drawing ends back at the start, waiting for the
+    // floating button, rather than starting the playback on its own.
+    if (value <= 0 || (!PrimaryPointerHeld() && value >= nextAnimationValue.time - offset_)) {
         UpdateAnim(value);
     } else {
         isPlaying = true;

@@ -215,6 +215,19 @@ TEST_F(Step04Test, DrawingStopsThePlaybackAndEndingItStaysAtTheMarkerOrResumes) 
     EXPECT_TRUE(floating->interactable());
 }
 
+TEST_F(Step04Test, DrawingAtTheStartEndsBackAtTheStart) {
+    Started();
+    drawToggled.Raise(true);
+    announced.clear();
+    drawToggled.Raise(false);
+    EXPECT_FALSE(step->isPlaying);
+    EXPECT_FALSE(step->isStarted);
+    EXPECT_TRUE(floating->interactable());
+    EXPECT_EQ(announced, (std::vector<std::string>{"HS_Skin"}));
+    Frames(10);
+    EXPECT_FLOAT_EQ(slider->value(), 0);
+}
+
 TEST_F(Step04Test, DestroyingTheStepLeavesTheClassWideDrawingToggle) {
     Started();
     EXPECT_EQ(drawToggled.ListenerCount(), 1u);
