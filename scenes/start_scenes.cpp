@@ -55,7 +55,7 @@ void RegisterDashboardScene() {
         dashboard->topMenu = login ? login->topMenu : nullptr;
         if (SceneObject* forgot = canvas->FindDescendant("Button_ForgotPassword"))
             dashboard->Button_ForgotPassword = forgot->GetComponent<Button>();
-        dashboard->Button_Website = MakeButton(&topMenu->object(), "Button_Website", "trephine-training", {1, 0.5f},
+        dashboard->Button_Website = MakeButton(&topMenu->object(), "Button_Website", "Website", {1, 0.5f},
                                                {-620, 0}, {340, 70});
 
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
