@@ -66,7 +66,7 @@ Routine CameraController::StartAfterDelay() {
     bool fast = SceneManager::ActiveSceneName() == SceneNames::AneurysmMentalTraining;
     co_await Wait::Seconds(fast ? kAneurysmMentalDelay : kStartDelay);
     int height = Application::screenHeight();
-    if (height > 0 && Application::screenWidth() / height >= 1)
+    if (height > 0 && Application::screenWidth() / height >= 1 && !distanceRequested)
         SetCameraDistance(kLandscapeStartDistance, 0, 0);
     input = FindObjectOfType<InputReceiver>();
     if (CameraDummy)
@@ -129,6 +129,7 @@ void CameraController::SetCameraRot(Vector3 NewCameraRot, float Time, float Dela
 
 void CameraController::SetCameraDistance(float NewCameraDistance, float Time, float Delay) {
     if (!MainCamera) return;
+    distanceRequested = true;
     isTweening = true;
     Transform* cam = &MainCamera->transform();
     auto start = std::make_shared<float>(0.0f);

@@ -73,7 +73,11 @@ class CameraController : public Component {
 
     static constexpr double kStartDelay = 1.2;           // the scene's other parts subscribe first
     static constexpr double kAneurysmMentalDelay = 0.5;  // that scene starts faster
-    static constexpr float kLandscapeStartDistance = -1.3f;
+    // Landscape screens start the camera 1.3 units from the pivot, on the side the zoom keeps it
+    // on (the zoom clamps its local z to [-maxCameraDist, -minCameraDist]), unless the scene has
+    // already asked for a distance of its own.
+    static constexpr float kLandscapeStartDistance = 1.3f;
+    bool distanceRequested = false;
     static constexpr float kEndoscopeZoomStep = 30;
 
     // Gesture handlers (bound to InputReceiver). Ignored while tweening or without permission.

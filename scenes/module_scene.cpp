@@ -30,9 +30,9 @@ CameraData DefaultModuleCameraData() {
     d.rotSpeed = 6;  // degrees per pixel-second: a 100-pixel drag at 60 Hz turns 10 degrees
     d.yMinRotLimit = -80;
     d.yMaxRotLimit = 80;
-    d.distSpeed = -0.5f;
-    d.minCameraDist = -6;  // local z in [1, 6]
-    d.maxCameraDist = -1;
+    d.distSpeed = 0.5f;
+    d.minCameraDist = 0.3f;  // local z in [-6, -0.3]: in front of the pivot, looking at it
+    d.maxCameraDist = 6;
     d.panSpeed = -0.3f;
     d.maximumPanning = 0.6f;
     return d;

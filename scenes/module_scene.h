@@ -28,8 +28,9 @@
 //   step subscribes there -- and ui->OnButtonSelected(button, buttonColor).
 // - OnSetCameraPos / OnSetCameraRot / OnSetCameraDistance(value, time, delay) move the rig
 //   (scene.camera); gestures wait while a move runs and continue from where it ends. The camera
-//   takes gestures 1.2 s after the scene starts, and on a landscape screen it first moves to local
-//   depth +1.3: DefaultModuleCameraData() is laid out for that (see below).
+//   takes gestures 1.2 s after the scene starts; on a landscape screen it first moves 1.3 units
+//   from the pivot unless the step has asked for a distance of its own. The camera sits on the
+//   pivot's -z side looking along +z (DefaultModuleCameraData keeps it there).
 // - OnTimeStampChange(hotspot) makes scene.nextButton float over the hotspot (projected through
 //   the main camera, or the AR camera once announced); bind scene.nextButton->button->onClick to
 //   the step's next action and show or hide its object as the step needs. Without a hotspot

@@ -35,8 +35,8 @@ expect-active Panel_Left true
 )"),
               0)
         << scriptErrors;
-    // Landscape screen: the camera starts at local depth 1.3, inside the profile's range.
-    EXPECT_NEAR(CameraZ(), 1.3f, 1e-5);
+    // Landscape screen: the camera starts 1.3 units in front of the pivot, inside the profile's range.
+    EXPECT_NEAR(CameraZ(), -1.3f, 1e-5);
     EXPECT_FALSE(rig()->isTweening);
 
     // 100 pixels to the right: yaw by 100 * rotSpeed * frame time.
@@ -53,7 +53,7 @@ expect-active Panel_Left true
 
     // Fingers coming together by 200 pixels: half of it, through distSpeed, moves the camera.
     ASSERT_EQ(RunScript("pinch 800 420 300 100 0.5\n"), 0) << scriptErrors;
-    float z = 1.3f + (-200 * 0.5f) * data.distSpeed * frame;
+    float z = -1.3f + (-200 * 0.5f) * data.distSpeed * frame;
     EXPECT_NEAR(CameraZ(), z, 1e-3);
     // One wheel notch: 0.1 * 300.
     ASSERT_EQ(RunScript("wheel 1\n"), 0) << scriptErrors;

@@ -125,7 +125,7 @@ TEST_F(CameraTest, GesturesWaitForTheStartAndLandscapeScreensStartAtDepthOnePoin
     struct Case {
         int w, h;
         float z;
-    } cases[] = {{1280, 720, 1.3f}, {720, 720, 1.3f}, {720, 1280, -20}};
+    } cases[] = {{1280, 720, -1.3f}, {720, 720, -1.3f}, {720, 1280, -20}};
     for (const Case& k : cases) {
         engine.reset();
         engine = std::make_unique<Engine>();
@@ -142,6 +142,16 @@ TEST_F(CameraTest, GesturesWaitForTheStartAndLandscapeScreensStartAtDepthOnePoin
         input->OnRotate.Raise({600, 0});
         EXPECT_NEAR(c->NextRot.x, 1, 1e-4);
     }
+}
+
+TEST_F(CameraTest, TheLandscapeStartNeverOverridesTheScenesOwnDistance) {
+    auto* scene = CreateObject("SceneController")->AddComponent<SceneController>();
+    auto* c = Rig();
+    Frames(1);
+    scene->OnSetCameraDistance.Raise(0.45f, 0.5f, 0);  // a step frames its field at once
+    Seconds(1.5);
+    EXPECT_NEAR(CameraZ(), -0.45f, 1e-5);
+    EXPECT_FALSE(c->isTweening);
 }
 
 TEST_F(CameraTest, GesturesDuringAScriptedMoveChangeNothingAndLaterOnesContinueFromTheMove) {
