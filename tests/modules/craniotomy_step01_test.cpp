@@ -20,8 +20,8 @@ class Step01 : public EngineTest {
         flaps = CreateObject("CraniotomiesModel");
         areas = CreateObject("CraniotomyAreas");
         for (const auto& c : DataService::Instance().Craniotomies) {
-            CreateObject("CR_" + c->name, flaps);
-            MeshChild(areas, "Hole_" + c->name);
+            CreateObject("CR_" + Key(c->name), flaps);
+            MeshChild(areas, "Hole_" + Key(c->name));
         }
         patient = MeshChild(nullptr, "PatientModel");
         mask = CreateObject("PatientHeadMask");
@@ -103,11 +103,16 @@ TEST_F(Step01, AChoiceShowsItsTextFlapSkinAreaAndBonesAndAnotherChoiceRestoresTh
 }
 
 TEST_F(Step01, ANameWithBlanksFindsItsObjectsByTheKeyWithoutBlanks) {
+    ASSERT_NE(DataService::Instance().GetACraniotomy("Mini Pterional"), nullptr);
     AddCraniotomy("Extended Middle Fossa");
     CreateObject("CR_ExtendedMiddleFossa", flaps);
     MeshChild(areas, "Hole_ExtendedMiddleFossa");
     Frames(1);
+    Choose("Mini Pterional");
+    EXPECT_TRUE(flaps->FindChild("CR_MiniPterional")->activeSelf());
+    EXPECT_TRUE(RendererOn(areas->FindChild("Hole_MiniPterional")));
     Choose("Extended Middle Fossa");
+    EXPECT_FALSE(flaps->FindChild("CR_MiniPterional")->activeSelf());
     EXPECT_TRUE(flaps->FindChild("CR_ExtendedMiddleFossa")->activeSelf());
     EXPECT_TRUE(RendererOn(areas->FindChild("Hole_ExtendedMiddleFossa")));
 }

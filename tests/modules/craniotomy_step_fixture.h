@@ -23,6 +23,14 @@ inline SceneObject* MeshChild(SceneObject* parent, const std::string& name) {
     return o;
 }
 
+// The craniotomy's key as the scene objects carry it: the name without blanks.
+inline std::string Key(const std::string& name) {
+    std::string k;
+    for (char c : name)
+        if (c != ' ') k += c;
+    return k;
+}
+
 inline bool RendererOn(SceneObject* o) {
     auto* r = o ? o->GetComponent<MeshRenderer>() : nullptr;
     return r && r->enabled();
