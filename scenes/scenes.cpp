@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 
@@ -14,6 +15,7 @@ void RegisterAllScenes() {
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterCraniotomyShellScene();
+    RegisterModuleScenes();
 }
 
 }  // namespace trephine

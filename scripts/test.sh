@@ -5,5 +5,16 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh"
-(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
-"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+(cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) | tee "$log" || status=$?
+"$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-10}" || status=$?
+# One closing line with the suite's count, after the fuzz output.
+summary="$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
+if [ -n "$summary" ]; then
+  failed="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$summary")"
+  total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$summary")"
+  echo "tests: $((total - failed)) passed, $failed failed"
+fi
+exit "$status"

@@ -1,5 +1,9 @@
 #include "engine/routine/worker.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "engine/core/engine.h"
 
 namespace trephine {
@@ -31,6 +35,9 @@ void WorkerPool::Enqueue(std::function<void()> job) {
 void WorkerPool::PostToMain(std::function<void()> work) { engine_.Post(std::move(work)); }
 
 void WorkerPool::Run() {
+    // Background work must never take a core from the frame loop: run it at a lower priority.
+    // (On Linux the niceness of one thread is set through its thread id.)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
     while (true) {
         std::function<void()> job;
         {

@@ -1,0 +1,77 @@
+// The procedural head of the craniotomy module: skull bones as named pieces, scalp, brain with
+// its deformable structures, one bone flap and one skin area per craniotomy, the regions of
+// interest, the label anchors and the see-through models.
+//
+// Tree made under the given parent (head space: metres, y up, the face along +z, right = +x):
+//   HeadRig                      the head rig; parent of HeadModel (turned upside down by step 1)
+//     HeadModel                  one direct child per bone: Frontal, Parietal_L/R, Temporal_L/R,
+//                                SphenoidWing_L/R, Sphenoid, Ethmoid, Occipital, Zygoma_L/R,
+//                                Maxilla, Nasal, Mandible, Atlas
+//     CraniotomiesModel          CR_<key> per craniotomy (inactive): the bones it hides, re-made
+//                                with the flap cut out ("Bone"), the cut line ("Outline") and
+//                                the bone flap as a separate piece ("Flap"). The operation-field
+//                                models lift their own flap, so the head of steps 4 to 6 is
+//                                built with FlapPieces::Hidden (the "Flap" objects inactive)
+//     CraniotomyAreas            Hole_<key> per craniotomy: the prepared skin and the incision;
+//                                active, renderer disabled (the steps switch the renderer)
+//     Skin                       the scalp and face, see-through
+//     PatientHeadMask            the hair, shown with the opaque skin
+//     HeadInternalRoot           the static brain: Hemisphere_L/R (FrontalLobe_x with
+//                                MedialFrontal_x and LateralFrontal_x, TemporalLobe_x,
+//                                ParietoOccipital_x below), Cerebellum (Cerebellum_L/R),
+//                                Brainstem, PituitaryGland, Arteries. The lobes are nested, so
+//                                a structure named inside a hemisphere is found at depth, and
+//                                "FrontalLobes" has no single static copy (its two lobes are in
+//                                the two hemispheres)
+//     DeformableRoot             per deformable structure S: S (vertex-colour regions, 0.6 mm
+//                                outside the static surface so a static part left on never shows
+//                                through) and S_DEF (the target retracted 6 mm, same vertex
+//                                order, renderer off); inactive until the deformation uses it
+//     Sinuses                    venous sinuses (inactive)
+//     ROIsModel                  "ROI_nnn_" + region name: one marker per region of interest
+//     Labels                     label anchors named for the label text (SimpleLabels)
+//     TransparentModels          see-through skull (inactive)
+//     SelectedROI3DIndicator     the chosen-region marker (inactive)
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/scene/object.h"
+
+namespace trephine::models {
+
+struct HeadModelParts {
+    SceneObject* headRig = nullptr;
+    SceneObject* headModel = nullptr;
+    SceneObject* craniotomiesModel = nullptr;
+    SceneObject* craniotomyAreas = nullptr;
+    SceneObject* skin = nullptr;
+    SceneObject* patientHeadMask = nullptr;
+    SceneObject* headInternalRoot = nullptr;
+    SceneObject* deformableRoot = nullptr;
+    SceneObject* sinuses = nullptr;
+    SceneObject* roisModel = nullptr;
+    SceneObject* labelsRoot = nullptr;
+    SceneObject* transparentModels = nullptr;
+    SceneObject* selectedRoiIndicator = nullptr;
+    std::shared_ptr<Material> boneMaterial, skinMaterial, ghostMaterial;
+};
+
+// Prefix in front of a region's catalog name on its ROIsModel child (8 characters, cut off
+// by the steps): "ROI_" + three-digit index + "_".
+std::string RegionObjectName(int index, const std::string& regionName);
+
+// The deformable structures of the brain (the catalog's objectToDisableDuringDeform names).
+const std::vector<std::string>& DeformableStructureNames();
+// The label anchors' names (their label text is the name without "_", "Label", "Right" ...).
+const std::vector<std::string>& LabelAnchorNames();
+
+// Whether the "Flap" piece of each CR_<key> is shown (selection, region and positioning steps)
+// or left to the operation-field model (animation and exploration steps).
+enum class FlapPieces { Shown, Hidden };
+
+HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
+
+}  // namespace trephine::models

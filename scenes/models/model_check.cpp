@@ -1,0 +1,75 @@
+// Checks the craniotomy models against what the catalog and the marker files name.
+#include "scenes/models/model_check.h"
+
+#include <algorithm>
+
+#include "engine/animation/animator.h"
+#include "engine/core/engine.h"
+#include "engine/scene/scene.h"
+#include "scenes/models/head_model.h"
+#include "scenes/models/operation_field.h"
+
+namespace trephine::models {
+
+std::string CraniotomyKey(const std::string& name) {
+    std::string key = name;
+    key.erase(std::remove(key.begin(), key.end(), ' '), key.end());
+    return key;
+}
+
+namespace {
+
+void CheckTemplate(const CraniotomyModelRequest& c, const std::string& key,
+                   std::vector<std::string>& out) {
+    const std::string path = OperationFieldTemplatePath(key);
+    const ObjectTemplate* tmpl = Registry::Get().FindTemplate(path);
+    if (!tmpl) {
+        out.push_back(c.name + ": no operation-field template " + path);
+        return;
+    }
+    SceneObject* model = Instantiate(*tmpl);
+    SceneObject* first = model->children().empty() ? nullptr : model->children().front().get();
+    for (const char* camera : {"AnimCamera", "ExploreCamera"})
+        if (!first || !first->FindDescendant(camera))
+            out.push_back(c.name + ": " + path + " has no " + camera + " under its first child");
+    for (const auto& hotspot : c.hotspots)
+        if (!model->FindDescendant(hotspot))
+            out.push_back(c.name + ": " + path + " has no hotspot " + hotspot);
+    auto* animator = model->GetComponentInChildren<Animator>(true);
+    auto clips = animator && animator->runtimeAnimatorController()
+                     ? animator->runtimeAnimatorController()->animationClips()
+                     : std::vector<std::shared_ptr<const AnimationClip>>{};
+    if (clips.empty())
+        out.push_back(c.name + ": " + path + " has no animation clip");
+    else if (clips.front()->length() < c.lastMarkerTime)
+        out.push_back(c.name + ": the clip of " + path + " ends before its last marker");
+    Engine::Current().DestroyImmediate(model);
+}
+
+}  // namespace
+
+std::vector<std::string> CheckCraniotomyModels(
+    const std::vector<CraniotomyModelRequest>& craniotomies) {
+    std::vector<std::string> out;
+    SceneObject* scratch = CreateObject("CraniotomyModelCheck");
+    HeadModelParts head = BuildHeadModel(scratch);
+    const auto& structures = DeformableStructureNames();
+    for (const auto& c : craniotomies) {
+        const std::string key = CraniotomyKey(c.name);
+        if (!head.craniotomiesModel->FindChild("CR_" + key))
+            out.push_back(c.name + ": no bone flap CR_" + key + " under CraniotomiesModel");
+        if (!head.craniotomyAreas->FindChild("Hole_" + key))
+            out.push_back(c.name + ": no skin area Hole_" + key + " under CraniotomyAreas");
+        for (const auto& bone : c.bonesToHide)
+            if (!head.headModel->FindChild(bone))
+                out.push_back(c.name + ": no bone " + bone + " under HeadModel");
+        if (!c.deformStructure.empty() &&
+            std::find(structures.begin(), structures.end(), c.deformStructure) == structures.end())
+            out.push_back(c.name + ": no deformable structure " + c.deformStructure);
+        CheckTemplate(c, key, out);
+    }
+    Engine::Current().DestroyImmediate(scratch);
+    return out;
+}
+
+}  // namespace trephine::models

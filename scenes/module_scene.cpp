@@ -1,0 +1,315 @@
+// The module scene frame (camera rig, input, state machine, module screen, next button, shell)
+// and the demo module scene built on it.
+#include "scenes/module_scene.h"
+
+#include "app/scene_controller.h"
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/dropdown.h"
+#include "interaction/gyro_controller.h"
+#include "interaction/input_receiver.h"
+#include "interaction/next_frame_button.h"
+#include "scenes/shell_templates.h"
+#include "scenes/ui_builder.h"
+#include "ui/pop_ups.h"
+#include "ui/ui_controller.h"
+
+namespace trephine {
+
+using namespace ui_build;
+using Command = StateController::Command;
+using Direction = SceneUI::UIToMove::Direction;
+
+CameraData DefaultModuleCameraData() {
+    CameraData d;
+    d.rotSpeed = -6;  // degrees per pixel-second: a 100-pixel drag at 60 Hz turns 10 degrees
+    d.yMinRotLimit = -80;
+    d.yMaxRotLimit = 80;
+    d.distSpeed = -0.5f;
+    d.minCameraDist = -6;  // local z in [1, 6]
+    d.maxCameraDist = -1;
+    d.panSpeed = -0.3f;
+    d.maximumPanning = 0.6f;
+    return d;
+}
+
+std::vector<State> DefaultModuleStates() {
+    auto op = [](Command c, bool allowed) { return PossibleOperation{c, allowed}; };
+    return {
+        {State::Type::Standard,
+         {op(Command::Rotating, true), op(Command::Panning, true), op(Command::Zooming, true),
+          op(Command::Drawing, false), op(Command::Gyroscope, true), op(Command::Deform, true)}},
+        {State::Type::Draw,
+         {op(Command::Rotating, false), op(Command::Panning, false), op(Command::Zooming, false),
+          op(Command::Drawing, true), op(Command::Gyroscope, false), op(Command::Deform, false)}},
+        {State::Type::AR,
+         {op(Command::Rotating, false), op(Command::Panning, false), op(Command::Zooming, false),
+          op(Command::Drawing, false), op(Command::Gyroscope, false), op(Command::Deform, false)}},
+    };
+}
+
+std::vector<Hotspot> DefaultModuleHotspots() {
+    return {{State::Type::Standard, UiController::kStateNormal},
+            {State::Type::Draw, UiController::kStateDrawing},
+            {State::Type::AR, UiController::kStateAR}};
+}
+
+namespace {
+
+constexpr const char* kCreditsText =
+    "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"
+    "3D models, animation and software: the Trephine development team.";
+constexpr const char* kBibliographyText =
+    "<b>Bibliography</b>\n\n"
+    "Yasargil MG. Microneurosurgery, Vol. I. Thieme, 1984.\n"
+    "Rhoton AL Jr. The supratentorial cranial space: microsurgical anatomy and surgical "
+    "approaches. "
+    "Neurosurgery 2002;51(4 Suppl):S1-S410.\n"
+    "Greenberg MS. Handbook of Neurosurgery, 9th ed. Thieme, 2019.";
+
+void BuildSelectionButton(SceneObject& root) {
+    auto* rt = root.AddComponent<RectTransform>();
+    rt->SetSizeDelta({360, 90});
+    auto* element = root.AddComponent<LayoutElement>();
+    element->preferredHeight = 90;
+    Image* face = AddImage(&root, palette::ButtonFace);
+    root.AddComponent<Button>()->targetGraphic = face;
+    Text* text = MakeText(&root, "Text", "", {0.5f, 0.5f}, {0, 0}, {340, 80}, 34);
+    text->SetRaycastTarget(false);
+}
+
+std::shared_ptr<Material> Mat(const char* name, Color c) {
+    return std::make_shared<Material>(name, c);
+}
+
+SceneObject* MakeMesh(SceneObject* parent, const std::string& name, std::shared_ptr<Mesh> mesh,
+                      std::shared_ptr<Material> material, Vector3 position) {
+    SceneObject* o = CreateObject(name, parent);
+    o->transform().SetLocalPosition(position);
+    o->AddComponent<MeshFilter>()->sharedMesh = std::move(mesh);
+    o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
+    return o;
+}
+
+// A drop-down with a caption; the last option is the resting entry it shows.
+Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position) {
+    RectTransform* rt = MakeFixedRect(parent, "HamburgerMenu", anchor, position, {220, 80});
+    AddImage(&rt->object(), palette::ButtonFace);
+    auto* menu = rt->object().AddComponent<Dropdown>();
+    menu->captionText = MakeText(&rt->object(), "Label", "", {0.5f, 0.5f}, {0, 0}, {200, 70}, 32);
+    menu->SetOptions(
+        {{"Credits", ""}, {"Bibliography", ""}, {"Support", ""}, {"Exit", ""}, {"Menu", ""}});
+    menu->SetValueWithoutNotify(4);
+    return menu;
+}
+
+SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text) {
+    Image* panel = MakePanel(parent, name, {0.5f, 0.5f}, {0, 0}, {1100, 640});
+    MakeText(&panel->object(), "Text", text, {0.5f, 0.5f}, {0, 40}, {1000, 480}, 32,
+             TextAnchor::UpperLeft);
+    MakeButton(&panel->object(), "Button_Close", "Close", {0.5f, 0}, {0, 70}, {260, 80});
+    panel->object().SetActive(false);
+    return &panel->object();
+}
+
+// A bar sliding off the screen: anchored and pivoted on the side it leaves by, so its pivot sits
+// where the full-screen toggle moves it.
+Image* MakeBar(SceneObject* parent, const std::string& name, Vector2 anchorAndPivot, Vector2 size) {
+    Image* bar = MakePanel(parent, name, anchorAndPivot, {0, 0}, size);
+    bar->rectTransform()->SetPivot(anchorAndPivot);
+    bar->rectTransform()->SetAnchoredPosition({0, 0});
+    return bar;
+}
+
+void BuildRig(ModuleScene& s, const ModuleSceneOptions& o) {
+    s.CameraDummy = CreateObject("CameraDummy");
+    s.CameraDummy->transform().SetPosition(o.pivotPosition);
+    s.CameraDummy->transform().SetLocalEulerAngles(o.pivotEuler);
+    SceneObject* cam = CreateObject("MainCamera", s.CameraDummy);
+    cam->tag = "MainCamera";
+    // The camera sits on the side of the pivot where the zoom range lies, facing the pivot.
+    bool front = o.camData.minCameraDist < 0;
+    cam->transform().SetLocalPosition({0, 0, front ? o.cameraDistance : -o.cameraDistance});
+    if (front) cam->transform().SetLocalEulerAngles({0, 180, 0});
+    s.MainCamera = cam->AddComponent<Camera>();
+    s.MainCamera->SetFieldOfView(40);
+    s.MainCamera->clearFlags = Camera::ClearFlags::SolidColor;
+    s.MainCamera->backgroundColor = o.background;
+    s.MainCamera->nearClipPlane = 0.05f;
+    s.MainCamera->lensShift = {0, UiController::kNormalShift};
+
+    s.camera = s.CameraDummy->AddComponent<CameraController>();
+    s.camera->camData = o.camData;
+    s.camera->CameraDummy = s.CameraDummy;
+    s.camera->MainCamera = s.MainCamera;
+
+    SceneObject* light = CreateObject("Light");
+    light->transform().SetLocalEulerAngles({50, -30, 0});
+    light->AddComponent<Light>();
+    s.input = CreateObject("InputReceiver")->AddComponent<InputReceiver>();
+}
+
+void BuildStates(ModuleScene& s, const ModuleSceneOptions& o) {
+    s.states = CreateObject("StateController")->AddComponent<StateController>();
+    s.states->PossibleStates = o.states;
+    for (const State& state : o.states)
+        if (state.type == o.initialState) {
+            s.states->currentState = state;
+            break;
+        }
+}
+
+void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
+    s.canvas = MakeCanvas("Canvas");
+    RectTransform* root = MakeRect(s.canvas, "UiController");
+    s.screen = &root->object();
+    UiController* ui = s.ui = s.screen->AddComponent<UiController>();
+    ui->buttonColor = o.buttonColor;
+    ui->sceneController = &s.controller->object();
+    ui->buttonTemplate = Registry::Get().FindTemplate(ModuleTemplates::SelectionButton);
+    ui->currentCamera = s.MainCamera;
+    s.screenStates = s.screen->AddComponent<StateContainer>();
+    s.screenStates->Hotspots = o.screenHotspots;
+
+    Image* top = MakeBar(s.screen, "Panel_Top", {0.5f, 1}, {1920, 120});
+    if (!o.title.empty())
+        MakeText(&top->object(), "Text_Title", o.title, {0.5f, 0.5f}, {0, 0}, {900, 90}, 44);
+    ui->Button_Home =
+        MakeButton(&top->object(), "Button_Home", "Home", {0, 0.5f}, {110, 0}, {180, 80});
+    ui->HamburgerMenu = MakeMenu(&top->object(), {0, 0.5f}, {320, 0});
+    ui->Toggle_StartDrawing =
+        MakeToggle(&top->object(), "Toggle_StartDrawing", "Draw", {1, 0.5f}, {-560, 0}, {200, 70});
+    ui->Button_EnterFullscreen = MakeButton(&top->object(), "Button_EnterFullscreen", "Full screen",
+                                            {1, 0.5f}, {-150, 0}, {260, 80});
+    if (o.withAr) {
+        ui->Toggle_AR =
+            MakeToggle(&top->object(), "Toggle_AR", "AR", {1, 0.5f}, {-340, 0}, {160, 70});
+        ui->Ar_GO = CreateObject("Ar_GO");
+        ui->Ar_GO->SetActive(false);
+    }
+
+    Image* left = MakeBar(s.screen, "Panel_Left", {0, 0.5f}, {420, 760});
+    RectTransform* column = MakeRect(&left->object(), "ButtonParent");
+    column->Stretch(30, 30, 30, 30);
+    auto* layout = column->object().AddComponent<VerticalLayoutGroup>();
+    layout->SetSpacing(16);
+    layout->SetChildControl(true, true);
+    layout->SetChildForceExpand(true, false);
+    s.ButtonParent = ui->ButtonParent = &column->object();
+
+    Image* bottom = MakeBar(s.screen, "Panel_Bottom", {0.5f, 0}, {1920, 140});
+    s.bottomPanel = &bottom->object();
+    s.topPanel = &top->object();
+    s.leftPanel = &left->object();
+
+    ui->Button_ExitFullscreen = MakeButton(s.screen, "Button_ExitFullscreen", "Exit full screen",
+                                           {1, 1}, {-170, -60}, {300, 80});
+    ui->Button_ExitFullscreen->object().SetActive(false);
+    ui->UiToMoves = {{&top->object(), 1, 0, Direction::Up},
+                     {&left->object(), 1, 0, Direction::Left},
+                     {&bottom->object(), 1, 0, Direction::Down},
+                     {&ui->Button_ExitFullscreen->object(), 0, 0.8f, Direction::ToggleOff}};
+
+    ui->panel_Credits = MakeInfoPanel(s.screen, "panel_Credits", kCreditsText);
+    ui->panel_Bibliography = MakeInfoPanel(s.screen, "panel_Bibliography", kBibliographyText);
+
+    if (o.withGyro) {
+        s.gyro = CreateObject("GyroController")->AddComponent<GyroController>();
+        s.gyro->cameraDummy = s.CameraDummy;
+        s.gyro->uicontroller = ui;
+        s.gyro->locker =
+            MakeToggle(&top->object(), "Toggle_GyroLock", "Lock", {1, 0.5f}, {-760, 0}, {180, 70});
+        s.gyro->Button_ResetGyroScope = MakeButton(&top->object(), "Button_ResetGyroScope",
+                                                   "Recentre", {1, 0.5f}, {-960, 0}, {200, 80});
+    }
+}
+
+void BuildNextButton(ModuleScene& s) {
+    Button* next =
+        MakeButton(s.canvas, "NextFrameButton", "Next", {0, 0}, {0, 0}, {160, 80}, palette::Accent);
+    auto* follower = s.nextButton = next->object().AddComponent<NextFrameButton>();
+    follower->button = next;
+    follower->image = next->object().GetComponent<Image>();
+    follower->currentCamera = s.MainCamera;
+}
+
+void BuildShell(ModuleScene& s) {
+    s.loader = AddModuleShell(s.canvas, s.controller);
+    // The module screen's Home button and menu ask for the exit instead of the shell's button.
+    if (SceneObject* exit = s.canvas->FindChild("Button_Exit"))
+        Engine::Current().DestroyImmediate(exit);
+    s.screen->AddComponent<PopUpHotspot>()->behaviour = s.loader;
+}
+
+// ---- demo -----------------------------------------------------------------------------------
+
+// Announces the model's marker once the camera has settled, and turns the view on Next.
+class ModuleDemoController : public SceneController {
+  public:
+    SceneObject* marker = nullptr;
+    NextFrameButton* next = nullptr;
+    void Start() override {
+        if (next && next->button)
+            click_ = next->button->onClick.Subscribe([this] {
+                OnSetCameraRot.Raise({15, 120, 0}, 0.7f, 0);
+            });
+        StartRoutine(Announce());
+    }
+
+  private:
+    Routine Announce() {
+        co_await Wait::Seconds(1.5);
+        OnTimeStampChange.Raise(marker);
+    }
+    Subscription click_;
+};
+
+void BuildDemo(Scene&) {
+    SceneObject* holder = CreateObject("SceneController");
+    auto* demo = holder->AddComponent<ModuleDemoController>();
+    ModuleSceneOptions options;
+    options.title = "Orbit the head: drag, pinch, scroll";
+    ModuleScene scene = BuildModuleScene(demo, options);
+
+    auto skin = Mat("Skin", {0.86f, 0.70f, 0.60f, 1});
+    MakeMesh(scene.model, "Head", Primitives::CreateEllipsoid({0.38f, 0.46f, 0.44f}), skin,
+             {0, 0, 0});
+    MakeMesh(scene.model, "Nose", Primitives::CreateSphere(0.07f), skin, {0, -0.02f, -0.43f});
+    MakeMesh(scene.model, "Neck", Primitives::CreateCylinder(0.16f, 0.5f), skin,
+             {0, -0.55f, 0.04f});
+    MakeMesh(scene.model, "Plinth", Primitives::CreateBox({0.9f, 0.12f, 0.9f}),
+             Mat("Plinth", {0.25f, 0.28f, 0.33f, 1}), {0, -0.86f, 0.04f});
+    demo->marker = MakeMesh(scene.model, "Hotspot_Pterion", Primitives::CreateSphere(0.04f),
+                            Mat("Marker", {0.1f, 0.8f, 0.9f, 1}), {-0.33f, 0.12f, -0.18f});
+    demo->next = scene.nextButton;
+}
+
+}  // namespace
+
+ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options) {
+    ModuleScene s;
+    s.controller = controller;
+    s.model = CreateObject("Model");
+    s.model->transform().SetPosition(options.pivotPosition);
+    BuildRig(s, options);
+    BuildStates(s, options);
+    BuildScreen(s, options);
+    BuildNextButton(s);
+    BuildShell(s);
+    return s;
+}
+
+void RegisterModuleScenes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Registry::Get().RegisterTemplate(ModuleTemplates::SelectionButton, BuildSelectionButton);
+    Registry::Get().RegisterScene(kModuleDemoScene, BuildDemo);
+}
+
+}  // namespace trephine

@@ -1,0 +1,122 @@
+// The common frame of every 3D module scene, built in one call from a scene builder: the orbit
+// camera rig with its profile, the input receiver, the interaction state machine with its states
+// and the module screen's state container, the module screen (UiController) with its panels,
+// full-screen slides and menu, the floating next button, and the scene loader with the exit
+// confirmation. A step scene adds its own controller and 3D content around it.
+//
+// A step scene, in its builder:
+//
+//   Registry::Get().RegisterScene("NS_Craniotomies_Step01", [](Scene&) {
+//       SceneObject* holder = CreateObject("SceneController");
+//       auto* step = holder->AddComponent<NS_Craniotomies_Step01>();   // a SceneController
+//       ModuleSceneOptions options;
+//       options.title = "Step 1: Craniotomy selection";
+//       options.camData.minCameraDist = ...;                            // the scene's profile
+//       ModuleScene scene = BuildModuleScene(step, options);
+//       step->Button_Next = MakeButton(scene.screen, "Button_Next", ...);  // its own widgets
+//       BuildHead(scene.model);                                          // its 3D content
+//   });
+//
+// What the parts do once the scene runs:
+// - The step raises OnButtonCreation(record): scene.ui makes a button under scene.ButtonParent
+//   from the "UI/SelectionButton" template, labelled with the record's name up to the first "_".
+//   A press stores the record in the session, then raises ui->OnUiControllerButtonClicked(record)
+//   (subscribe there) and ui->OnButtonSelected(button, buttonColor).
+// - OnSetCameraPos / OnSetCameraRot / OnSetCameraDistance move the rig (scene.camera).
+// - OnTimeStampChange(hotspot) makes scene.nextButton float over the hotspot; bind
+//   scene.nextButton->button->onClick to the step's next action. Without a hotspot it sits at the
+//   screen origin.
+// - OnChangeScene(name) goes through the scene loader (faded load); "Button_Home" and the menu's
+//   exit entry ask "Exit this Module?".
+//
+// Objects bear their field names, so scripts address them: "CameraDummy", "MainCamera",
+// "InputReceiver", "StateController", "UiController", "Button_EnterFullscreen",
+// "Button_ExitFullscreen", "Toggle_StartDrawing", "Toggle_AR", "Ar_GO", "HamburgerMenu",
+// "panel_Credits", "panel_Bibliography", "Button_Home", "ButtonParent", "NextFrameButton".
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/math/color.h"
+#include "engine/math/vector.h"
+#include "interaction/camera_controller.h"
+#include "interaction/state_controller.h"
+
+namespace trephine {
+
+class Camera;
+class GyroController;
+class InputReceiver;
+class NextFrameButton;
+class PopUpSceneLoader;
+class RectTransform;
+class SceneController;
+class SceneObject;
+class UiController;
+
+namespace ModuleTemplates {
+inline constexpr const char* SelectionButton = "UI/SelectionButton";
+}  // namespace ModuleTemplates
+
+// The interaction states every module screen starts with (Standard, Draw, AR) and the screen's
+// numbers (1, 2, 3) mapped onto them. Scenes with more modes append to these.
+std::vector<State> DefaultModuleStates();
+std::vector<Hotspot> DefaultModuleHotspots();
+
+// The profile module scenes start from. The rig's camera sits on the pivot's local +z side, turned
+// to face the pivot, so the orbit camera's landscape start move (to local depth +1.3) lands inside
+// the zoom range: distances are negative (the zoom range is local z in [1, 6]) and the gains are
+// negated so that gestures feel as with a camera behind the pivot (drag right turns the model
+// right, pinching apart comes closer).
+CameraData DefaultModuleCameraData();
+
+struct ModuleSceneOptions {
+    std::string title;                               // "Text_Title" at the top; empty: none
+    CameraData camData = DefaultModuleCameraData();  // the orbit profile
+    Vector3 pivotPosition{0, 0, 0};                  // the orbit centre (where the model sits)
+    Vector3 pivotEuler{0, 0, 0};
+    float cameraDistance = 3;  // initial units between camera and pivot
+    std::vector<State> states = DefaultModuleStates();
+    State::Type initialState = State::Type::Standard;
+    std::vector<Hotspot> screenHotspots = DefaultModuleHotspots();
+    bool withAr = false;    // Toggle_AR and Ar_GO
+    bool withGyro = false;  // GyroController with its locker and reset button
+    Color buttonColor{0.0f, 0.55f, 0.75f, 1};
+    Color background{0.07f, 0.09f, 0.12f, 1};
+};
+
+// What BuildModuleScene made; every pointer is owned by the scene.
+struct ModuleScene {
+    SceneController* controller = nullptr;
+    SceneObject* model = nullptr;        // "Model": put the 3D content here
+    SceneObject* CameraDummy = nullptr;  // the orbit pivot
+    Camera* MainCamera = nullptr;        // tagged "MainCamera", a child of the pivot
+    CameraController* camera = nullptr;
+    InputReceiver* input = nullptr;
+    StateController* states = nullptr;
+    StateContainer* screenStates = nullptr;  // on the UiController's object
+    UiController* ui = nullptr;
+    SceneObject* canvas = nullptr;        // the scene's canvas
+    SceneObject* screen = nullptr;        // the module screen's root (under the canvas)
+    SceneObject* ButtonParent = nullptr;  // the selection buttons' column (a vertical layout)
+    // The bars that slide off in full screen ("Panel_Top" up, "Panel_Left" left, "Panel_Bottom"
+    // down): put a step's own widgets in them to have them follow the layout.
+    SceneObject* topPanel = nullptr;
+    SceneObject* leftPanel = nullptr;
+    SceneObject* bottomPanel = nullptr;
+    NextFrameButton* nextButton = nullptr;
+    GyroController* gyro = nullptr;  // only withGyro
+    PopUpSceneLoader* loader = nullptr;
+};
+
+// Registers the module scene templates and the demo scene (idempotent).
+void RegisterModuleScenes();
+
+// Builds the frame around `controller` (already created by the caller, who may fill its fields
+// after this returns: the engine wakes the scene's components after the builder).
+ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options = {});
+
+// A demo module: a procedural head on a plinth to orbit, rotate, pan and zoom.
+inline constexpr const char* kModuleDemoScene = "NS_ModuleDemo";
+
+}  // namespace trephine
