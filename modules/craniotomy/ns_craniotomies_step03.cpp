@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ar/ar_controller_events.h"
 #include "catalog/data_service.h"
 #include "engine/animation/animation.h"
 #include "engine/animation/animator.h"
@@ -17,6 +18,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "interaction/state_controller.h"
 #include "modules/craniotomy/step01_head_view.h"
 #include "modules/craniotomy/step01_selection_link.h"
 
@@ -55,6 +57,11 @@ void ReparentKeepingWorld(SceneObject* child, SceneObject* parent) {
 }  // namespace
 
 // --- lifecycle -------------------------------------------------------------------------------
+
+void NS_Craniotomies_Step03::Awake() {
+    if (auto* states = FindObjectOfType<StateController>(true))
+        drawing_ = states->CanDraw.Subscribe([this](bool v) { isDrawing = v; });
+}
 
 void NS_Craniotomies_Step03::Start() {
     if (Button_Previous)
@@ -102,6 +109,7 @@ void NS_Craniotomies_Step03::Start() {
     CreatePositionButtons();
     if (auto* selection = selection_link::FindSelectionEvent())
         subscriptions_ += selection->Subscribe([this](DataType* record) { CallSetPosition(record); });
+    cameraChange_ = ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
     if (!currentCamera) currentCamera = Camera::main();
 }
 

@@ -94,6 +94,7 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     static constexpr float kRotationLimit = 50, kFlexoExtLimit = 25, kTiltLimit = 15;
 
     // Lifecycle.
+    void Awake() override;
     void Start() override;
     void Update() override;
 
@@ -139,6 +140,7 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     RoutineHandle positionRoutine_;
     Color axisColors_[3];
     SubscriptionSet subscriptions_;
+    Subscription drawing_, cameraChange_;
 };
 
 }  // namespace trephine

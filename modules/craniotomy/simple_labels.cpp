@@ -1,22 +1,26 @@
 // Name labels on the anchors of a label set, turned towards the camera every frame.
 #include "modules/craniotomy/simple_labels.h"
 
+#include "ar/ar_controller_events.h"
 #include "catalog/data_service.h"
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
+#include "interaction/next_frame_button.h"
 
 namespace trephine {
 
 void SimpleLabels::Start() {
     if (!currentCamera) currentCamera = Camera::main();
+    cameraChange_ = ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
     StartRoutine(CreateLabels());
 }
 
 Routine SimpleLabels::CreateLabels() {
     co_await Wait::Seconds(0.2);
+    if (!animationReferences) animationReferences = FindObjectOfType<AnimationReferences>(true);
     LabelsRoot = LabelsRootName.empty() ? nullptr : FindObject(LabelsRootName);
     if (!LabelsRoot) {
         Log::Warning("SimpleLabels: manca l'oggetto delle etichette " + LabelsRootName);
@@ -50,12 +54,16 @@ Routine SimpleLabels::CreateLabels() {
 }
 
 Routine SimpleLabels::FixLabels() {
-    Animator* animator = animationReferences ? animationReferences->GetComponentInChildren<Animator>(true) : nullptr;
+    if (!animationReferences) co_return;
+    // Kept alive across the wait: the model may go with its scene meanwhile.
+    Ref<AnimationReferences> references = animationReferences;
+    Ref<Animator> animator = animationReferences->GetComponentInChildren<Animator>(true);
     if (animator) animator->SetEnabled(false);
-    for (SceneObject* o : labels)
+    for (SceneObject* o : references->labels)
         if (o) o->transform().SetLocalScale({1, 1, 1});
     co_await Wait::Seconds(0.1);
-    for (SceneObject* o : labels)
+    if (!references) co_return;
+    for (SceneObject* o : references->labels)
         if (o) o->transform().SetLocalScale({0, 0, 0});
     if (animator) animator->SetEnabled(true);
 }

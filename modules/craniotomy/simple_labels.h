@@ -3,7 +3,6 @@
 // the viewer. On the left side the labels undo the mirrored head, so their text reads normally.
 #pragma once
 #include <string>
-#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/math/color.h"
@@ -12,6 +11,7 @@
 
 namespace trephine {
 
+class AnimationReferences;
 class Camera;
 class ObjectTemplate;
 
@@ -23,11 +23,8 @@ class SimpleLabels : public Component {
     float LabelsScale = 1;
     SceneObject* LabelsRoot = nullptr;  // found by name
     bool isLabelsInit = false;
-    Camera* currentCamera = nullptr;
-    // The animation model's references: the object whose animation controller is paused while
-    // the label anchors listed in `labels` are briefly shown (scene data).
-    SceneObject* animationReferences = nullptr;
-    std::vector<SceneObject*> labels;
+    Camera* currentCamera = nullptr;                    // follows the AR controller's announcements
+    AnimationReferences* animationReferences = nullptr;  // the scene's; its labels are flashed once
 
     void Start() override;
     void Update() override;
@@ -36,7 +33,7 @@ class SimpleLabels : public Component {
     Routine FixLabels();
 
   private:
-    SubscriptionSet subscriptions_;
+    Subscription cameraChange_;
 };
 
 }  // namespace trephine

@@ -4,6 +4,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/render/camera.h"
+#include "interaction/next_frame_button.h"
 #include "modules/craniotomy/head_rotation_for_specific_craniotomy.h"
 #include "modules/craniotomy/simple_labels.h"
 #include "tests/modules/craniotomy_step_fixture.h"
@@ -34,14 +35,13 @@ class Labels : public EngineTest {
         model = CreateObject("AnimationModel");
         animator = CreateObject("Rig", model)->AddComponent<Animator>();
         anchor = CreateObject("LabelAnchorInModel", model);
+        model->AddComponent<AnimationReferences>()->labels = {anchor};
 
         labels = CreateObject("SimpleLabels")->AddComponent<SimpleLabels>();
         labels->LabelsRootName = rootName;
         labels->LabelTemplate = &tmpl;
         labels->LabelColor = Color{1, 0.8f, 0, 1};
         labels->LabelsScale = 0.5f;
-        labels->animationReferences = model;
-        labels->labels = {anchor};
     }
 
     SceneObject *root{}, *cameraObject{}, *model{}, *anchor{};
