@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/craniotomy_steps_a.h"
 #include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
@@ -14,8 +15,8 @@ void RegisterAllScenes() {
     RegisterShellTemplates();
     RegisterStartScene();
     RegisterDashboardScene();
-    RegisterCraniotomyShellScene();
     RegisterModuleScenes();
+    RegisterCraniotomyStepsA();
 }
 
 }  // namespace trephine
