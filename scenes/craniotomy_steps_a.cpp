@@ -32,12 +32,35 @@ void AddDataHotspot() {
         Registry::Get().FindTemplate("Services/DataService");
 }
 
+// The selection buttons in a scroll view filling the left bar: the catalog offers more
+// craniotomies than the bar holds; the wheel or a drag brings the others in.
+void MakeButtonListScrollable(ModuleScene& scene) {
+    SceneObject* column = scene.ButtonParent;
+    RectTransform* bar = scene.leftPanel->GetComponent<RectTransform>();
+    bar->SetSizeDelta({420, 800});
+    RectTransform* view = MakeRect(scene.leftPanel, "ButtonScroll");
+    view->Stretch(24, 24, 24, 24);
+    AddImage(&view->object(), Color{0, 0, 0, 0});  // catches the wheel between buttons
+    view->object().AddComponent<RectMask2D>();
+    auto* scroll = view->object().AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    column->transform().SetParent(&view->transform(), false);
+    auto* rt = column->GetComponent<RectTransform>();
+    rt->SetAnchors({0, 1}, {1, 1});
+    rt->SetPivot({0.5f, 1});
+    rt->SetAnchoredPosition({0, 0});
+    rt->SetSizeDelta({0, 0});
+    column->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    scroll->content = rt;
+}
+
 ModuleScene BuildFrame(SceneController* step, const char* title) {
     AddDataHotspot();
     ModuleSceneOptions options;
     options.title = title;
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
+    MakeButtonListScrollable(scene);
     return scene;
 }
 
@@ -148,6 +171,7 @@ void BuildStep03(Scene&) {
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
+    MakeButtonListScrollable(scene);
 
     SceneObject* sceneRoot = CreateObject("SceneRoot", scene.model);
     models::PatientParts patient = models::BuildPatientAndBed(sceneRoot);
