@@ -25,7 +25,7 @@ using namespace ui_build;
 using Direction = SceneUI::UIToMove::Direction;
 
 // The head model is in metres; the module frame's orbit range suits a head about a unit across.
-constexpr float kModelScale = 5;
+constexpr float kModelScale = 3;
 
 void AddDataHotspot() {
     CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
@@ -50,7 +50,8 @@ void MakeButtonListScrollable(ModuleScene& scene) {
     rt->SetPivot({0.5f, 1});
     rt->SetAnchoredPosition({0, 0});
     rt->SetSizeDelta({0, 0});
-    column->AddComponent<ContentSizeFitter>()->SetVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    column->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
     scroll->content = rt;
 }
 
@@ -72,7 +73,8 @@ models::HeadModelParts BuildCentredHead(SceneObject* model) {
 }
 
 // A text panel on the right of the screen inside a scroll view; slides right in full screen.
-Text* MakeScrollText(ModuleScene& scene, const std::string& panelName, const std::string& textName) {
+Text* MakeScrollText(ModuleScene& scene, const std::string& panelName,
+                     const std::string& textName) {
     Image* panel = MakePanel(scene.screen, panelName, {1, 0.5f}, {-300, -10}, {560, 720});
     auto* scroll = panel->object().AddComponent<ScrollRect>();
     panel->object().AddComponent<RectMask2D>();
@@ -92,8 +94,10 @@ Text* MakeScrollText(ModuleScene& scene, const std::string& panelName, const std
 // A button inside its own container (the steps show and hide the container).
 Button* MakeContainedButton(SceneObject* parent, const std::string& name, const std::string& label,
                             Vector2 anchor, Vector2 position) {
-    RectTransform* container = MakeFixedRect(parent, name + "_Container", anchor, position, {240, 90});
-    return MakeButton(&container->object(), name, label, {0.5f, 0.5f}, {0, 0}, {240, 90}, palette::Accent);
+    RectTransform* container =
+        MakeFixedRect(parent, name + "_Container", anchor, position, {240, 90});
+    return MakeButton(&container->object(), name, label, {0.5f, 0.5f}, {0, 0}, {240, 90},
+                      palette::Accent);
 }
 
 struct SideToggles {
@@ -119,12 +123,14 @@ void BuildStep01(Scene&) {
     step->SkinMaterial = head.skinMaterial;
     step->GhostMaterial = head.ghostMaterial;
 
-    step->Button_Next = MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
+    step->Button_Next =
+        MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
     SideToggles t = MakeViewToggles(scene.bottomPanel);
     step->Toggle_Ghost = t.ghost;
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
-    step->CraniotomyDescriptionText = MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText");
+    step->CraniotomyDescriptionText =
+        MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText");
     step->FpsText = MakeText(scene.topPanel, "FpsText", "", {1, 0.5f}, {-800, 0}, {200, 60}, 24);
 }
 
@@ -140,15 +146,18 @@ void BuildStep02(Scene&) {
     step->SelectedROI3DIndicator = head.selectedRoiIndicator;
     step->CamDummy = scene.CameraDummy;
 
-    step->Button_Previous =
-        MakeButton(scene.bottomPanel, "Button_Previous", "Previous", {0, 0.5f}, {160, 0}, {240, 90});
-    step->Button_Next = MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
+    step->Button_Previous = MakeButton(scene.bottomPanel, "Button_Previous", "Previous", {0, 0.5f},
+                                       {160, 0}, {240, 90});
+    step->Button_Next =
+        MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
     SideToggles t = MakeViewToggles(scene.bottomPanel);
     step->Toggle_Ghost = t.ghost;
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
-    step->Text_PrevSelCR = MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-900, 0}, {360, 60}, 28);
-    step->Text_ROIDescription = MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription");
+    step->Text_PrevSelCR =
+        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-900, 0}, {360, 60}, 28);
+    step->Text_ROIDescription =
+        MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription");
 }
 
 // The patient lies supine on the bed with the vertex towards the head end (-z) and the face up; the
@@ -167,7 +176,7 @@ void BuildStep03(Scene&) {
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
     options.pivotPosition = models::kHeadOnBed * kModelScale;
-    options.pivotEuler = {35, 0, 0};
+    options.pivotEuler = {-30, 90, 0};
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
@@ -206,13 +215,18 @@ void BuildStep03(Scene&) {
     step->PosButtonParent = scene.ButtonParent;
 
     SceneObject* bottom = scene.bottomPanel;
-    step->Button_Previous = MakeButton(bottom, "Button_Previous", "Previous", {0, 0.5f}, {160, 0}, {240, 90});
+    step->Button_Previous =
+        MakeButton(bottom, "Button_Previous", "Previous", {0, 0.5f}, {160, 0}, {240, 90});
     step->Button_Next = MakeContainedButton(bottom, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
     step->Button_Auto = MakeContainedButton(bottom, "Button_Auto", "Auto", {1, 0.5f}, {-420, 0});
-    step->Toggle_Repere = MakeToggle(bottom, "Toggle_Repere", "Landmarks", {0, 0.5f}, {440, 0}, {260, 70});
-    step->Text_PrevSelCR = MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-1000, 0}, {320, 60}, 28);
-    step->Text_PrevSelROI = MakeText(scene.topPanel, "Text_PrevSelROI", "", {1, 0.5f}, {-760, 0}, {260, 60}, 28);
-    step->Text_PosDescription = MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription");
+    step->Toggle_Repere =
+        MakeToggle(bottom, "Toggle_Repere", "Landmarks", {0, 0.5f}, {440, 0}, {260, 70});
+    step->Text_PrevSelCR =
+        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-1000, 0}, {320, 60}, 28);
+    step->Text_PrevSelROI =
+        MakeText(scene.topPanel, "Text_PrevSelROI", "", {1, 0.5f}, {-760, 0}, {260, 60}, 28);
+    step->Text_PosDescription =
+        MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription");
 
     Image* axes = MakePanel(scene.screen, "Panel_HeadRotations", {0.5f, 0}, {0, 230}, {840, 110});
     step->Panel_HeadRotations = &axes->object();
@@ -231,8 +245,8 @@ void BuildStep03(Scene&) {
         fx->SetRaycastTarget(false);
         fx->object().SetActive(false);
     }
-    step->Text_CurrentRotation = MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330},
-                                          {200, 60}, 36);
+    step->Text_CurrentRotation =
+        MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330}, {200, 60}, 36);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 namespace trephine {
 
-void HeadRotationForSpecificCraniotomy::Start() { StartRoutine(Apply()); }
+void HeadRotationForSpecificCraniotomy::Start() {
+    StartRoutine(Apply());
+}
 
 Routine HeadRotationForSpecificCraniotomy::Apply() {
     co_await Wait::Seconds(0.5);
@@ -15,7 +17,8 @@ Routine HeadRotationForSpecificCraniotomy::Apply() {
     if (!craniotomy || craniotomy->name != toCheck) co_return;
     if (toRotate) toRotate->transform().SetLocalRotation(newRotation);
     for (SceneObject* o : toDisable)
-        if (o && std::find(toEnable.begin(), toEnable.end(), o) == toEnable.end()) o->SetActive(false);
+        if (o && std::find(toEnable.begin(), toEnable.end(), o) == toEnable.end())
+            o->SetActive(false);
     for (SceneObject* o : toEnable)
         if (o) o->SetActive(true);
 }

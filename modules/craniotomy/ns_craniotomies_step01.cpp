@@ -19,19 +19,24 @@ namespace {
 constexpr const char* kOwnModuleCraniotomy = "Transsphenoidal";
 
 bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    return DataService::Instance().currentSession.currentCraniotomySide ==
+           Session::CraniotomySide::Left;
 }
 }  // namespace
 
 void NS_Craniotomies_Step01::Start() {
     if (Button_Next)
-        subscriptions_ += Button_Next->onClick.Subscribe([this] { OnChangeScene.Raise(flow.nextScene); });
+        subscriptions_ +=
+            Button_Next->onClick.Subscribe([this] { OnChangeScene.Raise(flow.nextScene); });
     if (Toggle_Ghost)
-        subscriptions_ += Toggle_Ghost->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
+        subscriptions_ +=
+            Toggle_Ghost->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
     if (Toggle_LeftRight)
-        subscriptions_ += Toggle_LeftRight->onValueChanged.Subscribe([this](bool v) { SwitchLeftRight(v); });
+        subscriptions_ +=
+            Toggle_LeftRight->onValueChanged.Subscribe([this](bool v) { SwitchLeftRight(v); });
     if (Toggle_UpDown)
-        subscriptions_ += Toggle_UpDown->onValueChanged.Subscribe([this](bool v) { SwitchLUpDown(v); });
+        subscriptions_ +=
+            Toggle_UpDown->onValueChanged.Subscribe([this](bool v) { SwitchLUpDown(v); });
 
     head_view::SetContainerActive(Button_Next, false);
     if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(IsLeftSide());
@@ -73,7 +78,8 @@ void NS_Craniotomies_Step01::SetCraniotomy(DataType* type) {
     }
     if (CraniotomyDescriptionText) {
         CraniotomyDescriptionText->SetText("<b>\nDescription</b>\n" + type->description +
-                                           "\n\n<b>Positioning </b>\n" + chosen->positioning + "\n");
+                                           "\n\n<b>Positioning </b>\n" + chosen->positioning +
+                                           "\n");
         head_view::ScrollToTop(CraniotomyDescriptionText);
     }
     Reset3DScene();

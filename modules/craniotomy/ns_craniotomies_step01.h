@@ -26,7 +26,7 @@ class NS_Craniotomies_Step01 : public SceneController {
     SceneObject* PatientHeadMask = nullptr;    // shown with the opaque skin only
     std::shared_ptr<Material> SkinMaterial;
     std::shared_ptr<Material> GhostMaterial;
-    Button* Button_Next = nullptr;  // its parent container is shown and hidden
+    Button* Button_Next = nullptr;       // its parent container is shown and hidden
     Toggle* Toggle_Ghost = nullptr;      // on: see-through skin
     Toggle* Toggle_LeftRight = nullptr;  // on: left side
     Toggle* Toggle_UpDown = nullptr;     // on: head upside down

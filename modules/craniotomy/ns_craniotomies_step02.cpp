@@ -14,21 +14,27 @@ namespace trephine {
 
 namespace {
 bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    return DataService::Instance().currentSession.currentCraniotomySide ==
+           Session::CraniotomySide::Left;
 }
 }  // namespace
 
 void NS_Craniotomies_Step02::Start() {
     if (Button_Previous)
-        subscriptions_ += Button_Previous->onClick.Subscribe([this] { OnChangeScene.Raise(flow.previousScene); });
+        subscriptions_ +=
+            Button_Previous->onClick.Subscribe([this] { OnChangeScene.Raise(flow.previousScene); });
     if (Button_Next)
-        subscriptions_ += Button_Next->onClick.Subscribe([this] { OnChangeScene.Raise(flow.nextScene); });
+        subscriptions_ +=
+            Button_Next->onClick.Subscribe([this] { OnChangeScene.Raise(flow.nextScene); });
     if (Toggle_Ghost)
-        subscriptions_ += Toggle_Ghost->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
+        subscriptions_ +=
+            Toggle_Ghost->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
     if (Toggle_LeftRight)
-        subscriptions_ += Toggle_LeftRight->onValueChanged.Subscribe([this](bool v) { SwitchLeftRight(v); });
+        subscriptions_ +=
+            Toggle_LeftRight->onValueChanged.Subscribe([this](bool v) { SwitchLeftRight(v); });
     if (Toggle_UpDown)
-        subscriptions_ += Toggle_UpDown->onValueChanged.Subscribe([this](bool v) { SwitchLUpDown(v); });
+        subscriptions_ +=
+            Toggle_UpDown->onValueChanged.Subscribe([this](bool v) { SwitchLUpDown(v); });
 
     head_view::SetContainerActive(Button_Next, false);
     if (SelectedROI3DIndicator) SelectedROI3DIndicator->SetActive(false);
@@ -44,7 +50,8 @@ void NS_Craniotomies_Step02::Start() {
     if (ROIsModel)
         for (const auto& child : ROIsModel->children()) {
             const std::string& name = child->name();
-            child->SetName(name.size() > kRegionPrefixLength ? name.substr(kRegionPrefixLength) : std::string());
+            child->SetName(name.size() > kRegionPrefixLength ? name.substr(kRegionPrefixLength)
+                                                             : std::string());
         }
     OnCameraRot();
 }
@@ -62,7 +69,8 @@ void NS_Craniotomies_Step02::SetCraniotomy() {
         return;
     }
     if (!head_view::ShowFlap(CraniotomiesModel, *craniotomy))
-        Log::Warning("NS_Craniotomies_Step02: manca CR_" + head_view::CraniotomyKey(craniotomy->name));
+        Log::Warning("NS_Craniotomies_Step02: manca CR_" +
+                     head_view::CraniotomyKey(craniotomy->name));
     head_view::ShowBonesFor(HeadModel, *craniotomy);
 }
 
@@ -75,7 +83,8 @@ void NS_Craniotomies_Step02::CreateROIButtons() {
     if (!craniotomy) return;
     const auto& allowed = craniotomy->AllowedRois;
     for (DataType* record : roiList)
-        if (std::find(allowed.begin(), allowed.end(), record->ID) != allowed.end()) OnButtonCreation.Raise(record);
+        if (std::find(allowed.begin(), allowed.end(), record->ID) != allowed.end())
+            OnButtonCreation.Raise(record);
 }
 
 void NS_Craniotomies_Step02::SetROI(DataType* type) {
@@ -85,9 +94,10 @@ void NS_Craniotomies_Step02::SetROI(DataType* type) {
         return;
     }
     if (Text_ROIDescription) {
-        Text_ROIDescription->SetText("<b>\n" + currentRoi->fullName + "</b>\n\n<b>Anatomy</b>\n" + currentRoi->Anatomy +
-                                     "\n\n<b>Pathologies</b>\n" + currentRoi->Pathologies +
-                                     "\n\n<b>Approaches</b>\n" + currentRoi->Approaches + "\n");
+        Text_ROIDescription->SetText("<b>\n" + currentRoi->fullName + "</b>\n\n<b>Anatomy</b>\n" +
+                                     currentRoi->Anatomy + "\n\n<b>Pathologies</b>\n" +
+                                     currentRoi->Pathologies + "\n\n<b>Approaches</b>\n" +
+                                     currentRoi->Approaches + "\n");
         head_view::ScrollToTop(Text_ROIDescription);
     }
     SceneObject* region = ROIsModel ? ROIsModel->FindChild(type->name) : nullptr;

@@ -17,10 +17,10 @@ class Toggle;
 class NS_Craniotomies_Step02 : public SceneController {
   public:
     // Scene data.
-    SceneObject* HeadModel = nullptr;               // one direct child per bone
-    SceneObject* ROIsModel = nullptr;               // one direct child per region, 8-character prefix
-    SceneObject* CraniotomiesModel = nullptr;       // "CR_" + key per craniotomy
-    SceneObject* TransparentModels = nullptr;       // shown in the see-through view only
+    SceneObject* HeadModel = nullptr;          // one direct child per bone
+    SceneObject* ROIsModel = nullptr;          // one direct child per region, 8-character prefix
+    SceneObject* CraniotomiesModel = nullptr;  // "CR_" + key per craniotomy
+    SceneObject* TransparentModels = nullptr;  // shown in the see-through view only
     SceneObject* SelectedROI3DIndicator = nullptr;  // the marker on the chosen region
     SceneObject* CamDummy = nullptr;
     Button* Button_Previous = nullptr;

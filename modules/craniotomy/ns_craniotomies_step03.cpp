@@ -39,12 +39,15 @@ constexpr const char* kHighlight = "PulsingFX";
 constexpr int kAxisRotation = 0, kAxisFlexoExt = 1, kAxisTilt = 2;
 
 bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    return DataService::Instance().currentSession.currentCraniotomySide ==
+           Session::CraniotomySide::Left;
 }
 
 // Target minus reading, the short way round: a target of 180 and a reading of -180 are the same
 // pose, so the difference is 0 rather than 360.
-float SignedDifference(float target, float reading) { return Mathf::DeltaAngle(reading, target); }
+float SignedDifference(float target, float reading) {
+    return Mathf::DeltaAngle(reading, target);
+}
 
 float LocalAngle(const SceneObject* pivot, int axis) {
     return pivot ? SceneController::ConvertAngle(pivot->transform().localEulerAngles()[axis]) : 0;
@@ -65,15 +68,17 @@ void NS_Craniotomies_Step03::Awake() {
 
 void NS_Craniotomies_Step03::Start() {
     if (Button_Previous)
-        subscriptions_ += Button_Previous->onClick.Subscribe([this] { OnChangeScene.Raise(flow.previousScene); });
+        subscriptions_ +=
+            Button_Previous->onClick.Subscribe([this] { OnChangeScene.Raise(flow.previousScene); });
     if (Button_Next)
         subscriptions_ += Button_Next->onClick.Subscribe([this] {
-            DataService::Instance().currentSession.RotationChosen = {final_X_Difference, final_Y_Difference,
-                                                                     final_Z_Difference};
+            DataService::Instance().currentSession.RotationChosen = {
+                final_X_Difference, final_Y_Difference, final_Z_Difference};
             OnChangeScene.Raise(flow.nextScene);
         });
     if (Toggle_Repere)
-        subscriptions_ += Toggle_Repere->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
+        subscriptions_ +=
+            Toggle_Repere->onValueChanged.Subscribe([this](bool v) { SwitchViewMode(v); });
     const std::pair<Toggle*, const char*> axes[] = {
         {Toggle_Rotation, kRotation}, {Toggle_FlexoExt, kFlexoExt}, {Toggle_Tilt, kTilt}};
     for (auto [toggle, axis] : axes)
@@ -108,8 +113,10 @@ void NS_Craniotomies_Step03::Start() {
     SetHeadClamp(false, false);
     CreatePositionButtons();
     if (auto* selection = selection_link::FindSelectionEvent())
-        subscriptions_ += selection->Subscribe([this](DataType* record) { CallSetPosition(record); });
-    cameraChange_ = ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
+        subscriptions_ +=
+            selection->Subscribe([this](DataType* record) { CallSetPosition(record); });
+    cameraChange_ =
+        ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
     if (!currentCamera) currentCamera = Camera::main();
 }
 
@@ -134,7 +141,8 @@ void NS_Craniotomies_Step03::initRotationGizmo() {
     for (SceneObject* p : {Protractor_Rotation, Protractor_FlexoExt, Protractor_Tilt}) {
         if (!p || p->GetComponent<MeshCollider>()) continue;
         auto* collider = p->AddComponent<MeshCollider>();
-        if (auto* filter = p->GetComponent<MeshFilter>(); filter && filter->sharedMesh) collider->SetMesh(*filter->sharedMesh);
+        if (auto* filter = p->GetComponent<MeshFilter>(); filter && filter->sharedMesh)
+            collider->SetMesh(*filter->sharedMesh);
     }
     ShowRotationGizmo(false);
 }
@@ -143,6 +151,7 @@ void NS_Craniotomies_Step03::SetupScene() {
     if (craniotomy_) head_view::ShowSkinAreaOf(CraniotomyAreas, *craniotomy_);
     if (IsLeftSide()) head_view::MirrorForSide(CraniotomyAreas, true);
     ReparentKeepingWorld(HeadBone, HP_Tilt);
+    if (HeadBone) headRest_ = HeadBone->transform().localPosition();
     ReparentKeepingWorld(CraniotomyAreas, HeadBone);
     ReparentKeepingWorld(HP_Rotation, SceneRoot);
     if (MayfieldAnim) {
@@ -153,7 +162,8 @@ void NS_Craniotomies_Step03::SetupScene() {
         }
     }
     ReparentKeepingWorld(MayfieldBase, SurgicalBed);
-    if (MayfieldBase && !Mayfield_Offset) Mayfield_Offset = CreateObject("Mayfield_Offset", MayfieldBase);
+    if (MayfieldBase && !Mayfield_Offset)
+        Mayfield_Offset = CreateObject("Mayfield_Offset", MayfieldBase);
 }
 
 void NS_Craniotomies_Step03::CreatePositionButtons() {
@@ -168,7 +178,8 @@ void NS_Craniotomies_Step03::CreatePositionButtons() {
         bool suits = left ? (id == 0 || id >= 4) : (id >= 0 && id <= 4);
         if (!suits) continue;
         if (id < 0 || id >= static_cast<int>(posList.size())) {
-            Log::Warning("NS_Craniotomies_Step03: posizione " + std::to_string(id) + " assente dal catalogo");
+            Log::Warning("NS_Craniotomies_Step03: posizione " + std::to_string(id) +
+                         " assente dal catalogo");
             continue;
         }
         OnButtonCreation.Raise(posList[id]);
@@ -185,7 +196,8 @@ void NS_Craniotomies_Step03::CallSetPosition(DataType* type) {
 
 void NS_Craniotomies_Step03::SetPositionButtons(bool value) {
     if (!PosButtonParent) return;
-    for (Button* b : PosButtonParent->GetComponentsInChildren<Button>(true)) b->SetInteractable(value);
+    for (Button* b : PosButtonParent->GetComponentsInChildren<Button>(true))
+        b->SetInteractable(value);
 }
 
 Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
@@ -198,8 +210,7 @@ Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
     ReparentKeepingWorld(Protractor_Tilt, HP_Tilt);
 
     const float roll = static_cast<float>(type->ID) * kDegreesPerPosition;
-    if (HeadBone) Tween::MoveLocal(HeadBone->transform(), {HeadBone->transform().localPosition().x, 0,
-                                                           HeadBone->transform().localPosition().z}, 0.5f);
+    if (HeadBone) Tween::MoveLocal(HeadBone->transform(), headRest_, 0.5f);
     if (HP_Rotation) head_view::TweenLocalAngle(HP_Rotation->transform(), 2, roll, 1);
     if (HP_FlexoExt) head_view::TweenLocalAngle(HP_FlexoExt->transform(), 0, 0, 1);
     if (HP_Tilt) head_view::TweenLocalAngle(HP_Tilt->transform(), 1, 0, 1);
@@ -211,11 +222,13 @@ Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
             DesiredRotation = {-DesiredRotation.x, DesiredRotation.y, -DesiredRotation.z};
             if (first != 0) first = 8 - first;
         }
-        DesiredRotation.x = ConvertAngle(DesiredRotation.x + static_cast<float>(first) * kDegreesPerPosition);
+        DesiredRotation.x =
+            ConvertAngle(DesiredRotation.x + static_cast<float>(first) * kDegreesPerPosition);
     } else {
         Log::Warning("NS_Craniotomies_Step03: la craniotomia non ha posizioni consentite");
     }
-    if (Protractor_Rotation) head_view::TweenLocalAngle(Protractor_Rotation->transform(), 2, roll, 1);
+    if (Protractor_Rotation)
+        head_view::TweenLocalAngle(Protractor_Rotation->transform(), 2, roll, 1);
     if (Protractor_FlexoExt) Protractor_FlexoExt->transform().SetLocalEulerAngles({0, 0, 0});
     if (Protractor_Tilt) Protractor_Tilt->transform().SetLocalEulerAngles({0, 0, 0});
     if (AnimatorController) AnimatorController->SetInteger("PositionID", type->ID);
@@ -225,11 +238,12 @@ Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
     ShowRotationGizmo(true);
     SetHeadClamp(true, true);
     if (Text_PosDescription) {
-        std::string text = "<b>\nBody Positioning</b>\n" + type->description + " \n\n<b>Head Positioning</b>\n";
+        std::string text =
+            "<b>\nBody Positioning</b>\n" + type->description + " \n\n<b>Head Positioning</b>\n";
         if (craniotomy_) {
             const HeadPositioning& h = craniotomy_->headPositioning;
-            text += h.positioning + "\n\n<b>Red Flags</b>\n" + h.redFlags + "\n\n<b>Anatomical Landmarks</b>\n" +
-                    h.anatomicalLandmarks + "\n";
+            text += h.positioning + "\n\n<b>Red Flags</b>\n" + h.redFlags +
+                    "\n\n<b>Anatomical Landmarks</b>\n" + h.anatomicalLandmarks + "\n";
         }
         Text_PosDescription->SetText(text);
         head_view::ScrollToTop(Text_PosDescription);
@@ -266,7 +280,8 @@ void NS_Craniotomies_Step03::SetRotationGizmoAxis(const std::string& NewRotAxis,
         if (auto* c = protractor->GetComponent<Collider>()) c->SetEnabled(Value);
         if (auto* r = protractor->GetComponent<Renderer>()) r->SetEnabled(Value);
         // A selected protractor stays still under the scene root while its pivot turns.
-        if (NewRotAxis != kRotation) ReparentKeepingWorld(protractor, Value ? SceneRoot : PivotOf(NewRotAxis));
+        if (NewRotAxis != kRotation)
+            ReparentKeepingWorld(protractor, Value ? SceneRoot : PivotOf(NewRotAxis));
     }
     UpdateHeadRotations();
 }
@@ -277,8 +292,10 @@ void NS_Craniotomies_Step03::UpdateTransformGizmo() {
     if (!currentCamera) currentCamera = Camera::main();
     if (Input::GetMouseButtonDown(0) && currentCamera && !CurrentRotAxis.empty()) {
         RaycastHit hit;
-        if (Physics::Raycast(currentCamera->ScreenPointToRay(Input::mousePosition()), hit, kRaycastDistance) &&
-            hit.collider->object().name().find("Axis_" + CurrentRotAxis) != std::string::npos && RotationHelper) {
+        if (Physics::Raycast(currentCamera->ScreenPointToRay(Input::mousePosition()), hit,
+                             kRaycastDistance) &&
+            hit.collider->object().name().find("Axis_" + CurrentRotAxis) != std::string::npos &&
+            RotationHelper) {
             RotationHelper->transform().LookAt(hit.point, HandleUp());
             OnChangeState.Raise(1);
             isRotating = true;
@@ -294,7 +311,9 @@ void NS_Craniotomies_Step03::UpdateHeadRotations() {
     if (!isRotating || !Input::GetMouseButton(0) || !currentCamera || !RotationHelper) return;
     Quaternion before = RotationHelper->transform().rotation();
     RaycastHit hit;
-    if (!Physics::Raycast(currentCamera->ScreenPointToRay(Input::mousePosition()), hit, kRaycastDistance)) return;
+    if (!Physics::Raycast(currentCamera->ScreenPointToRay(Input::mousePosition()), hit,
+                          kRaycastDistance))
+        return;
     RotationHelper->transform().LookAt(hit.point, HandleUp());
     Quaternion delta = Quaternion::Inverse(RotationHelper->transform().rotation()) * before;
     TurnSelectedAxis(delta.eulerAngles().y);
@@ -315,14 +334,17 @@ bool NS_Craniotomies_Step03::TurnSelectedAxis(float d) {
     bool refused = false;
     if (handle && protractor) {
         const Transform &h = handle->transform(), &p = protractor->transform();
-        float angle = CurrentRotAxis == kTilt ? Vector3::Angle(h.forward(), p.forward()) : Vector3::Angle(h.up(), p.up());
+        float angle = CurrentRotAxis == kTilt ? Vector3::Angle(h.forward(), p.forward())
+                                              : Vector3::Angle(h.up(), p.up());
         float limit = rotation ? kRotationLimit : flexion ? kFlexoExtLimit : kTiltLimit;
         if (angle > limit) {
             turn(d);
             refused = true;
         }
     }
-    if (flexion && HeadBone) HeadBone->transform().SetLocalPosition({0, FlexoExtAngle() * kFlexionLift, 0});
+    if (flexion && HeadBone)
+        HeadBone->transform().SetLocalPosition(headRest_ +
+                                               Vector3{0, FlexoExtAngle() * kFlexionLift, 0});
     return !refused;
 }
 
@@ -330,7 +352,8 @@ void NS_Craniotomies_Step03::ShowReadout() {
     if (!Text_CurrentRotation) return;
     float value = 0;
     if (CurrentRotAxis == kRotation && Protractor_Rotation && HP_Rotation)
-        value = Vector3::Angle(Protractor_Rotation->transform().up(), HP_Rotation->transform().up());
+        value =
+            Vector3::Angle(Protractor_Rotation->transform().up(), HP_Rotation->transform().up());
     else if (CurrentRotAxis == kFlexoExt)
         value = std::fabs(FlexoExtAngle());
     else if (CurrentRotAxis == kTilt)
@@ -347,11 +370,13 @@ void NS_Craniotomies_Step03::VerifyRotations() {
     const float dx = std::fabs(final_X_Difference), dy = std::fabs(final_Y_Difference),
                 dz = std::fabs(final_Z_Difference);
 
-    auto colour = [&](float d, bool green) { return green ? GreenColor : d < kOkDifference ? YellowColor : RedColor; };
+    auto colour = [&](float d, bool green) {
+        return green ? GreenColor : d < kOkDifference ? YellowColor : RedColor;
+    };
     const bool interhemispheric = craniotomy_ && craniotomy_->name == kInterhemispheric;
     axisColors_[kAxisRotation] = colour(dx, dx < kGreenRotation);
-    axisColors_[kAxisFlexoExt] =
-        colour(dy, interhemispheric ? FlexoExtAngle() >= kInterhemisphericFlexion : dy < kGreenOther);
+    axisColors_[kAxisFlexoExt] = colour(
+        dy, interhemispheric ? FlexoExtAngle() >= kInterhemisphericFlexion : dy < kGreenOther);
     axisColors_[kAxisTilt] = colour(dz, dz < kGreenOther);
     const float diffs[3] = {dx, dy, dz};
     for (int i = 0; i < 3; ++i)
@@ -361,7 +386,9 @@ void NS_Craniotomies_Step03::VerifyRotations() {
         }
 
     if (SceneObject* handle = HandleOf(CurrentRotAxis)) {
-        int axis = CurrentRotAxis == kRotation ? kAxisRotation : CurrentRotAxis == kFlexoExt ? kAxisFlexoExt : kAxisTilt;
+        int axis = CurrentRotAxis == kRotation   ? kAxisRotation
+                   : CurrentRotAxis == kFlexoExt ? kAxisFlexoExt
+                                                 : kAxisTilt;
         if (auto* r = handle->GetComponent<Renderer>(); r && r->sharedMaterial())
             r->material()->SetColor("_BaseColor", axisColors_[axis]);
     }
@@ -379,10 +406,16 @@ void NS_Craniotomies_Step03::SetHeadClamp(bool isVisible, bool isGhost) {
     ChangeMaterial(MayfieldModel, isGhost ? MayfieldGhostMat : MayfieldDefaultMat);
 }
 
-void NS_Craniotomies_Step03::ChangeMaterial(SceneObject* RootObj, const std::shared_ptr<Material>& newMat) {
+void NS_Craniotomies_Step03::ChangeMaterial(SceneObject* RootObj,
+                                            const std::shared_ptr<Material>& newMat) {
     if (!RootObj || !newMat) return;
-    for (MeshRenderer* r : RootObj->GetComponentsInChildren<MeshRenderer>(true))
-        for (auto& slot : r->sharedMaterials) slot = newMat;
+    // Runs every frame through the clamp's state: the list is kept so that it allocates nothing.
+    static std::vector<MeshRenderer*> renderers;
+    renderers.clear();
+    RootObj->GetComponentsInChildren<MeshRenderer>(renderers, true);
+    for (MeshRenderer* r : renderers)
+        for (auto& slot : r->sharedMaterials)
+            if (slot != newMat) slot = newMat;
 }
 
 void NS_Craniotomies_Step03::UpdateMayfieldClamp() {
@@ -395,10 +428,13 @@ void NS_Craniotomies_Step03::UpdateMayfieldClamp() {
     }
     if (MayfieldBase) MayfieldBase->transform().SetLocalPosition({0, 0.125f, -0.38f});
     if (MayfieldAnim)
-        if (AnimationState* s = MayfieldAnim->GetState(kMayfieldClip)) s->time = a / kMayfieldDegreesPerSecond;
+        if (AnimationState* s = MayfieldAnim->GetState(kMayfieldClip))
+            s->time = a / kMayfieldDegreesPerSecond;
     if (Mayfield_Offset && Mayfield_Pivot) {
         Mayfield_Offset->transform().SetPosition(Mayfield_Pivot->transform().position());
-        if (Mayfield_Arm01) Mayfield_Arm01->transform().SetLocalPosition({Mayfield_Offset->transform().localPosition().x, 0, 0});
+        if (Mayfield_Arm01)
+            Mayfield_Arm01->transform().SetLocalPosition(
+                {Mayfield_Offset->transform().localPosition().x, 0, 0});
     }
 }
 
@@ -418,7 +454,8 @@ void NS_Craniotomies_Step03::AutoPosition() {
     if (HP_FlexoExt) TweenLocalAngle(HP_FlexoExt->transform(), 0, -DesiredRotation.y, 0.5f, later);
     if (HP_Tilt) TweenLocalAngle(HP_Tilt->transform(), 1, DesiredRotation.z, 0.5f, later);
 
-    if (Protractor_FlexoExt) TweenLocalAngle(Protractor_FlexoExt->transform(), 0, DesiredRotation.y, 0.5f);
+    if (Protractor_FlexoExt)
+        TweenLocalAngle(Protractor_FlexoExt->transform(), 0, DesiredRotation.y, 0.5f);
     if (Protractor_Tilt) TweenLocalAngle(Protractor_Tilt->transform(), 1, -DesiredRotation.z, 0.5f);
 }
 
@@ -429,12 +466,21 @@ void NS_Craniotomies_Step03::SwitchViewMode(bool Value) {
 
 // --- lookups ---------------------------------------------------------------------------------
 
-float NS_Craniotomies_Step03::RotationAngle() const { return LocalAngle(HP_Rotation, 2); }
-float NS_Craniotomies_Step03::FlexoExtAngle() const { return LocalAngle(HP_FlexoExt, 0); }
-float NS_Craniotomies_Step03::TiltAngle() const { return LocalAngle(HP_Tilt, 1); }
+float NS_Craniotomies_Step03::RotationAngle() const {
+    return LocalAngle(HP_Rotation, 2);
+}
+float NS_Craniotomies_Step03::FlexoExtAngle() const {
+    return LocalAngle(HP_FlexoExt, 0);
+}
+float NS_Craniotomies_Step03::TiltAngle() const {
+    return LocalAngle(HP_Tilt, 1);
+}
 
 SceneObject* NS_Craniotomies_Step03::HandleOf(const std::string& axis) const {
-    return axis == kRotation ? Axis_Rotation : axis == kFlexoExt ? Axis_FlexoExt : axis == kTilt ? Axis_Tilt : nullptr;
+    return axis == kRotation   ? Axis_Rotation
+           : axis == kFlexoExt ? Axis_FlexoExt
+           : axis == kTilt     ? Axis_Tilt
+                               : nullptr;
 }
 SceneObject* NS_Craniotomies_Step03::ProtractorOf(const std::string& axis) const {
     return axis == kRotation   ? Protractor_Rotation
@@ -443,17 +489,24 @@ SceneObject* NS_Craniotomies_Step03::ProtractorOf(const std::string& axis) const
                                : nullptr;
 }
 SceneObject* NS_Craniotomies_Step03::PivotOf(const std::string& axis) const {
-    return axis == kRotation ? HP_Rotation : axis == kFlexoExt ? HP_FlexoExt : axis == kTilt ? HP_Tilt : nullptr;
+    return axis == kRotation   ? HP_Rotation
+           : axis == kFlexoExt ? HP_FlexoExt
+           : axis == kTilt     ? HP_Tilt
+                               : nullptr;
 }
 Toggle* NS_Craniotomies_Step03::ToggleOf(int axis) const {
-    return axis == kAxisRotation ? Toggle_Rotation : axis == kAxisFlexoExt ? Toggle_FlexoExt : Toggle_Tilt;
+    return axis == kAxisRotation   ? Toggle_Rotation
+           : axis == kAxisFlexoExt ? Toggle_FlexoExt
+                                   : Toggle_Tilt;
 }
 
 Vector3 NS_Craniotomies_Step03::HandleUp() const {
     SceneObject* handle = HandleOf(CurrentRotAxis);
     if (!handle) return Vector3::up();
     const Transform& t = handle->transform();
-    return CurrentRotAxis == kRotation ? t.forward() : CurrentRotAxis == kFlexoExt ? t.right() : t.up();
+    return CurrentRotAxis == kRotation   ? t.forward()
+           : CurrentRotAxis == kFlexoExt ? t.right()
+                                         : t.up();
 }
 
 void NS_Craniotomies_Step03::SetHighlight(Toggle* toggle, bool on) {

@@ -81,8 +81,9 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     Color RedColor{0.85f, 0.2f, 0.2f, 1};
     Color YellowColor{0.95f, 0.8f, 0.2f, 1};
     Color GreenColor{0.25f, 0.8f, 0.35f, 1};
-    Camera* currentCamera = nullptr;  // the camera the pointer is cast through (main camera if unset)
-    bool isDrawing = false;           // drawing mode: the handles ignore the pointer
+    Camera* currentCamera =
+        nullptr;             // the camera the pointer is cast through (main camera if unset)
+    bool isDrawing = false;  // drawing mode: the handles ignore the pointer
     float final_X_Difference = 0;
     float final_Y_Difference = 0;
     float final_Z_Difference = 0;
@@ -137,6 +138,9 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     static void SetHighlight(Toggle* toggle, bool on);
 
     Craniotomy* craniotomy_ = nullptr;
+    // Where the head sits in HP_Tilt once the rig is set up: the flexion lift and the reset of a
+    // new position are measured from here, so a head authored off the pivot does not jump to it.
+    Vector3 headRest_;
     RoutineHandle positionRoutine_;
     Color axisColors_[3];
     SubscriptionSet subscriptions_;

@@ -14,7 +14,8 @@ namespace trephine {
 
 void SimpleLabels::Start() {
     if (!currentCamera) currentCamera = Camera::main();
-    cameraChange_ = ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
+    cameraChange_ =
+        ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
     StartRoutine(CreateLabels());
 }
 
@@ -30,8 +31,8 @@ Routine SimpleLabels::CreateLabels() {
         Log::Warning("SimpleLabels: manca il modello dell'etichetta");
         co_return;
     }
-    const bool left =
-        DataService::Instance().currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    const bool left = DataService::Instance().currentSession.currentCraniotomySide ==
+                      Session::CraniotomySide::Left;
     // Copy the anchors first: each gets a child, which must not be taken for another anchor.
     std::vector<SceneObject*> anchors;
     for (const auto& child : LabelsRoot->children()) anchors.push_back(child.get());

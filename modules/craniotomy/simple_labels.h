@@ -23,7 +23,7 @@ class SimpleLabels : public Component {
     float LabelsScale = 1;
     SceneObject* LabelsRoot = nullptr;  // found by name
     bool isLabelsInit = false;
-    Camera* currentCamera = nullptr;                    // follows the AR controller's announcements
+    Camera* currentCamera = nullptr;  // follows the AR controller's announcements
     AnimationReferences* animationReferences = nullptr;  // the scene's; its labels are flashed once
 
     void Start() override;

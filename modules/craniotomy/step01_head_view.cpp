@@ -54,7 +54,9 @@ void ShowSkinAreaOf(SceneObject* craniotomyAreas, const Craniotomy& craniotomy) 
         if (auto* r = child->GetComponent<MeshRenderer>()) r->SetEnabled(child->name() == hole);
 }
 
-Vector3 SideScale(bool left) { return left ? Vector3{-1, 1, 1} : Vector3{1, 1, 1}; }
+Vector3 SideScale(bool left) {
+    return left ? Vector3{-1, 1, 1} : Vector3{1, 1, 1};
+}
 
 void MirrorForSide(SceneObject* object, bool left) {
     if (object) object->transform().SetLocalScale(SideScale(left));
@@ -95,7 +97,9 @@ TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration
     };
     auto span = std::make_shared<Span>();
     Transform* tr = &t;
-    auto component = [axis](Vector3& v) -> float& { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+    auto component = [axis](Vector3& v) -> float& {
+        return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+    };
     return Engine::Current().tweens().Add(
         t.object().life(), duration, std::move(o),
         [=] {

@@ -54,7 +54,8 @@ void SetContainerActive(Component* widget, bool active);
 
 // Tweens one local Euler angle (axis 0 = x, 1 = y, 2 = z) to target, the shortest way, the two
 // other angles kept as they are when the tween begins (after its delay).
-TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration, TweenOptions o = {});
+TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration,
+                            TweenOptions o = {});
 
 }  // namespace head_view
 }  // namespace trephine

@@ -7,10 +7,10 @@
 
 #include "catalog/data_service.h"
 #include "engine/scene/scene.h"
-#include "interaction/next_frame_button.h"
-#include "modules/craniotomy/ns_craniotomies_step03.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "interaction/next_frame_button.h"
+#include "modules/craniotomy/ns_craniotomies_step03.h"
 #include "tests/support/app_fixture.h"
 #include "ui/ui_controller.h"
 
@@ -24,24 +24,35 @@ class CraniotomyScripts : public AppTest {
     // Steps 1 and 2 for one craniotomy, region and side, up to the positioning scene.
     std::string ToPositioning(const std::string& craniotomy, const std::string& region, bool left,
                               bool lowInList = false) {
-        std::string s = "load NS_Craniotomies_Step01\nseconds 1.5\nexpect-active Button_Next false\n";
+        std::string s =
+            "load NS_Craniotomies_Step01\nseconds 1.5\nexpect-active Button_Next false\n";
         if (left) s += "toggle Toggle_LeftRight on\n";
         // The lower half of the list is reached with the wheel over it.
         if (lowInList) s += "release ButtonScroll\nwheel -30\n";
-        s += "click-label " + craniotomy + "\nexpect-contains CraniotomyDescriptionText <b>\\nDescription</b>\\n\n"
-             "expect-contains CraniotomyDescriptionText <b>Positioning </b>\nexpect-active Button_Next true\n"
+        s += "click-label " + craniotomy +
+             "\nexpect-contains CraniotomyDescriptionText <b>\\nDescription</b>\\n\n"
+             "expect-contains CraniotomyDescriptionText <b>Positioning </b>\nexpect-active "
+             "Button_Next true\n"
              "seconds 1\nclick Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"
-             "expect-text Text_PrevSelCR " + craniotomy + "\nexpect-active Button_Next false\n"
-             "click-label " + region + "\nexpect-contains Text_ROIDescription <b>Anatomy</b>\n"
+             "expect-text Text_PrevSelCR " +
+             craniotomy +
+             "\nexpect-active Button_Next false\n"
+             "click-label " +
+             region +
+             "\nexpect-contains Text_ROIDescription <b>Anatomy</b>\n"
              "expect-active SelectedROI3DIndicator true\nexpect-active Button_Next true\n"
              "click Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step03\n"
-             "expect-text Text_PrevSelCR " + craniotomy + "\nexpect-active Panel_HeadRotations false\n";
+             "expect-text Text_PrevSelCR " +
+             craniotomy + "\nexpect-active Panel_HeadRotations false\n";
         return s;
     }
     static std::string PositionAndAuto(const std::string& position) {
-        return "click-label " + position + "\nseconds 1.2\nexpect-active Panel_HeadRotations true\n"
-               "expect-contains Text_PosDescription <b>Red Flags</b>\nexpect-active Button_Auto true\n"
-               "click Button_Auto\nseconds 1.2\nexpect-active Button_Next true\nexpect-active Button_Auto false\n";
+        return "click-label " + position +
+               "\nseconds 1.2\nexpect-active Panel_HeadRotations true\n"
+               "expect-contains Text_PosDescription <b>Red Flags</b>\nexpect-active Button_Auto "
+               "true\n"
+               "click Button_Auto\nseconds 1.2\nexpect-active Button_Next true\nexpect-active "
+               "Button_Auto false\n";
     }
     NS_Craniotomies_Step03* Positioning() { return FindObjectOfType<NS_Craniotomies_Step03>(); }
     static bool NoFloatingTarget() {
@@ -51,7 +62,9 @@ class CraniotomyScripts : public AppTest {
 };
 
 TEST_F(CraniotomyScripts, PterionalOnTheRightThroughPositioning) {
-    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) + PositionAndAuto("Supine")), 0)
+    ASSERT_EQ(
+        RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) + PositionAndAuto("Supine")),
+        0)
         << scriptErrors;
     auto& session = DataService::Instance().currentSession;
     EXPECT_EQ(session.currentCraniotomySide, Session::CraniotomySide::Right);
@@ -73,7 +86,9 @@ TEST_F(CraniotomyScripts, PterionalOnTheRightThroughPositioning) {
 }
 
 TEST_F(CraniotomyScripts, RetrosigmoidOnTheLeftMirrorsTheHeadAndTheTarget) {
-    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) + PositionAndAuto("Lateral left")), 0)
+    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) +
+                        PositionAndAuto("Lateral left")),
+              0)
         << scriptErrors;
     auto& session = DataService::Instance().currentSession;
     EXPECT_EQ(session.currentCraniotomySide, Session::CraniotomySide::Left);
@@ -90,16 +105,20 @@ TEST_F(CraniotomyScripts, RetrosigmoidOnTheLeftMirrorsTheHeadAndTheTarget) {
 
 TEST_F(CraniotomyScripts, LeftSideOffersOnlyTheLeftPositions) {
     // Retrosigmoid allows 2, 6, 1, 7, 3, 5: the left side gets 6, 7 and 5, in that order.
-    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) + "seconds 0.5\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) + "seconds 0.5\n"), 0)
+        << scriptErrors;
     auto* ui = FindObjectOfType<UiController>();
     ASSERT_NE(ui, nullptr);
     std::vector<std::string> labels;
-    for (Button* b : ui->createdButtons()) labels.push_back(Text::StripMarkup(b->GetComponentInChildren<Text>()->text()));
-    EXPECT_EQ(labels, (std::vector<std::string>{"Lateral left", "Semi-lateral left", "Three-quarter prone left"}));
+    for (Button* b : ui->createdButtons())
+        labels.push_back(Text::StripMarkup(b->GetComponentInChildren<Text>()->text()));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Lateral left", "Semi-lateral left",
+                                                "Three-quarter prone left"}));
 }
 
 TEST_F(CraniotomyScripts, ProneMidlineSuboccipitalReachesItsHalfTurnTarget) {
-    ASSERT_EQ(RunScript(ToPositioning("Midline Suboccipital", "Fourth Ventricle", false, true) + PositionAndAuto("Prone")),
+    ASSERT_EQ(RunScript(ToPositioning("Midline Suboccipital", "Fourth Ventricle", false, true) +
+                        PositionAndAuto("Prone")),
               0)
         << scriptErrors;
     auto* step = Positioning();
@@ -117,7 +136,8 @@ TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHead) {
     SceneObject* rig = FindObject("HeadRig");
     ASSERT_NE(rig, nullptr);
     EXPECT_NEAR(rig->transform().localPosition().y, 0.18f, 1e-3);
-    EXPECT_LT(Quaternion::Angle(rig->transform().localRotation(), Quaternion::Euler(180, 0, 0)), 0.5f);
+    EXPECT_LT(Quaternion::Angle(rig->transform().localRotation(), Quaternion::Euler(180, 0, 0)),
+              0.5f);
 }
 
 }  // namespace

@@ -19,10 +19,11 @@ class Labels : public EngineTest {
     void Build(bool left, const std::string& rootName = "Labels") {
         DataService::Instance();
         SetSide(left);
-        const ObjectTemplate& tmpl = Registry::Get().RegisterTemplate("Tests/Label", [](SceneObject& root) {
-            CreateObject("Text", &root)->AddComponent<Text>();
-            CreateObject("Sprite", &root)->AddComponent<Image>();
-        });
+        const ObjectTemplate& tmpl =
+            Registry::Get().RegisterTemplate("Tests/Label", [](SceneObject& root) {
+                CreateObject("Text", &root)->AddComponent<Text>();
+                CreateObject("Sprite", &root)->AddComponent<Image>();
+            });
         SceneObject* head = CreateObject("Head");
         head->transform().SetLocalScale(left ? Vector3{-1, 1, 1} : Vector3{1, 1, 1});
         root = CreateObject("Labels", head);
@@ -58,7 +59,8 @@ TEST_F(Labels, EachAnchorGetsAFormattedLabelAfterAFifthOfASecond) {
     SceneObject* label = root->FindChild("Label_SylvianFissureLeft/Label_SylvianFissureLeft");
     ASSERT_NE(label, nullptr);
     auto* text = label->GetComponentInChildren<Text>();
-    EXPECT_EQ(text->text(), DataService::FormatString("Label_SylvianFissureLeft", true, false, true));
+    EXPECT_EQ(text->text(),
+              DataService::FormatString("Label_SylvianFissureLeft", true, false, true));
     EXPECT_EQ(text->color(), labels->LabelColor);
     EXPECT_EQ(label->GetComponentInChildren<Image>()->color(), labels->LabelColor);
     EXPECT_EQ(label->transform().localScale(), (Vector3{0.5f, 0.5f, 0.5f}));
@@ -82,7 +84,9 @@ TEST_F(Labels, AnchorsFaceTheCameraEveryFrame) {
     cameraObject->transform().SetEulerAngles({0, 200, 0});
     Frames(1);
     for (const auto& a : root->children())
-        EXPECT_LT(Quaternion::Angle(a->transform().rotation(), cameraObject->transform().rotation()), 0.01f);
+        EXPECT_LT(
+            Quaternion::Angle(a->transform().rotation(), cameraObject->transform().rotation()),
+            0.01f);
 }
 
 TEST_F(Labels, ModelLabelsFlashWhileTheirAnimatorPauses) {
@@ -130,7 +134,8 @@ TEST_F(HeadTurn, TheNamedCraniotomyTurnsTheObjectAndSwapsTheListsAfterHalfASecon
     EXPECT_TRUE(a->activeSelf());
     EXPECT_FALSE(hidden->activeSelf());
     Seconds(0.2);
-    EXPECT_LT(Quaternion::Angle(toRotate->transform().localRotation(), Quaternion::Euler(0, 0, 90)), 0.01f);
+    EXPECT_LT(Quaternion::Angle(toRotate->transform().localRotation(), Quaternion::Euler(0, 0, 90)),
+              0.01f);
     EXPECT_FALSE(a->activeSelf());
     EXPECT_TRUE(b->activeSelf());
     EXPECT_TRUE(both->activeSelf());  // listed in both: stays on
@@ -140,7 +145,8 @@ TEST_F(HeadTurn, TheNamedCraniotomyTurnsTheObjectAndSwapsTheListsAfterHalfASecon
 TEST_F(HeadTurn, AnotherCraniotomyChangesNothing) {
     Build("Pterional");
     Seconds(1);
-    EXPECT_LT(Quaternion::Angle(toRotate->transform().localRotation(), Quaternion::identity()), 0.01f);
+    EXPECT_LT(Quaternion::Angle(toRotate->transform().localRotation(), Quaternion::identity()),
+              0.01f);
     EXPECT_TRUE(a->activeSelf());
     EXPECT_FALSE(hidden->activeSelf());
 }

@@ -16,7 +16,8 @@ class Step01 : public EngineTest {
         DataService::Instance();  // the real catalog
         SceneObject* rig = CreateObject("HeadRig");
         head = CreateObject("HeadModel", rig);
-        for (const char* bone : {"Frontal", "Parietal_L", "Parietal_R", "Temporal_R", "Occipital"}) MeshChild(head, bone);
+        for (const char* bone : {"Frontal", "Parietal_L", "Parietal_R", "Temporal_R", "Occipital"})
+            MeshChild(head, bone);
         flaps = CreateObject("CraniotomiesModel");
         areas = CreateObject("CraniotomyAreas");
         for (const auto& c : DataService::Instance().Craniotomies) {
@@ -49,8 +50,8 @@ class Step01 : public EngineTest {
 
     void Choose(const std::string& name) { step->SetCraniotomy(screen.Press(name)); }
 
-    SceneObject *head = nullptr, *flaps = nullptr, *areas = nullptr, *patient = nullptr, *mask = nullptr,
-               *camDummy = nullptr;
+    SceneObject *head = nullptr, *flaps = nullptr, *areas = nullptr, *patient = nullptr,
+                *mask = nullptr, *camDummy = nullptr;
     NS_Craniotomies_Step01* step = nullptr;
     ModuleScreenStandIn screen;
     CameraRotations camera;
@@ -61,12 +62,14 @@ TEST_F(Step01, OffersEveryCraniotomyButTranssphenoidalInCatalogOrderAndHidesNext
     std::vector<std::string> expected;
     for (const auto& c : DataService::Instance().Craniotomies)
         if (c->name != "Transsphenoidal") expected.push_back(c->name);
-    ASSERT_EQ(expected.size() + 1, DataService::Instance().Craniotomies.size()) << "the catalog has Transsphenoidal";
+    ASSERT_EQ(expected.size() + 1, DataService::Instance().Craniotomies.size())
+        << "the catalog has Transsphenoidal";
     EXPECT_EQ(screen.Names(), expected);
     EXPECT_EQ(step->craniotomiesList.size(), DataService::Instance().Craniotomies.size());
     EXPECT_FALSE(ContainerShown(step->Button_Next));
     for (const auto& child : flaps->children()) EXPECT_FALSE(child->activeSelf()) << child->name();
-    for (const auto& child : areas->children()) EXPECT_FALSE(RendererOn(child.get())) << child->name();
+    for (const auto& child : areas->children())
+        EXPECT_FALSE(RendererOn(child.get())) << child->name();
     EXPECT_TRUE(step->Toggle_Ghost->isOn());
     engine->Step(0.02);  // a 50 Hz frame
     EXPECT_EQ(step->FpsText->text(), "FPS: 50");
@@ -78,8 +81,9 @@ TEST_F(Step01, AChoiceShowsItsTextFlapSkinAreaAndBonesAndAnotherChoiceRestoresTh
     auto* pterional = data.GetACraniotomy("Pterional");
     pterional->BonesToHide = {"Frontal", "Temporal_R"};
     Choose("Pterional");
-    EXPECT_EQ(step->CraniotomyDescriptionText->text(), "<b>\nDescription</b>\n" + pterional->description +
-                                                           "\n\n<b>Positioning </b>\n" + pterional->positioning + "\n");
+    EXPECT_EQ(step->CraniotomyDescriptionText->text(),
+              "<b>\nDescription</b>\n" + pterional->description + "\n\n<b>Positioning </b>\n" +
+                  pterional->positioning + "\n");
     EXPECT_TRUE(flaps->FindChild("CR_Pterional")->activeSelf());
     EXPECT_FALSE(flaps->FindChild("CR_Supraorbital")->activeSelf());
     EXPECT_TRUE(RendererOn(areas->FindChild("Hole_Pterional")));
@@ -134,7 +138,10 @@ TEST_F(Step01, CameraTurnsToTheCraniotomySideAndTheUpsideDownHeadFlipsIt) {
     struct Case {
         bool left, upsideDown;
         float y;
-    } cases[] = {{false, false, offset}, {true, false, -offset}, {false, true, -offset}, {true, true, offset}};
+    } cases[] = {{false, false, offset},
+                 {true, false, -offset},
+                 {false, true, -offset},
+                 {true, true, offset}};
     for (const Case& c : cases) {
         SetSide(c.left);
         step->Toggle_UpDown->SetIsOnWithoutNotify(c.upsideDown);
@@ -154,8 +161,9 @@ TEST_F(Step01, SideChangeMirrorsTheHeadAndSendsTheMirroredYawUprightAndUpsideDow
         bool upsideDown, left;
         float expected;
     } cases[] = {
-        {60, false, false, 60}, {60, false, true, -60}, {60, true, false, -60}, {60, true, true, 60},
-        {300, false, false, 60}, {300, false, true, -60}, {300, true, true, 60},
+        {60, false, false, 60}, {60, false, true, -60},  {60, true, false, -60},
+        {60, true, true, 60},   {300, false, false, 60}, {300, false, true, -60},
+        {300, true, true, 60},
     };
     for (const Case& c : cases) {
         camDummy->transform().SetEulerAngles({20, c.camYaw, 0});
@@ -163,11 +171,13 @@ TEST_F(Step01, SideChangeMirrorsTheHeadAndSendsTheMirroredYawUprightAndUpsideDow
         camera.calls.clear();
         step->SwitchLeftRight(c.left);
         ASSERT_EQ(camera.calls.size(), 1u);
-        EXPECT_NEAR(camera.calls[0].rotation.y, c.expected, 1e-3) << c.camYaw << c.upsideDown << c.left;
+        EXPECT_NEAR(camera.calls[0].rotation.y, c.expected, 1e-3)
+            << c.camYaw << c.upsideDown << c.left;
         EXPECT_NEAR(camera.calls[0].rotation.x, 20, 1e-3);
         EXPECT_FLOAT_EQ(camera.calls[0].duration, 1);
         Vector3 scale = c.left ? Vector3{-1, 1, 1} : Vector3{1, 1, 1};
-        for (SceneObject* o : {head, flaps, areas}) EXPECT_EQ(o->transform().localScale(), scale) << o->name();
+        for (SceneObject* o : {head, flaps, areas})
+            EXPECT_EQ(o->transform().localScale(), scale) << o->name();
         EXPECT_EQ(DataService::Instance().currentSession.currentCraniotomySide,
                   c.left ? Session::CraniotomySide::Left : Session::CraniotomySide::Right);
     }

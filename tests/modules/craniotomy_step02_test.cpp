@@ -52,8 +52,8 @@ class Step02 : public EngineTest {
         camera.Listen(step);
     }
 
-    SceneObject *head = nullptr, *flaps = nullptr, *rois = nullptr, *transparent = nullptr, *indicator = nullptr,
-               *camDummy = nullptr;
+    SceneObject *head = nullptr, *flaps = nullptr, *rois = nullptr, *transparent = nullptr,
+                *indicator = nullptr, *camDummy = nullptr;
     NS_Craniotomies_Step02* step = nullptr;
     ModuleScreenStandIn screen;
     CameraRotations camera;
@@ -109,13 +109,15 @@ TEST_F(Step02, PrefixIsCutAndAChoicePutsTheMarkerOnItsRegionWithThePanel) {
     CreateObject("ROI_099_Sylvian_Deep", rois);
     data.GetACraniotomy("Pterional")->AllowedRois = {77};
     Frames(1);
-    for (const auto& child : rois->children()) EXPECT_NE(child->name().rfind("ROI_", 0), 0u) << child->name();
+    for (const auto& child : rois->children())
+        EXPECT_NE(child->name().rfind("ROI_", 0), 0u) << child->name();
     ASSERT_EQ(screen.Names(), std::vector<std::string>{"Sylvian_Deep"});
 
     step->SetROI(screen.Press("Sylvian_Deep"));
     EXPECT_EQ(step->currentRoi, data.Rois.back().get());
     EXPECT_EQ(step->Text_ROIDescription->text(),
-              "<b>\nDeep sylvian fissure</b>\n\n<b>Anatomy</b>\nM1\n\n<b>Pathologies</b>\nMCA aneurysm\n\n"
+              "<b>\nDeep sylvian fissure</b>\n\n<b>Anatomy</b>\nM1\n\n<b>Pathologies</b>\nMCA "
+              "aneurysm\n\n"
               "<b>Approaches</b>\nTranssylvian\n");
     EXPECT_TRUE(indicator->activeSelf());
     ASSERT_NE(indicator->parent(), nullptr);
@@ -124,10 +126,12 @@ TEST_F(Step02, PrefixIsCutAndAChoicePutsTheMarkerOnItsRegionWithThePanel) {
     EXPECT_TRUE(ContainerShown(step->Button_Next));
 
     std::vector<std::string> scenes;
-    Subscription s = step->OnChangeScene.Subscribe([&](const std::string& n) { scenes.push_back(n); });
+    Subscription s =
+        step->OnChangeScene.Subscribe([&](const std::string& n) { scenes.push_back(n); });
     step->Button_Previous->onClick.Raise();
     step->Button_Next->onClick.Raise();
-    EXPECT_EQ(scenes, (std::vector<std::string>{"NS_Craniotomies_Step01", "NS_Craniotomies_Step03"}));
+    EXPECT_EQ(scenes,
+              (std::vector<std::string>{"NS_Craniotomies_Step01", "NS_Craniotomies_Step03"}));
 }
 
 TEST_F(Step02, ARegionWithoutItsObjectKeepsTheMarkerHiddenAndLogsIt) {
@@ -156,7 +160,8 @@ TEST_F(Step02, CameraFacesTheSideIgnoringUpsideDownAndSideChangesMirrorTheRegion
     camDummy->transform().SetEulerAngles({0, 30, 0});
     step->SwitchLeftRight(false);
     EXPECT_NEAR(camera.calls.back().rotation.y, -30, 1e-3);  // right side upside down
-    for (SceneObject* o : {head, flaps, rois}) EXPECT_EQ(o->transform().localScale(), (Vector3{1, 1, 1}));
+    for (SceneObject* o : {head, flaps, rois})
+        EXPECT_EQ(o->transform().localScale(), (Vector3{1, 1, 1}));
 }
 
 TEST_F(Step02, SeeThroughShowsOnlyTheTransparentModels) {

@@ -22,7 +22,7 @@ using Step = NS_Craniotomies_Step03;
 
 class Step03 : public EngineTest {
   protected:
-    void Build(const std::string& craniotomy, bool left) {
+    void Build(const std::string& craniotomy, bool left, Vector3 headOffset = {}) {
         DataService::Instance();
         UseCraniotomy(craniotomy);
         SetSide(left);
@@ -35,6 +35,7 @@ class Step03 : public EngineTest {
         hpFlexoExt = CreateObject("HP_FlexoExt", hpRotation);
         hpTilt = CreateObject("HP_Tilt", hpFlexoExt);
         headBone = CreateObject("HeadBone", rig);
+        headBone->transform().SetLocalPosition(headOffset);
         areas = CreateObject("CraniotomyAreas", rig);
         for (const auto& c : data.Craniotomies) MeshChild(areas, "Hole_" + Key(c->name));
         repere = CreateObject("RepereLines", rig);
@@ -52,8 +53,9 @@ class Step03 : public EngineTest {
         protractorFlexoExt = MeshChild(gizmo, "Protractor_FlexoExt");
         protractorTilt = MeshChild(gizmo, "Protractor_Tilt");
         mayfield = CreateObject("MayfieldModel", rig);
-        MeshChild(mayfield, "Mayfield_Ring")->GetComponent<MeshRenderer>()->SetSharedMaterial(
-            std::make_shared<Material>("Clamp"));
+        MeshChild(mayfield, "Mayfield_Ring")
+            ->GetComponent<MeshRenderer>()
+            ->SetSharedMaterial(std::make_shared<Material>("Clamp"));
         SceneObject* pivot = CreateObject("Mayfield_Pivot", mayfield);
         pivot->transform().SetLocalPosition({0.05f, 0, 0});
         bed = CreateObject("SurgicalBed");
@@ -107,7 +109,8 @@ class Step03 : public EngineTest {
         step->Panel_HeadRotations = CreateObject("Panel_HeadRotations");
         step->AxisToggleGroup = step->Panel_HeadRotations->AddComponent<ToggleGroup>();
         step->AxisToggleGroup->allowSwitchOff = true;
-        Toggle** axisToggles[] = {&step->Toggle_Rotation, &step->Toggle_FlexoExt, &step->Toggle_Tilt};
+        Toggle** axisToggles[] = {&step->Toggle_Rotation, &step->Toggle_FlexoExt,
+                                  &step->Toggle_Tilt};
         const char* names[] = {"Toggle_Rotation", "Toggle_FlexoExt", "Toggle_Tilt"};
         for (int i = 0; i < 3; ++i) {
             SceneObject* o = CreateObject(names[i], step->Panel_HeadRotations);
@@ -117,7 +120,8 @@ class Step03 : public EngineTest {
             CreateObject("PulsingFX", o);
         }
         step->PosButtonParent = CreateObject("PosButtonParent");
-        positionButton = CreateObject("Button_Position", step->PosButtonParent)->AddComponent<Button>();
+        positionButton =
+            CreateObject("Button_Position", step->PosButtonParent)->AddComponent<Button>();
         screen.Listen(step);
         Frames(1);
     }
@@ -142,12 +146,16 @@ class Step03 : public EngineTest {
     }
     bool HighlightOn(Toggle* t) { return t->object().FindChild("PulsingFX")->activeSelf(); }
     Material* ClampMaterial() {
-        return mayfield->FindChild("Mayfield_Ring")->GetComponent<MeshRenderer>()->sharedMaterial().get();
+        return mayfield->FindChild("Mayfield_Ring")
+            ->GetComponent<MeshRenderer>()
+            ->sharedMaterial()
+            .get();
     }
 
-    SceneObject *sceneRoot{}, *hpRotation{}, *hpFlexoExt{}, *hpTilt{}, *headBone{}, *areas{}, *repere{}, *gizmo{};
-    SceneObject *axisRotation{}, *axisFlexoExt{}, *axisTilt{}, *protractorRotation{}, *protractorFlexoExt{},
-        *protractorTilt{};
+    SceneObject *sceneRoot{}, *hpRotation{}, *hpFlexoExt{}, *hpTilt{}, *headBone{}, *areas{},
+        *repere{}, *gizmo{};
+    SceneObject *axisRotation{}, *axisFlexoExt{}, *axisTilt{}, *protractorRotation{},
+        *protractorFlexoExt{}, *protractorTilt{};
     SceneObject *mayfield{}, *bed{}, *base{}, *arm{};
     Animator* patient{};
     Button* positionButton{};
@@ -163,7 +171,8 @@ TEST_F(Step03, PositionsAreOfferedBySideInAllowedOrder) {
     for (const Case& c : cases) {
         Fresh();
         Build("Pterional", c.left);
-        DataService::Instance().GetACraniotomy("Pterional")->AllowedPositions = {5, 0, 1, 2, 3, 4, 6, 7};
+        DataService::Instance().GetACraniotomy("Pterional")->AllowedPositions = {5, 0, 1, 2,
+                                                                                 3, 4, 6, 7};
         screen.offered.clear();
         step->CreatePositionButtons();
         std::vector<int> ids;
@@ -211,9 +220,9 @@ TEST_F(Step03, AChosenPositionAnimatesTheBodyThenOpensThePanelWithTheTexts) {
     DataType* position = DataService::Instance().Positions[1].get();
     const HeadPositioning& h = pterional->headPositioning;
     EXPECT_EQ(step->Text_PosDescription->text(),
-              "<b>\nBody Positioning</b>\n" + position->description + " \n\n<b>Head Positioning</b>\n" + h.positioning +
-                  "\n\n<b>Red Flags</b>\n" + h.redFlags + "\n\n<b>Anatomical Landmarks</b>\n" +
-                  h.anatomicalLandmarks + "\n");
+              "<b>\nBody Positioning</b>\n" + position->description +
+                  " \n\n<b>Head Positioning</b>\n" + h.positioning + "\n\n<b>Red Flags</b>\n" +
+                  h.redFlags + "\n\n<b>Anatomical Landmarks</b>\n" + h.anatomicalLandmarks + "\n");
     EXPECT_EQ(mayfield->transform().localScale(), (Vector3{1, 1, 1}));
     EXPECT_EQ(ClampMaterial(), step->MayfieldGhostMat.get());  // the head is off target
     // The clamp's clip follows the rotation pivot: 45 degrees at 30 degrees a second.
@@ -241,7 +250,8 @@ TEST_F(Step03, TheTargetIsMirroredOnTheLeftAndMeasuredFromThePreferredPosition) 
     Fresh();
     Build("Retrosigmoid", true);
     ChoosePosition("Lateral left");
-    EXPECT_EQ(step->DesiredRotation, (Vector3{SceneController::ConvertAngle(-15 + 6 * 45), -15, -15}));
+    EXPECT_EQ(step->DesiredRotation,
+              (Vector3{SceneController::ConvertAngle(-15 + 6 * 45), -15, -15}));
     EXPECT_NEAR(step->RotationAngle(), SceneController::ConvertAngle(6 * 45), 0.5);
 }
 
@@ -262,9 +272,9 @@ TEST_F(Step03, ColourBoundsAndNextFollowTheDifferences) {
     };
     const Color R = step->RedColor, Y = step->YellowColor, G = step->GreenColor;
     const Case cases[] = {
-        {0, 0, 0, G, G, G, true},      {10, 0, 0, R, G, G, false},  {0, 10, 0, G, R, G, false},
-        {0, 0, -10, G, G, R, false},   {9, 9, 9, Y, Y, Y, true},    {5, 4, 4, Y, Y, Y, true},
-        {4, 3, -3, G, G, G, true},     {-5, -4, -4, Y, Y, Y, true}, {-4, 25, 0, G, R, G, false},
+        {0, 0, 0, G, G, G, true},    {10, 0, 0, R, G, G, false},  {0, 10, 0, G, R, G, false},
+        {0, 0, -10, G, G, R, false}, {9, 9, 9, Y, Y, Y, true},    {5, 4, 4, Y, Y, Y, true},
+        {4, 3, -3, G, G, G, true},   {-5, -4, -4, Y, Y, Y, true}, {-4, 25, 0, G, R, G, false},
     };
     for (const Case& c : cases) {
         Pose(40 - c.dRotation, 20 - c.dFlexion, 10 - c.dTilt);
@@ -277,7 +287,8 @@ TEST_F(Step03, ColourBoundsAndNextFollowTheDifferences) {
         EXPECT_EQ(HighlightOn(step->Toggle_FlexoExt), std::fabs(c.dFlexion) >= 10);
         EXPECT_EQ(ContainerShown(step->Button_Next), c.next);
         EXPECT_EQ(ContainerShown(step->Button_Auto), !c.next);
-        EXPECT_EQ(ClampMaterial(), (c.next ? step->MayfieldDefaultMat : step->MayfieldGhostMat).get());
+        EXPECT_EQ(ClampMaterial(),
+                  (c.next ? step->MayfieldDefaultMat : step->MayfieldGhostMat).get());
     }
 }
 
@@ -289,8 +300,11 @@ TEST_F(Step03, InterhemisphericFlexionIsGreenFromTenDegreesButNextStillNeedsTheT
         float flexion;
         Color colour;
         bool next;
-    } cases[] = {{9, step->RedColor, false}, {10, step->GreenColor, false}, {12, step->GreenColor, false},
-                 {21, step->GreenColor, true}, {45, step->GreenColor, false}};
+    } cases[] = {{9, step->RedColor, false},
+                 {10, step->GreenColor, false},
+                 {12, step->GreenColor, false},
+                 {21, step->GreenColor, true},
+                 {45, step->GreenColor, false}};
     for (const Case& c : cases) {
         Pose(0, c.flexion, 0);
         EXPECT_EQ(step->AxisColor(1), c.colour) << c.flexion;
@@ -319,9 +333,10 @@ TEST_F(Step03, AutoLandsWithinHalfADegreeOnBothSidesAndNextStoresTheDifferences)
         const char* craniotomy;
         bool left;
         const char* position;
-    } cases[] = {{"Pterional", false, "Semi-lateral right"}, {"Pterional", true, "Semi-lateral left"},
-                 {"Retrosigmoid", false, "Lateral right"},   {"Retrosigmoid", true, "Lateral left"},
-                 {"Midline Suboccipital", false, "Prone"},    {"Midline Suboccipital", true, "Prone"}};
+    } cases[] = {
+        {"Pterional", false, "Semi-lateral right"}, {"Pterional", true, "Semi-lateral left"},
+        {"Retrosigmoid", false, "Lateral right"},   {"Retrosigmoid", true, "Lateral left"},
+        {"Midline Suboccipital", false, "Prone"},   {"Midline Suboccipital", true, "Prone"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.craniotomy << (c.left ? " left" : " right"));
         Fresh();
@@ -343,7 +358,8 @@ TEST_F(Step03, AutoLandsWithinHalfADegreeOnBothSidesAndNextStoresTheDifferences)
         step->Button_Next->onClick.Raise();
         EXPECT_EQ(next, "NS_Craniotomies_Step04");
         Vector3 stored = DataService::Instance().currentSession.RotationChosen;
-        EXPECT_EQ(stored, (Vector3{step->final_X_Difference, step->final_Y_Difference, step->final_Z_Difference}));
+        EXPECT_EQ(stored, (Vector3{step->final_X_Difference, step->final_Y_Difference,
+                                   step->final_Z_Difference}));
         EXPECT_NEAR(std::fabs(stored.x), 3, 0.6);
         EXPECT_NEAR(std::fabs(stored.y), 2, 0.6);
         EXPECT_NEAR(std::fabs(stored.z), 1, 0.6);
@@ -378,13 +394,29 @@ TEST_F(Step03, HandlesStopAtTheirLimitAndFlexionLiftsTheHead) {
         EXPECT_NEAR((step->*c.angle)(), start + c.limit - 2, 0.5) << step->CurrentRotAxis;
         EXPECT_FALSE(step->TurnSelectedAxis(-5));  // would pass the limit
         EXPECT_NEAR((step->*c.angle)(), start + c.limit - 2, 0.5) << step->CurrentRotAxis;
-        if (c.toggle == step->Toggle_FlexoExt)
-            EXPECT_NEAR(headBone->transform().localPosition().y, step->FlexoExtAngle() * 0.001f, 1e-6);
+        if (c.toggle == step->Toggle_FlexoExt) {
+            EXPECT_NEAR(headBone->transform().localPosition().y, step->FlexoExtAngle() * 0.001f,
+                        1e-6);
+        }
         EXPECT_TRUE(step->TurnSelectedAxis(c.limit - 2));  // back within reach
         EXPECT_NEAR((step->*c.angle)(), start, 0.5);
         c.toggle->SetIsOn(false);
         EXPECT_TRUE(step->CurrentRotAxis.empty());
     }
+}
+
+TEST_F(Step03, AHeadAuthoredOffThePivotRisesFromWhereItSits) {
+    const Vector3 rest{0, 0.03f, -0.068f};
+    Build("Pterional", false, rest);
+    ChoosePosition("Supine");
+    EXPECT_EQ(headBone->transform().localPosition(), rest);
+    step->Toggle_FlexoExt->SetIsOn(true);
+    ASSERT_TRUE(step->TurnSelectedAxis(-10));
+    EXPECT_NEAR(headBone->transform().localPosition().y, rest.y + step->FlexoExtAngle() * 0.001f,
+                1e-6);
+    EXPECT_NEAR(headBone->transform().localPosition().z, rest.z, 1e-6);
+    ChoosePosition("Semi-lateral right");  // a new position puts the head back
+    EXPECT_LT((headBone->transform().localPosition() - rest).magnitude(), 1e-5f);
 }
 
 TEST_F(Step03, SelectingAnAxisShowsOnlyItsHandleAndProtractor) {
@@ -397,7 +429,7 @@ TEST_F(Step03, SelectingAnAxisShowsOnlyItsHandleAndProtractor) {
     EXPECT_FALSE(axisRotation->activeSelf());
     EXPECT_TRUE(protractorFlexoExt->GetComponent<MeshRenderer>()->enabled());
     EXPECT_EQ(protractorFlexoExt->parent(), sceneRoot);  // stays still while the pivot turns
-    step->Toggle_Tilt->SetIsOn(true);                   // the group switches FlexoExt off first
+    step->Toggle_Tilt->SetIsOn(true);                    // the group switches FlexoExt off first
     EXPECT_EQ(step->CurrentRotAxis, "Tilt");
     EXPECT_FALSE(axisFlexoExt->activeSelf());
     EXPECT_EQ(protractorFlexoExt->parent(), hpFlexoExt);

@@ -43,7 +43,9 @@ W* Widget(const std::string& name) {
     return CreateObject(name, container)->AddComponent<W>();
 }
 
-inline bool ContainerShown(Component* widget) { return widget->object().parent()->activeSelf(); }
+inline bool ContainerShown(Component* widget) {
+    return widget->object().parent()->activeSelf();
+}
 
 // Records what a step offers; Press stores the record and returns it for the step's handler.
 struct ModuleScreenStandIn {
@@ -104,7 +106,9 @@ struct CameraRotations {
     Subscription sub;
     template <typename Step>
     void Listen(Step* step) {
-        sub = step->OnSetCameraRot.Subscribe([this](Vector3 r, float d, float w) { calls.push_back({r, d, w}); });
+        sub = step->OnSetCameraRot.Subscribe([this](Vector3 r, float d, float w) {
+            calls.push_back({r, d, w});
+        });
     }
 };
 
