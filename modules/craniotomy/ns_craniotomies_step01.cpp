@@ -52,6 +52,8 @@ void NS_Craniotomies_Step01::Update() {
     if (!FpsText) return;
     float dt = Time::deltaTime();
     int fps = dt > 0 ? static_cast<int>(1.0f / dt) : 0;
+    if (fps == shownFps_) return;
+    shownFps_ = fps;
     FpsText->SetText("FPS: " + std::to_string(fps));
 }
 

@@ -49,6 +49,7 @@ class NS_Craniotomies_Step01 : public SceneController {
 
   private:
     SubscriptionSet subscriptions_;
+    int shownFps_ = -1;  // the read-out is rewritten only when the figure changes
 };
 
 }  // namespace trephine

@@ -164,6 +164,15 @@ TEST_F(Step02, CameraFacesTheSideIgnoringUpsideDownAndSideChangesMirrorTheRegion
         EXPECT_EQ(o->transform().localScale(), (Vector3{1, 1, 1}));
 }
 
+TEST_F(Step02, NoCraniotomyInTheSessionOffersNothingAndLogs) {
+    DataService::Instance().currentSession.Craniotomy = nullptr;
+    Frames(2);
+    EXPECT_TRUE(screen.offered.empty());
+    EXPECT_EQ(step->Text_PrevSelCR->text(), "");
+    EXPECT_TRUE(camera.calls.empty());
+    EXPECT_TRUE(log.Contains("NS_Craniotomies_Step02"));
+}
+
 TEST_F(Step02, SeeThroughShowsOnlyTheTransparentModels) {
     Frames(1);
     step->Toggle_Ghost->SetIsOn(true);

@@ -471,6 +471,19 @@ TEST_F(Step03, PressingTheSelectedHandleGrabsItAndReleasingLetsGo) {
     EXPECT_EQ(states, (std::vector<int>{2}));
 }
 
+TEST_F(Step03, AClampWithoutItsClipAndAPositionMissingFromTheCatalogAreLoggedNotFatal) {
+    DataService::Instance();
+    DataService::Instance().GetACraniotomy("Pterional")->AllowedPositions = {0, 4, 42};
+    Build("Pterional", true);  // 42 would be a left-side position, but the catalog has none
+    EXPECT_TRUE(log.Contains("42"));
+    EXPECT_EQ(screen.Names().size(), 2u);
+    step->MayfieldAnim->RemoveClip("MayfieldClamp");
+    ChoosePosition("Supine");
+    step->Button_Auto->onClick.Raise();
+    Seconds(1.1);
+    EXPECT_TRUE(ContainerShown(step->Button_Next));
+}
+
 TEST_F(Step03, CraniotomyWithoutPositionsOffersNoneAndLogs) {
     DataService::Instance().GetACraniotomy("Pterional")->AllowedPositions.clear();
     Build("Pterional", false);
