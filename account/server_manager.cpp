@@ -1,10 +1,158 @@
-// The account manager's life as a long-lived service.
+// The account manager's operations against the web service and its settings-store writes.
 #include "account/server_manager.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "catalog/savings_controller.h"
+#include "engine/core/config.h"
+#include "engine/core/log.h"
+#include "webclient/tarvessa_api.h"
 
 namespace trephine {
 
+namespace {
+constexpr const char* kBaseUrlSetting = "webServiceBaseUrl";
+}
+
+ServerManager::ServerManager() {
+    std::string baseUrl = Config::Get().GetString(kBaseUrlSetting);
+    try {
+        api_ = std::make_unique<TarvessaApi>(baseUrl);
+    } catch (const std::exception& e) {
+        Log::Error(std::string("ServerManager: indirizzo del servizio non valido (") +
+                   kBaseUrlSetting + "): " + e.what());
+    }
+}
+
+ServerManager::~ServerManager() = default;
+
 void ServerManager::Awake() {
     ClaimInstance();
+}
+
+void ServerManager::Start() {
+    // A duplicate about to be destroyed must not touch the account state.
+    if (Existing() != this) return;
+    GerUserOffline();
+    Launch(GetPreferences(), "GetPreferences");
+}
+
+const TarvessaApi& ServerManager::Api() const {
+    if (!api_) throw std::runtime_error("the web service address is not set or not valid");
+    return *api_;
+}
+
+void ServerManager::ReportServiceError(const TarvessaException& e) {
+    SplitSpecificError(e.Code());
+    OnServerErrorFound.Raise();
+}
+
+Task<void> ServerManager::Login(std::string email, std::string password) {
+    try {
+        user = co_await Api().MeAsync(email, password);
+    } catch (const TarvessaException& e) {
+        ReportServiceError(e);
+        throw;
+    }
+    SavingsController& savings = SavingsController::Instance();
+    // The login flag also rewrites the stored credentials from currentUser; the values just used
+    // are written after it so that they win.
+    savings.SetSaving(SavingsController::SavingType::Login, true);
+    savings.SetSaving("Email", email);
+    savings.SetSaving("Password", password);
+}
+
+Task<void> ServerManager::GetUserFromServer() {
+    user = co_await Api().MeAsync(currentUser.email, currentUser.password);
+    if (currentUser.name.empty()) {
+        currentUser.name = user->Firstname();
+        SavingsController::Instance().SetRegistration(currentUser.name);
+    }
+}
+
+CurrentUser& ServerManager::GerUserOffline() {
+    SavingsController& savings = SavingsController::Instance();
+    currentUser =
+        CurrentUser{savings.GetLoginEmail(), savings.GetLoginName(), nullptr, savings.GetLoginPW()};
+    if (user) {
+        currentUser.email = user->Email();
+        currentUser.modules = std::make_shared<const std::vector<UserModule>>(user->Modules());
+    }
+    return currentUser;
+}
+
+Task<void> ServerManager::Register(Registration registration) {
+    try {
+        co_await Api().RegisterAsync(registration);
+    } catch (const TarvessaException& e) {
+        ReportServiceError(e);
+        throw;
+    }
+    SavingsController::Instance().SetRegistration(registration.Firstname());
+    currentUser.name = registration.Firstname();
+    OnRegistrationComplete.Raise();
+    OnDebugUpdate.Raise("User: " + registration.Email() + ",\nRegistration Completed!",
+                        DebugController::Mode::Suppletive);
+}
+
+Task<void> ServerManager::EditUser(Edit edit) {
+    try {
+        co_await Api().EditAsync(edit, currentUser.email, currentUser.password);
+    } catch (const TarvessaException& e) {
+        ReportServiceError(e);
+        throw;
+    }
+    OnEditComplete.Raise();
+    Launch(GetUserFromServer(), "GetUserFromServer");
+}
+
+Task<void> ServerManager::GetPreferences() {
+    std::vector<Preference> answer = co_await Api().GetPreferencesAsync();
+    for (const Preference& p : answer) {
+        if (FindPreference(p.Code()))
+            throw std::runtime_error("GetPreferences: the code \"" + p.Code() +
+                                     "\" is listed twice");
+        allPreferences.emplace_back(p.Code(), p.Name());
+    }
+    OnPreferenceCompleted.Raise();
+}
+
+Task<void> ServerManager::GetNews() {
+    std::vector<News> answer = co_await Api().GetNewsAsync();
+    for (const News& item : answer) OnNewsSent.Raise(item);
+}
+
+Task<void> ServerManager::GetBanner() {
+    std::vector<Banner> answer = co_await Api().GetBannersAsync();
+    for (const Banner& item : answer) OnBannerSent.Raise(item);
+}
+
+const std::string* ServerManager::FindPreference(const std::string& code) const {
+    auto it = std::find_if(allPreferences.begin(), allPreferences.end(),
+                           [&code](const auto& entry) { return entry.first == code; });
+    return it == allPreferences.end() ? nullptr : &it->second;
+}
+
+void ServerManager::SplitSpecificError(const std::string& errorCode) {
+    using Area = ErrorController::ErrorArea;
+    using Field = ErrorController::ErrorField;
+    Log::Info("Errore del servizio: " + errorCode);
+    if (errorCode == "invalid_username" || errorCode == "invalid_email")
+        OnErrorSend.Raise(Area::Login, Field::UsernameMatch);
+    else if (errorCode == "incorrect_password")
+        OnErrorSend.Raise(Area::Login, Field::PasswordNotValid);
+    else if (errorCode == "email_exists")
+        OnErrorSend.Raise(Area::Register, Field::MailAlreadyExists);
+}
+
+void ServerManager::ClearPrefs() {
+    SavingsController::Instance().ClearData();
+    currentUser.email.clear();
+    currentUser.name.clear();
+    currentUser.password.clear();
+    currentUser.modules = nullptr;
+    SceneManager::LoadScene(SceneManager::ActiveSceneName());
 }
 
 }  // namespace trephine

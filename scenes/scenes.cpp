@@ -2,6 +2,7 @@
 
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/module_scene.h"
+#include "scenes/models/operation_field.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 
@@ -13,6 +14,7 @@ void RegisterAllScenes() {
     done = true;
     RegisterServiceTemplates();
     RegisterShellTemplates();
+    models::RegisterOperationFieldTemplates();
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterModuleScenes();

@@ -6,6 +6,7 @@
 #include "catalog/data_service.h"
 #include "catalog/savings_controller.h"
 #include "engine/scene/scene.h"
+#include "scenes/account_panels.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
 #include "ui/pop_ups.h"
@@ -25,6 +26,7 @@ void RegisterStartScene() {
 }
 
 void RegisterDashboardScene() {
+    RegisterAccountTemplates();
     Registry::Get().RegisterScene(SceneNames::Dashboard, [](Scene&) {
         auto& r = Registry::Get();
         auto* creator = CreateObject("SingletonCreator")->AddComponent<SingletonCreator>();
@@ -47,6 +49,7 @@ void RegisterDashboardScene() {
         Button* cranio = MakeButton(canvas, "Button_Craniotomy", "Craniotomy module", {0.5f, 0.5f}, {0, 60},
                                     {640, 140}, palette::Accent);
         cranio->object().AddComponent<SceneLinkButton>()->sceneToLoad = SceneNames::CraniotomyStep01;
+        BuildAccountPanels(canvas, &topMenu->object());
 
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
         disclaimer->AddComponent<RectTransform>()->Stretch();

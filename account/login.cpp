@@ -1,0 +1,389 @@
+// The login screen's flows: sign-in, registration, profile edit, the top menu and the interest
+// toggles, each service call bounded by its own timer.
+#include "account/login.h"
+
+#include <algorithm>
+
+#include "account/check_for_web_error.h"
+#include "account/form_text.h"
+#include "account/server_manager.h"
+#include "catalog/savings_controller.h"
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "engine/ui/selectable.h"
+#include "ui/pop_up.h"
+
+namespace trephine {
+
+namespace {
+using Area = ErrorController::ErrorArea;
+using Field = ErrorController::ErrorField;
+using Mode = DebugController::Mode;
+
+std::string TextOf(const InputField* field) {
+    return field ? field->text() : std::string();
+}
+void SetTextOf(InputField* field, const std::string& text) {
+    if (field) field->SetText(text);
+}
+void SetActive(SceneObject* o, bool value) {
+    if (o) o->SetActive(value);
+}
+
+// A failed flow is reported to the user by the error display or by its timer; the log gets the
+// reason for developers (service messages never carry the password).
+void LogFailure(const char* what, const std::exception& e) {
+    Log::Info(std::string(what) + ": " + e.what());
+}
+}  // namespace
+
+// ---- lifecycle ------------------------------------------------------------------------------
+
+void Login::Start() {
+    Launch(LookingForUser(), "LookingForUser");
+    SetActive(RegistrationParent, false);
+    SetActive(EditParent, false);
+
+    debugController = FindObjectOfType<DebugController>();
+    if (debugController)
+        subs_ += debugController->OnConnectionStatus.Subscribe([this](bool online) {
+            if (!topMenu) return;
+            topMenu->SetInteractable(online);
+            if (!online) topMenu->Hide();
+        });
+
+    ServerManager& manager = ServerManager::Instance();
+    manager_ += manager.OnPreferenceCompleted.Subscribe([this] { CreatePreferenceToggle(); });
+    manager_ += manager.OnRegistrationComplete.Subscribe([this] { CompleteRegistration(); });
+    manager_ += manager.OnEditComplete.Subscribe([this] { OnEditComplete(); });
+    manager_ += manager.OnErrorSend.Subscribe([this](Area, Field) { OnServiceError(); });
+
+    for (InputField* field :
+         {InputField_LogPWD, InputField_LogEmail, InputField_confirm, InputField_RegPWD})
+        if (field)
+            subs_ += field->onValueChanged.Subscribe(
+                [this](const std::string&) { OnErrorFinish.Raise(); });
+
+    if (toggle_ShowLoginPassword)
+        subs_ += toggle_ShowLoginPassword->onValueChanged.Subscribe(
+            [this](bool on) { ShowPassword(InputField_LogPWD, on); });
+    if (toggle_ShowRegPassword)
+        subs_ += toggle_ShowRegPassword->onValueChanged.Subscribe([this](bool on) {
+            ShowPassword(InputField_RegPWD, on);
+            ShowPassword(InputField_confirm, on);
+        });
+
+    if (Edit_Close)
+        subs_ += Edit_Close->OnEditClose.Subscribe([this] {
+            if (topMenu) topMenu->SetInteractable(true);
+        });
+
+    if (Button_Login)
+        subs_ += Button_Login->onClick.Subscribe([this] { Launch(LoginPressed(), "Login"); });
+    if (Button_SkipLogin)
+        subs_ += Button_SkipLogin->onClick.Subscribe([this] { SetActive(LoginParent, false); });
+    if (Button_OpenRegistration)
+        subs_ += Button_OpenRegistration->onClick.Subscribe([this] {
+            if (!Online()) {
+                OnErrorSend.Raise(Area::Login, Field::Connection);
+                return;
+            }
+            OnFlowChange.Raise(CountrySelection::State::Register);
+            SetActive(RegistrationParent, true);
+            if (createdToggles.empty()) CreatePreferenceToggle();
+        });
+    if (Button_Register)
+        subs_ +=
+            Button_Register->onClick.Subscribe([this] { Launch(RegisterPressed(), "Register"); });
+    if (Button_edit_submit)
+        subs_ += Button_edit_submit->onClick.Subscribe(
+            [this] { Launch(EditSubmitPressed(), "EditSubmit"); });
+    if (topMenu)
+        subs_ += topMenu->onValueChanged.Subscribe([this](int entry) { OnTopMenu(entry); });
+    if (InputField_email)
+        subs_ += InputField_email->onEndEdit.Subscribe([this](const std::string& text) {
+            InputField_email->SetText(FormText::ToLower(text));
+        });
+}
+
+void Login::OnDisable() {
+    manager_.Clear();
+}
+
+// ---- controls -------------------------------------------------------------------------------
+
+bool Login::Online() const {
+    if (debugController) return debugController->CheckForConnection();
+    return Application::internetReachability() != NetworkReachability::NotReachable;
+}
+
+void Login::SetInteractable(Button* button, bool value) {
+    if (button) button->SetInteractable(value);
+}
+
+void Login::ShowPassword(InputField* field, bool visible) {
+    if (!field) return;
+    field->SetContentType(visible ? InputField::ContentType::Standard
+                                  : InputField::ContentType::Password);
+    field->ForceLabelUpdate();
+}
+
+void Login::OnServiceError() {
+    if (activeRoutine) StopRoutine(activeRoutine);
+    SetInteractable(Button_Login, true);
+    SetInteractable(Button_Register, true);
+    SetInteractable(Button_edit_submit, true);
+}
+
+Task<void> Login::LoginPressed() {
+    if (!Online()) {
+        OnErrorSend.Raise(Area::Login, Field::Connection);
+        co_return;
+    }
+    try {
+        co_await UserLogin();
+    } catch (const std::exception& e) {
+        LogFailure("Login non riuscito", e);
+    }
+}
+
+Task<void> Login::RegisterPressed() {
+    if (!Online()) {
+        OnErrorSend.Raise(Area::Login, Field::Connection);
+        co_return;
+    }
+    SetInteractable(Button_Register, false);
+    try {
+        co_await RegisterUser();
+        // Only a finished flow gives the button back here; a failure leaves that to the service
+        // error or to the timer, whichever reports it.
+        SetInteractable(Button_Register, true);
+    } catch (const std::exception& e) {
+        LogFailure("Registrazione non riuscita", e);
+    }
+}
+
+Task<void> Login::EditSubmitPressed() {
+    if (!Online()) co_return;
+    SetInteractable(Button_edit_submit, false);
+    try {
+        co_await LookingForUser();
+        co_await EditUser();
+        SetInteractable(Button_edit_submit, true);
+        if (topMenu) topMenu->SetInteractable(true);
+    } catch (const std::exception& e) {
+        LogFailure("Modifica del profilo non riuscita", e);
+    }
+}
+
+void Login::ReloadScene() {
+    SceneManager::LoadScene(SceneManager::ActiveSceneName());
+}
+
+void Login::ReturnTopMenuToRest() {
+    if (topMenu && !topMenu->options().empty())
+        topMenu->SetValueWithoutNotify(static_cast<int>(topMenu->options().size()) - 1);
+}
+
+void Login::OnTopMenu(int entry) {
+    switch (entry) {
+        case 1:  // log out
+            SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, false);
+            ReloadScene();
+            ReturnTopMenuToRest();
+            break;
+        case 2:
+            Launch(OpenProfileFromMenu(), "OpenProfile");
+            break;
+        default:
+            ReturnTopMenuToRest();
+            break;
+    }
+}
+
+Task<void> Login::OpenProfileFromMenu() {
+    if (!SavingsController::Instance().GetLogin()) {
+        ReloadScene();
+        co_return;
+    }
+    if (topMenu) topMenu->SetInteractable(false);
+    try {
+        co_await LookingForUser();
+    } catch (const std::exception& e) {
+        // The menu stays locked until the debug overlay next reports the connection.
+        LogFailure("Apertura del profilo non riuscita", e);
+        co_return;
+    }
+    if (createdToggles.empty()) CreatePreferenceToggle();
+    OpenEdit();
+    ReturnTopMenuToRest();
+}
+
+// ---- flows ----------------------------------------------------------------------------------
+
+Task<void> Login::LookingForUser() {
+    if (Application::internetReachability() == NetworkReachability::NotReachable) co_return;
+    ServerManager& manager = ServerManager::Instance();
+    co_await manager.GetUserFromServer();
+    onlineUser = manager.user;
+}
+
+Task<void> Login::UserLogin() {
+    OnErrorFinish.Raise();
+    SetInteractable(Button_Login, false);
+    std::string email = TextOf(InputField_LogEmail);
+    std::string password = FormText::RemoveSpaces(TextOf(InputField_LogPWD));
+    OnDebugUpdate.Raise("Getting User...", Mode::Additive);
+    activeRoutine = StartRoutine(TimeOutLogin());
+
+    ServerManager& manager = ServerManager::Instance();
+    co_await manager.Login(email, password);
+    CurrentUser& user = manager.GerUserOffline();
+    user.email = email;
+    user.password = password;
+    SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+    co_await manager.GetUserFromServer();
+
+    OnLoginFinished.Raise();
+    StopRoutine(activeRoutine);
+    SetInteractable(Button_Login, true);
+}
+
+Task<void> Login::RegisterUser() {
+    OnErrorFinish.Raise();
+    std::string firstname = TextOf(InputField_RegName);
+    std::string lastname = TextOf(InputField_RegLastname);
+    std::string position = TextOf(InputField_Position);
+    std::string country = TextOf(InputField_Country);
+    // Lower-cased here too: the field itself is lower-cased only when its editing ends.
+    std::string email = FormText::ToLower(TextOf(InputField_email));
+    std::string password = FormText::RemoveSpaces(TextOf(InputField_RegPWD));
+    std::string confirm = FormText::RemoveSpaces(TextOf(InputField_confirm));
+    Registration registration(password, firstname, lastname, country, email, position, interest);
+
+    if (password != confirm) {
+        OnErrorSend.Raise(Area::Register, Field::Password);
+        co_return;
+    }
+    if (!CheckForWebError::IsEmailValid(email)) {
+        OnErrorSend.Raise(Area::Register, Field::Mail);
+        co_return;
+    }
+    std::size_t length = FormText::Utf16Length(password);
+    if (length < kMinPassword || length > kMaxPassword) {
+        OnErrorSend.Raise(Area::Register, Field::Password);
+        co_return;
+    }
+
+    activeRoutine = StartRoutine(TimeOutRegister());
+    co_await ServerManager::Instance().Register(registration);
+
+    SavingsController::Instance().SetRegistration(firstname);
+    SetTextOf(InputField_LogEmail, email);
+    SetTextOf(InputField_LogPWD, password);
+    StopRoutine(activeRoutine);
+    OnNameChanged.Raise();
+    co_await UserLogin();
+}
+
+Task<void> Login::EditUser() {
+    OnErrorFinish.Raise();
+    std::string firstname = TextOf(Edit_Firstname);
+    std::string lastname = TextOf(Edit_LastName);
+    std::string email = TextOf(Edit_Email);
+    std::string position = TextOf(Edit_Position);
+    std::string country = TextOf(Edit_Country);
+    Edit edit(firstname, lastname, country, position, interest);
+
+    if (!CheckForWebError::IsEmailValid(email)) {
+        OnErrorSend.Raise(Area::Edit, Field::Mail);
+        co_return;
+    }
+    activeRoutine = StartRoutine(TimeOutEdit());
+    co_await ServerManager::Instance().EditUser(edit);
+
+    OnNameChanged.Raise();
+    interest.clear();
+    StopRoutine(activeRoutine);
+}
+
+void Login::OpenEdit() {
+    OnFlowChange.Raise(CountrySelection::State::Edit);
+    if (!onlineUser) {
+        SetActive(LoginParent, true);
+        return;
+    }
+    SetActive(EditParent, true);
+    SetTextOf(Edit_Firstname, onlineUser->Firstname());
+    SetTextOf(Edit_LastName, onlineUser->Lastname());
+    SetTextOf(Edit_Email, onlineUser->Email());
+    SetTextOf(Edit_Country, onlineUser->Country());
+    SetTextOf(Edit_Position, onlineUser->Position());
+    if (Edit_OC) Edit_OC->SetText("");
+
+    for (const std::string& code : onlineUser->Interests()) {
+        for (PreferenceHotspot& hotspot : preferenceHotspots) {
+            if (hotspot._name != "Edit") continue;
+            for (PreferenceReference& ref : hotspot.references)
+                if (ref.value == code && ref.toggle) ref.toggle->SetIsOn(true);
+            if (std::find(interest.begin(), interest.end(), code) == interest.end())
+                interest.push_back(code);
+        }
+    }
+}
+
+void Login::CreatePreferenceToggle() {
+    if (!preferenceTemplate) return;
+    const auto& preferences = ServerManager::Instance().allPreferences;
+    for (PreferenceHotspot& hotspot : preferenceHotspots) {
+        for (const auto& [code, name] : preferences) {
+            SceneObject* copy = Instantiate(*preferenceTemplate, hotspot.parent);
+            copy->SetName("TogglePreference_" + name);
+            if (Text* label = copy->GetComponentInChildren<Text>(true)) label->SetText(name);
+            Toggle* toggle = copy->GetComponentInChildren<Toggle>(true);
+            if (toggle)
+                subs_ += toggle->onValueChanged.Subscribe([this, code = code](bool on) {
+                    auto it = std::find(interest.begin(), interest.end(), code);
+                    if (on && it == interest.end()) interest.push_back(code);
+                    if (!on && it != interest.end()) interest.erase(it);
+                });
+            hotspot.references.push_back({toggle, code});
+            createdToggles.emplace_back(copy);
+        }
+    }
+}
+
+void Login::CompleteRegistration() {
+    SetActive(RegistrationParent, false);
+    interest.clear();
+}
+
+void Login::OnEditComplete() {
+    SetActive(EditParent, false);
+}
+
+// ---- timers ---------------------------------------------------------------------------------
+
+Routine Login::TimeOutLogin() {
+    co_await Wait::Seconds(kTimeout);
+    OnErrorSend.Raise(Area::Login, Field::Password);
+    SetInteractable(Button_Login, true);
+}
+
+Routine Login::TimeOutRegister() {
+    co_await Wait::Seconds(kTimeout);
+    OnErrorSend.Raise(Area::Login, Field::Password);
+    SetInteractable(Button_Register, true);
+}
+
+Routine Login::TimeOutEdit() {
+    co_await Wait::Seconds(kTimeout);
+    OnErrorSend.Raise(Area::Login, Field::Password);
+    SetInteractable(Button_edit_submit, true);
+}
+
+}  // namespace trephine

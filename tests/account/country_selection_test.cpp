@@ -1,0 +1,144 @@
+// Country completion: reading the list, and suggesting and completing on the dashboard's
+// registration and profile fields.
+#include <gtest/gtest.h>
+
+#include "account/country_selection.h"
+#include "account/login.h"
+#include "catalog/savings_controller.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
+#include "tests/support/app_fixture.h"
+
+using namespace trephine;
+using trephine::testing::AppTest;
+using Area = ErrorController::ErrorArea;
+using Field = ErrorController::ErrorField;
+
+namespace {
+
+TEST(CountryList, ReadsEveryCountryElementAndRefusesBrokenLists) {
+    struct Case {
+        const char* xml;
+        std::vector<std::string> keys;  // empty with ok false: refused
+        bool ok;
+    };
+    const Case cases[] = {
+        {R"(<countries><country name="Italy" alpha-2="IT"/><group><country name="Åland Islands" alpha-2="AX"/></group></countries>)",
+         {"italy", "åland islands"},
+         true},
+        {R"(<countries><country/><country name="Peru" alpha-2="PE"/></countries>)", {"peru"}, true},
+        {R"(<countries><country name="Peru"/></countries>)", {}, false},
+        {R"(<countries><country alpha-2="PE"/></countries>)", {}, false},
+        {R"(<countries><country name="Peru" alpha-2="PE"/><country name="PERU" alpha-2="XX"/></countries>)",
+         {},
+         false},
+        {R"(<countries><country name="Peru")", {}, false},
+        {"", {}, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto read = CountrySelection::ReadCountries(c.xml, &error);
+        ASSERT_EQ(read.has_value(), c.ok) << c.xml << " " << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        std::vector<std::string> keys;
+        for (const auto& entry : *read) keys.push_back(entry.first);
+        EXPECT_EQ(keys, c.keys) << c.xml;
+    }
+    auto italy = CountrySelection::ReadCountries(R"(<c><country name="Italy" alpha-2="IT"/></c>)");
+    EXPECT_EQ((*italy)[0].second.completeName, "Italy");
+    EXPECT_EQ((*italy)[0].second.code, "IT");
+}
+
+class CountryFields : public AppTest {
+  protected:
+    void SetUp() override {
+        engine->LoadSceneNow("NS_Dashboard");
+        SavingsController::Instance().SetDisclaimerValueToTrue();
+        Frames(2);
+        countries = FindObjectOfType<CountrySelection>();
+        ASSERT_NE(countries, nullptr);
+        ASSERT_GT(countries->references.size(), 200u) << "the real list was read";
+        codes = countries->OnCountrySelected.Subscribe(
+            [this](const std::string& c) { selected.push_back(c); });
+        errors = countries->OnErrorSend.Subscribe(
+            [this](Area a, Field f) { reported.emplace_back(a, f); });
+        // The registration panel open, as its button does.
+        countries->login->OnFlowChange.Raise(CountrySelection::State::Register);
+        FindObject("RegistrationParent")->SetActive(true);
+    }
+    int Run(const std::string& script) { return RunScript(script); }
+    std::string Field_(const char* name) {
+        return FindObject(name)->GetComponent<InputField>()->text();
+    }
+    std::string Suggestion(const char* name) {
+        return FindObject(name)->GetComponent<Text>()->text();
+    }
+
+    CountrySelection* countries = nullptr;
+    std::vector<std::string> selected;
+    std::vector<std::pair<Area, Field>> reported;
+    Subscription codes, errors;
+};
+
+TEST_F(CountryFields, SuggestsInListOrderAndCompletesInLowerCase) {
+    struct Case {
+        const char* typed;
+        const char* suggestion;  // after typing
+        const char* completed;   // the field after editing ends
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a", "afghanistan", "afghanistan", "AF"},  // the first of the list beginning with it
+        {"Ba", "bahamas", "bahamas", "BS"},         // letters that come back later in the name
+        {"ITALY", "italy", "italy", "IT"},
+        {"åland", "åland islands", "åland islands", "AX"},
+    };
+    for (const Case& c : cases) {
+        selected.clear();
+        ASSERT_EQ(Run(std::string("type Register_Country \"") + c.typed + "\"\n"), 0)
+            << scriptErrors;
+        EXPECT_EQ(Suggestion("Register_AC"), c.suggestion) << c.typed;
+        ASSERT_EQ(Run("end-edit Register_Country\n"), 0) << scriptErrors;
+        EXPECT_EQ(Field_("Register_Country"), c.completed) << c.typed;
+        EXPECT_EQ(Suggestion("Register_AC"), "");
+        ASSERT_FALSE(selected.empty()) << c.typed;
+        EXPECT_EQ(selected.front(), c.code);
+    }
+}
+
+TEST_F(CountryFields, UnknownTextIsReportedAndNotCompleted) {
+    ASSERT_EQ(Run("type Register_Country ita\n"), 0) << scriptErrors;
+    EXPECT_EQ(Suggestion("Register_AC"), "italy");
+    reported.clear();
+    ASSERT_EQ(Run("type Register_Country itax\nend-edit Register_Country\n"), 0) << scriptErrors;
+    EXPECT_EQ(Field_("Register_Country"), "itax")
+        << "an earlier suggestion does not replace unknown text";
+    EXPECT_EQ(reported.back(), (std::pair{Area::Register, Field::Country}));
+    EXPECT_TRUE(selected.empty());
+    // Empty text reports too.
+    reported.clear();
+    countries->CheckForMatches("");
+    EXPECT_EQ(reported, (std::vector<std::pair<Area, Field>>{{Area::Register, Field::Country}}));
+    // The error display marks the registration country field, whichever panel reported.
+    Frames(40);
+    countries->CheckForMatches("zz");
+    EXPECT_EQ(FindObject("Register_Country")->GetComponent<Image>()->color(),
+              FindObjectOfType<ErrorController>()->errorImage.color);
+}
+
+TEST_F(CountryFields, TheProfilePanelHasItsOwnPair) {
+    countries->login->OnFlowChange.Raise(CountrySelection::State::Edit);
+    FindObject("RegistrationParent")->SetActive(false);
+    FindObject("EditParent")->SetActive(true);
+    ASSERT_EQ(Run("type Edit_Country fra\n"), 0) << scriptErrors;
+    EXPECT_EQ(Suggestion("Edit_AC"), "france");
+    EXPECT_EQ(Suggestion("Register_AC"), "");
+    ASSERT_EQ(Run("end-edit Edit_Country\n"), 0) << scriptErrors;
+    EXPECT_EQ(Field_("Edit_Country"), "france");
+    EXPECT_EQ(selected.front(), "FR");
+}
+
+}  // namespace

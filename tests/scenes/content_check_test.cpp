@@ -1,0 +1,62 @@
+// The whole content check: the catalog's rules and what the scenes' models need of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "scenes/content_check.h"
+#include "tests/support/engine_fixture.h"
+
+using namespace trephine;
+using trephine::testing::EngineTest;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ContentCheck : public EngineTest {
+protected:
+    ContentCheck() {
+        dir = fs::temp_directory_path() / ("trephine-content-" + std::to_string(std::random_device{}()));
+        fs::copy(trephine::testing::ContentDir(), dir, fs::copy_options::recursive);
+    }
+    ~ContentCheck() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    void Replace(const std::string& file, const std::string& from, const std::string& to) {
+        fs::path p = dir / file;
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string text = ss.str();
+        auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(p) << text;
+    }
+    fs::path dir;
+};
+
+TEST_F(ContentCheck, TheShippedContentIsSound) {
+    auto problems = CheckContent(trephine::testing::ContentDir());
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(ContentCheck, ACraniotomyTheModelsDoNotKnowIsReportedPieceByPiece) {
+    Replace("XML_Files/NS_Craniotomies.xml", "Name=\"Retrosigmoid\"", "Name=\"Keyhole\"");
+    auto problems = CheckContent(dir.string());
+    auto has = [&](const std::string& text) {
+        for (const auto& p : problems)
+            if (p.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("no bone flap CR_Keyhole"));
+    EXPECT_TRUE(has("no skin area Hole_Keyhole"));
+    EXPECT_TRUE(has("no operation-field template 3D_Animations/Keyhole"));
+    EXPECT_TRUE(has("has no animation \"Keyhole\""));
+}
+
+}  // namespace
