@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "catalog/data_service.h"
+#include "engine/input/input.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "interaction/next_frame_button.h"
@@ -125,6 +131,57 @@ TEST_F(CraniotomyScripts, ProneMidlineSuboccipitalReachesItsHalfTurnTarget) {
     ASSERT_NE(step, nullptr);
     EXPECT_NEAR(std::fabs(step->RotationAngle()), 180, 0.5);
     EXPECT_LE(std::fabs(step->final_X_Difference), 0.5f);
+}
+
+TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
+    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                        "click-label Supine\nseconds 1.2\ntoggle Toggle_Rotation on\nframes 2\n"),
+              0)
+        << scriptErrors;
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(step->CurrentRotAxis, "Rotation");
+    Camera* camera = step->currentCamera;
+    ASSERT_NE(camera, nullptr);
+    // A point of the ring that the camera sees first and the interface does not cover.
+    auto* ring = step->Axis_Rotation->GetComponent<MeshCollider>();
+    ASSERT_NE(ring, nullptr);
+    std::optional<Vector2> grab;
+    Vector3 grabWorld;
+    for (Vector3 v : ring->vertices()) {
+        grabWorld = step->Axis_Rotation->transform().TransformPoint(v);
+        Vector3 p = camera->WorldToScreenPoint(grabWorld);
+        if (p.z <= 0 || p.x < 300 || p.x > 900 || p.y < 150 || p.y > 600) continue;
+        RaycastHit hit;
+        if (!Physics::Raycast(camera->ScreenPointToRay(p), hit, 1000) || hit.collider != ring)
+            continue;
+        if (EventSystem::current().Raycast({p.x, p.y})) continue;
+        grab = Vector2{p.x, p.y};
+        break;
+    }
+    ASSERT_TRUE(grab.has_value()) << "no visible point of the rotation handle";
+    const float before = step->RotationAngle();
+    auto& sim = Input::Simulator();
+    sim.MoveMouse(*grab);
+    sim.PressMouseButton(0);
+    engine->RunFrames(1);
+    ASSERT_TRUE(step->isRotating);
+    // Along the ring, as a finger follows it: 2 degrees a frame about the handle's axis.
+    const Vector3 centre = step->Axis_Rotation->transform().position();
+    const Vector3 axis = step->Axis_Rotation->transform().forward();
+    for (int i = 1; i <= 15; ++i) {
+        Vector3 p = camera->WorldToScreenPoint(centre + Quaternion::AngleAxis(2.0f * i, axis) *
+                                                            (grabWorld - centre));
+        sim.MoveMouse({p.x, p.y});
+        engine->RunFrames(1);
+    }
+    sim.ReleaseMouseButton(0);
+    engine->RunFrames(1);
+    EXPECT_FALSE(step->isRotating);
+    const float turned = std::fabs(Mathf::DeltaAngle(before, step->RotationAngle()));
+    EXPECT_GT(turned, 1);
+    EXPECT_LE(turned, NS_Craniotomies_Step03::kRotationLimit + 1);
+    EXPECT_NE(step->Text_CurrentRotation->text(), "0°");
 }
 
 TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHead) {
