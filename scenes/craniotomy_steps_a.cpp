@@ -24,8 +24,13 @@ namespace {
 using namespace ui_build;
 using Direction = SceneUI::UIToMove::Direction;
 
-// The head model is in metres; the module frame's orbit range suits a head about a unit across.
-constexpr float kModelScale = 3;
+// The head model is in metres; the module frame's orbit range suits a head about half a unit
+// across.
+constexpr float kModelScale = 2;
+// The module screen shifts the camera's image up (its panels take the lower part of the screen),
+// so the orbit pivot shows near the top: the head sits this far below the pivot (model units) to
+// appear whole in the free part of the screen.
+constexpr float kHeadBelowPivot = 0.16f;
 
 void AddDataHotspot() {
     CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
@@ -65,10 +70,13 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
     return scene;
 }
 
-// The head centred on the orbit pivot (its rig sits 0.1 above the parent it is built under).
+// The head below the orbit pivot (its rig sits 0.1 above the parent it is built under), facing
+// the camera: the rig turns the face away from its parent's +z, the camera starts on the pivot's
+// +z side, and a positive camera yaw must come round to the head's right side.
 models::HeadModelParts BuildCentredHead(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
-    place->transform().SetLocalPosition({0, -0.1f, 0});
+    place->transform().SetLocalPosition({0, -0.1f - kHeadBelowPivot, 0});
+    place->transform().SetLocalEulerAngles({0, 180, 0});
     return models::BuildHeadModel(place);
 }
 
@@ -145,12 +153,18 @@ void BuildStep02(Scene&) {
     step->TransparentModels = head.transparentModels;
     step->SelectedROI3DIndicator = head.selectedRoiIndicator;
     step->CamDummy = scene.CameraDummy;
+    // The regions lie inside the skull: the step opens in the see-through view, without the hair.
+    head.patientHeadMask->SetActive(false);
+    head.headModel->SetActive(false);
+    head.craniotomiesModel->SetActive(false);
+    head.transparentModels->SetActive(true);
 
     step->Button_Previous = MakeButton(scene.bottomPanel, "Button_Previous", "Previous", {0, 0.5f},
                                        {160, 0}, {240, 90});
     step->Button_Next =
         MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
     SideToggles t = MakeViewToggles(scene.bottomPanel);
+    t.ghost->SetIsOnWithoutNotify(true);
     step->Toggle_Ghost = t.ghost;
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
@@ -186,6 +200,7 @@ void BuildStep03(Scene&) {
     models::PatientParts patient = models::BuildPatientAndBed(sceneRoot);
     models::HeadModelParts head = models::BuildHeadModel(HeadOnBed(sceneRoot));
     models::PositioningRigParts rig = models::BuildPositioningRig(head.headRig);
+    head.patientHeadMask->SetActive(false);  // the prepared skin area and the lines stay in view
 
     step->SceneRoot = sceneRoot;
     step->CraniotomyAreas = head.craniotomyAreas;
