@@ -189,8 +189,12 @@ void BuildStep03(Scene&) {
     AddDataHotspot();
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
-    options.pivotPosition = models::kHeadOnBed * kModelScale;
+    // Seen from the patient's right and above; the pivot sits above the head for the image shift
+    // (see kHeadBelowPivot), here along the camera's own up.
     options.pivotEuler = {-30, 90, 0};
+    options.pivotPosition =
+        models::kHeadOnBed * kModelScale +
+        Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
