@@ -17,11 +17,6 @@ namespace trephine {
 namespace {
 // The craniotomy with its own module, never offered here.
 constexpr const char* kOwnModuleCraniotomy = "Transsphenoidal";
-
-bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide ==
-           Session::CraniotomySide::Left;
-}
 }  // namespace
 
 void NS_Craniotomies_Step01::Start() {
@@ -39,7 +34,7 @@ void NS_Craniotomies_Step01::Start() {
             Toggle_UpDown->onValueChanged.Subscribe([this](bool v) { SwitchLUpDown(v); });
 
     head_view::SetContainerActive(Button_Next, false);
-    if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(IsLeftSide());
+    if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(head_view::IsLeftSide());
     if (Toggle_Ghost) Toggle_Ghost->SetIsOn(true);
 
     Reset3DScene();
@@ -96,7 +91,8 @@ void NS_Craniotomies_Step01::SetCraniotomy(DataType* type) {
 void NS_Craniotomies_Step01::OnCameraRot() {
     auto* chosen = DataService::Instance().CastToCraniotomy();
     if (!chosen || !OnSetCameraRot.HasListeners()) return;
-    float y = IsLeftSide() ? -chosen->cameraRotationOffset : chosen->cameraRotationOffset;
+    float y =
+        head_view::IsLeftSide() ? -chosen->cameraRotationOffset : chosen->cameraRotationOffset;
     if (Toggle_UpDown && Toggle_UpDown->isOn()) y = -y;
     OnSetCameraRot.Raise({0, y, 0}, 0.7f, 0);
 }

@@ -12,13 +12,6 @@
 
 namespace trephine {
 
-namespace {
-bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide ==
-           Session::CraniotomySide::Left;
-}
-}  // namespace
-
 void NS_Craniotomies_Step02::Start() {
     if (Button_Previous)
         subscriptions_ +=
@@ -40,7 +33,7 @@ void NS_Craniotomies_Step02::Start() {
     if (SelectedROI3DIndicator) SelectedROI3DIndicator->SetActive(false);
     auto* craniotomy = DataService::Instance().CastToCraniotomy();
     if (Text_PrevSelCR) Text_PrevSelCR->SetText(craniotomy ? craniotomy->name : "");
-    if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(IsLeftSide());
+    if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(head_view::IsLeftSide());
 
     SetCraniotomy();
     CreateROIButtons();
@@ -118,7 +111,8 @@ void NS_Craniotomies_Step02::SetROI(DataType* type) {
 void NS_Craniotomies_Step02::OnCameraRot() {
     auto* craniotomy = DataService::Instance().CastToCraniotomy();
     if (!craniotomy || !OnSetCameraRot.HasListeners()) return;
-    float y = IsLeftSide() ? -craniotomy->cameraRotationOffset : craniotomy->cameraRotationOffset;
+    float y = head_view::IsLeftSide() ? -craniotomy->cameraRotationOffset
+                                      : craniotomy->cameraRotationOffset;
     OnSetCameraRot.Raise({0, y, 0}, 0.7f, 0);
 }
 

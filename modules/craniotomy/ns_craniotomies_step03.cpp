@@ -38,11 +38,6 @@ constexpr const char* kInterhemispheric = "Interhemispheric";
 constexpr const char* kHighlight = "PulsingFX";
 constexpr int kAxisRotation = 0, kAxisFlexoExt = 1, kAxisTilt = 2;
 
-bool IsLeftSide() {
-    return DataService::Instance().currentSession.currentCraniotomySide ==
-           Session::CraniotomySide::Left;
-}
-
 // Target minus reading, the short way round: a target of 180 and a reading of -180 are the same
 // pose, so the difference is 0 rather than 360.
 float SignedDifference(float target, float reading) {
@@ -149,7 +144,7 @@ void NS_Craniotomies_Step03::initRotationGizmo() {
 
 void NS_Craniotomies_Step03::SetupScene() {
     if (craniotomy_) head_view::ShowSkinAreaOf(CraniotomyAreas, *craniotomy_);
-    if (IsLeftSide()) head_view::MirrorForSide(CraniotomyAreas, true);
+    if (head_view::IsLeftSide()) head_view::MirrorForSide(CraniotomyAreas, true);
     ReparentKeepingWorld(HeadBone, HP_Tilt);
     if (HeadBone) headRest_ = HeadBone->transform().localPosition();
     ReparentKeepingWorld(CraniotomyAreas, HeadBone);
@@ -172,7 +167,7 @@ void NS_Craniotomies_Step03::CreatePositionButtons() {
     if (list)
         for (const auto& record : *list) posList.push_back(record.get());
     if (!craniotomy_) return;
-    const bool left = IsLeftSide();
+    const bool left = head_view::IsLeftSide();
     for (int id : craniotomy_->AllowedPositions) {
         // IDs 1 to 3 are right-side positions, 5 and above left-side ones; 0 and 4 serve both.
         bool suits = left ? (id == 0 || id >= 4) : (id >= 0 && id <= 4);
@@ -218,7 +213,7 @@ Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
     if (craniotomy_ && !craniotomy_->AllowedPositions.empty()) {
         DesiredRotation = craniotomy_->headRotation;
         int first = craniotomy_->AllowedPositions.front();
-        if (IsLeftSide()) {
+        if (head_view::IsLeftSide()) {
             DesiredRotation = {-DesiredRotation.x, DesiredRotation.y, -DesiredRotation.z};
             if (first != 0) first = 8 - first;
         }

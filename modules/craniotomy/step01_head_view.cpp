@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/scene_controller.h"
+#include "catalog/data_service.h"
 #include "catalog/data_types.h"
 #include "engine/core/engine.h"
 #include "engine/math/mathf.h"
@@ -52,6 +53,11 @@ void ShowSkinAreaOf(SceneObject* craniotomyAreas, const Craniotomy& craniotomy) 
     const std::string hole = "Hole_" + CraniotomyKey(craniotomy.name);
     for (const auto& child : craniotomyAreas->children())
         if (auto* r = child->GetComponent<MeshRenderer>()) r->SetEnabled(child->name() == hole);
+}
+
+bool IsLeftSide() {
+    return DataService::Instance().currentSession.currentCraniotomySide ==
+           Session::CraniotomySide::Left;
 }
 
 Vector3 SideScale(bool left) {

@@ -34,6 +34,8 @@ bool ShowFlap(SceneObject* craniotomiesModel, const Craniotomy& craniotomy);
 // Skin areas: only the renderer of "Hole_" + key stays enabled.
 void ShowSkinAreaOf(SceneObject* craniotomyAreas, const Craniotomy& craniotomy);
 
+// Whether the session's craniotomy side is the left one.
+bool IsLeftSide();
 // (-1, 1, 1) on the left side, (1, 1, 1) on the right.
 Vector3 SideScale(bool left);
 void MirrorForSide(SceneObject* object, bool left);
