@@ -1,8 +1,10 @@
 // Frame cost of the desktop renderer on the software rasteriser (Mesa llvmpipe, offscreen) for
 // a head-model scene: ~40 meshes, ~200k triangles, 1280x720, a see-through skin over opaque
-// bone. References in the same run: a frame that only clears, and a copy of the same vertex
-// arrays. Reported per frame: median, p90, p99 frame time, the renderer's CPU time outside the
-// GL driver (scene walk, culling, sorting), and heap allocations in steady state.
+// bone, alone and under a step screen's UI (top bar, buttons, a wrapped paragraph, a slider).
+// References in the same run: a frame that only clears, and a copy of the same vertex arrays.
+// Reported per frame: median, p90, p99 frame time, the renderer's CPU time outside the GL driver
+// (scene walk, culling, sorting, and the UI's quad building), and heap allocations in steady
+// state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,11 +14,13 @@
 #include "bench/support/counting_allocator.h"
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
+#include "desktop/ui_renderer.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "scenes/ui_builder.h"
 
 using namespace trephine;
 
@@ -61,12 +65,33 @@ struct HeadScene {
     }
 };
 
+// What a module step puts over its 3D view.
+void BuildStepUi() {
+    using namespace ui_build;
+    SceneObject* canvas = MakeCanvas("Canvas");
+    Image* top = MakePanel(canvas, "TopMenu", {0.5f, 1}, {0, -60}, {1920, 120});
+    top->rectTransform()->SetAnchors({0, 1}, {1, 1});
+    top->rectTransform()->SetSizeDelta({0, 120});
+    MakeText(&top->object(), "Text_Step", "<b>Step 3</b>  Patient positioning", {0.5f, 0.5f},
+             {0, 0}, {1200, 80}, 44);
+    MakeButton(canvas, "Button_Exit", "Exit", {0, 1}, {110, -60}, {180, 80});
+    MakeButton(canvas, "Button_Next", "Next", {1, 0}, {-170, 80}, {300, 90}, palette::Accent);
+    Image* side = MakePanel(canvas, "Panel_Info", {0, 0.5f}, {300, 0}, {520, 700});
+    MakeText(&side->object(), "txt",
+             "<b>Pterional craniotomy</b>\nSupine, head rotated 30° to the opposite side, "
+             "extended 15° so the malar eminence is the highest point; the <color=#8CD3FF>Mayfield"
+             "</color> clamp holds the head with pins behind the hairline.",
+             {0.5f, 0.5f}, {0, 0}, {460, 640}, 30, TextAnchor::UpperLeft);
+    MakeSlider(canvas, "Slider_Time", {0.5f, 0}, {0, 80}, {900, 50});
+    MakeToggle(canvas, "Toggle_Ghost", "Ghost skin", {1, 1}, {-220, -200}, {360, 70}, true);
+}
+
 double Percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
 }
 
-void RunFrames(benchmark::State& state, bool withModels) {
+void RunFrames(benchmark::State& state, bool withModels, bool withUi = false) {
     Engine engine;
     desktop::Runtime runtime;
     std::string error;
@@ -75,11 +100,16 @@ void RunFrames(benchmark::State& state, bool withModels) {
         return;
     }
     HeadScene scene(withModels);
+    std::shared_ptr<desktop::UiRenderer> ui;
+    if (withUi) {
+        ui = desktop::InstallUiRenderer(runtime, engine);
+        BuildStepUi();
+    }
     engine.RunFrames(1);
     for (int i = 0; i < 5; ++i) runtime.Render();  // uploads and shader compiles out of the way
     desktop::gl::Finish();
 
-    std::vector<double> frames, outside;
+    std::vector<double> frames, outside, uiCpu;
     frames.reserve(kFrames);
     outside.reserve(kFrames);
     bench::ResetAllocationCount();
@@ -93,12 +123,15 @@ void RunFrames(benchmark::State& state, bool withModels) {
         double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         frames.push_back(seconds);
-        outside.push_back(runtime.sceneRenderer().stats().collectSeconds);
+        double uiSeconds = ui ? ui->stats().cpuSeconds : 0.0;
+        uiCpu.push_back(uiSeconds);
+        outside.push_back(runtime.sceneRenderer().stats().collectSeconds + uiSeconds);
     }
     state.counters["median_ms"] = Percentile(frames, 0.5) * 1e3;
     state.counters["p90_ms"] = Percentile(frames, 0.9) * 1e3;
     state.counters["p99_ms"] = Percentile(frames, 0.99) * 1e3;
     state.counters["cpu_outside_gl_us"] = Percentile(outside, 0.5) * 1e6;
+    if (ui) state.counters["ui_cpu_us"] = Percentile(uiCpu, 0.5) * 1e6;
     state.counters["draw_calls"] = runtime.sceneRenderer().stats().drawCalls;
     state.counters["triangles"] = static_cast<double>(scene.triangles());
     state.counters["allocs_per_frame"] =
@@ -107,6 +140,9 @@ void RunFrames(benchmark::State& state, bool withModels) {
 
 void BM_HeadSceneFrame(benchmark::State& state) {
     RunFrames(state, true);
+}
+void BM_HeadSceneWithUiFrame(benchmark::State& state) {
+    RunFrames(state, true, true);
 }
 void BM_ClearOnlyFrame(benchmark::State& state) {
     RunFrames(state, false);
@@ -136,5 +172,9 @@ void BM_VertexArrayCopyReference(benchmark::State& state) {
 
 BENCHMARK(BM_ClearOnlyFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadSceneFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadSceneWithUiFrame)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VertexArrayCopyReference)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

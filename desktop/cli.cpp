@@ -25,7 +25,7 @@ std::string Usage() {
     return "usage:\n"
            "  trephine [--headless] [--frames N] [--content DIR] [--config FILE] [--data DIR]\n"
            "           [--set KEY=VALUE]... [--script FILE] [--scene NAME] [--screenshot FILE]\n"
-           "           [--size WxH]\n"
+           "           [--size WxH] [--benchmark-frames N]\n"
            "  trephine catalog [--content DIR]\n"
            "  trephine content-check [DIR]\n";
 }
@@ -81,6 +81,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         if (a == "--headless") o.headless = true;
         else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.frames) || o.frames < 0) return fail("--frames takes a whole number >= 0");
+        } else if (a == "--benchmark-frames") {
+            if (!value(v) || !ParseInt(v, o.benchmarkFrames) || o.benchmarkFrames <= 0)
+                return fail("--benchmark-frames takes a whole number > 0");
         } else if (a == "--content") {
             if (!value(o.contentDir)) return fail("--content takes a folder");
         } else if (a == "--config") {

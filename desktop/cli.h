@@ -20,6 +20,7 @@ struct Options {
     std::string scene;           // --scene NAME: start here instead of the start scene
     std::string screenshot;      // --screenshot FILE after the frames
     int width = 1280, height = 720;
+    int benchmarkFrames = 0;     // --benchmark-frames N: render N frames, print frame-time figures
 };
 
 // Parses argv; on a bad command line returns nothing and sets error (usage included).

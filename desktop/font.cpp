@@ -19,6 +19,9 @@ const char* FontAtlas::kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-
 namespace {
 
 constexpr int kAtlasSize = 1024;
+// Texels between glyphs: enough that the first mipmap level (for text drawn at under half the
+// baked size) does not bleed one glyph into the next.
+constexpr int kPadding = 2;
 
 struct Range {
     int first, count;
@@ -73,7 +76,7 @@ bool FontAtlas::Load(const std::string& path, float pixelHeight, std::string* er
 
     std::vector<unsigned char> coverage(kAtlasSize * kAtlasSize);
     stbtt_pack_context pack;
-    if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, 1, nullptr))
+    if (!stbtt_PackBegin(&pack, coverage.data(), kAtlasSize, kAtlasSize, 0, kPadding, nullptr))
         return fail("cannot start packing");
     stbtt_PackSetOversampling(&pack, 2, 2);
     constexpr int kRangeCount = static_cast<int>(std::size(kRanges));
@@ -121,7 +124,10 @@ bool FontAtlas::Load(const std::string& path, float pixelHeight, std::string* er
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kAtlasSize, kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                    rgba.data());
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Small UI text samples a half-size level instead of skipping texels of the full one.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
+    gl::GenerateMipmap(GL_TEXTURE_2D);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

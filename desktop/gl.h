@@ -71,6 +71,7 @@ namespace trephine::desktop::gl {
     X(PFNGLTEXIMAGE2DPROC, TexImage2D) \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D) \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri) \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap) \
     X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers) \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers) \
     X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer) \

@@ -1,13 +1,17 @@
 #include "desktop/headless.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/scene_names.h"
+#include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/script_runner.h"
+#include "desktop/ui_renderer.h"
 #include "desktop/url_opener.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -42,6 +46,52 @@ int RunWindow(Engine& engine, desktop::Runtime& rt) {
     return 0;
 }
 
+double Percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+// Steps and renders frames at a fixed 60 Hz simulation step, waiting for the GL driver after
+// each, and prints frame-time percentiles with the CPU share of each part.
+int RunBenchmark(Engine& engine, desktop::Runtime& rt, const desktop::UiRenderer& ui, int frames) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double>(b - a).count();
+    };
+    // Uploads, shader compiles and first layouts out of the way.
+    for (int i = 0; i < 10; ++i) {
+        engine.Step(1.0 / 60.0);
+        rt.Render();
+    }
+    desktop::gl::Finish();
+    std::vector<double> frame, step, outside;
+    for (int i = 0; i < frames; ++i) {
+        auto t0 = Clock::now();
+        engine.Step(1.0 / 60.0);
+        auto t1 = Clock::now();
+        rt.Render();
+        desktop::gl::Finish();
+        auto t2 = Clock::now();
+        frame.push_back(seconds(t0, t2));
+        step.push_back(seconds(t0, t1));
+        outside.push_back(rt.sceneRenderer().stats().collectSeconds + ui.stats().cpuSeconds);
+    }
+    auto line = [](const char* what, const std::vector<double>& v) {
+        std::printf("  %-34s median %7.3f  p90 %7.3f  p99 %7.3f\n", what, Percentile(v, 0.5) * 1e3,
+                    Percentile(v, 0.9) * 1e3, Percentile(v, 0.99) * 1e3);
+    };
+    std::printf("benchmark: %s at %dx%d, %d frames (ms)\n", SceneManager::ActiveSceneName().c_str(),
+                rt.width(), rt.height(), frames);
+    line("frame (step + render + GL finish)", frame);
+    line("engine step", step);
+    line("render CPU outside the GL driver", outside);
+    std::printf("  median %.1f fps; %d draw calls, %lld triangles, %d UI graphics\n",
+                1.0 / Percentile(frame, 0.5), rt.sceneRenderer().stats().drawCalls,
+                static_cast<long long>(rt.sceneRenderer().stats().triangles), ui.stats().graphics);
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int RunApp(const Options& o) {
@@ -72,7 +122,8 @@ int RunApp(const Options& o) {
     engine.application().reachabilityProvider = CheckNetworkInterfaces;
 
     desktop::Runtime rt;
-    bool wantRenderer = !o.headless || !o.screenshot.empty() || ScriptTakesScreenshots(script);
+    bool wantRenderer = !o.headless || !o.screenshot.empty() || o.benchmarkFrames > 0 ||
+                        ScriptTakesScreenshots(script);
     if (!o.headless) {
         if (!rt.OpenWindow(o.width, o.height, "Trephine", &error)) {
             std::cerr << "cannot open a window: " << error << "\n(run with --headless where no display is available)\n";
@@ -82,18 +133,28 @@ int RunApp(const Options& o) {
         Log::Warning("no renderer: " + error);
     }
     ConnectDesktopInput(rt);
+    std::shared_ptr<desktop::UiRenderer> ui;
+    if (rt.isOpen()) ui = desktop::InstallUiRenderer(rt, engine);
 
     std::string first = o.scene.empty() ? SceneNames::Start : o.scene;
     if (!engine.LoadSceneNow(first)) return 1;
 
     int result = 0;
+    const bool benchmark = o.benchmarkFrames > 0;
     if (!o.script.empty()) {
         ScriptRunner runner(engine, rt.isOpen() ? &rt : nullptr);
         result = runner.Run(script, std::cout, std::cerr);
-        if (result != 0 || o.headless) return result;
-    } else if (o.headless) {
-        int frames = o.frames < 0 ? kDefaultHeadlessFrames : o.frames;
+        if (result != 0) return result;
+    } else if (o.headless || benchmark) {
+        int frames = o.frames >= 0 ? o.frames : benchmark ? 0 : kDefaultHeadlessFrames;
         engine.RunFrames(frames, 1.0 / 60.0);
+    }
+    if (benchmark) {
+        if (!ui) {
+            std::cerr << "benchmark: no renderer\n";
+            return 1;
+        }
+        RunBenchmark(engine, rt, *ui, o.benchmarkFrames);
     }
     if (!o.screenshot.empty()) {
         if (!rt.isOpen()) {
@@ -106,7 +167,7 @@ int RunApp(const Options& o) {
             return 1;
         }
     }
-    if (o.headless) return result;
+    if (o.headless || benchmark) return result;
     return RunWindow(engine, rt);
 }
 

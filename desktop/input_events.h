@@ -22,12 +22,16 @@ struct InputEvent {
         TouchMove,
         TouchUp,  // finger: the device's finger id
     };
+    // Modifier keys held at a mouse or key event.
+    enum Modifier : int { kCtrl = 1, kShift = 2, kAlt = 4 };
+
     Type type = Type::MouseMove;
     Vector2 position;  // pixels; mouse and touch events
     Vector2 delta;     // pixels moved (mouse, touch) or wheel steps
     int button = 0;
     int key = 0;
     bool repeat = false;
+    int modifiers = 0;  // Modifier bits
     std::int64_t finger = 0;
     float pressure = 0;
     std::string text;

@@ -77,7 +77,7 @@ void QuadBatch::SetClip(const Rect& clip) {
 }
 
 void QuadBatch::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-                     unsigned texture, Color color) {
+                     unsigned texture, Color color, float shiftBottom, float shiftTop) {
     if (!texture) texture = white_;
     if (runs_.empty() || runs_.back().texture != texture || runs_.back().clip != clip_)
         runs_.push_back({texture, clip_, vertices_.size(), 0});
@@ -85,12 +85,12 @@ void QuadBatch::Quad(float x0, float y0, float x1, float y1, float u0, float v0,
     auto v = [&](float x, float y, float u, float w) {
         vertices_.push_back({x, y, u, w, {c[0], c[1], c[2], c[3]}});
     };
-    v(x0, y0, u0, v0);
-    v(x1, y0, u1, v0);
-    v(x1, y1, u1, v1);
-    v(x0, y0, u0, v0);
-    v(x1, y1, u1, v1);
-    v(x0, y1, u0, v1);
+    v(x0 + shiftBottom, y0, u0, v0);
+    v(x1 + shiftBottom, y0, u1, v0);
+    v(x1 + shiftTop, y1, u1, v1);
+    v(x0 + shiftBottom, y0, u0, v0);
+    v(x1 + shiftTop, y1, u1, v1);
+    v(x0 + shiftTop, y1, u0, v1);
     runs_.back().count += 6;
     ++quadCount_;
 }
@@ -102,6 +102,12 @@ void QuadBatch::DrawRect(const Rect& r, Color color) {
 void QuadBatch::DrawTexturedRect(const Rect& r, unsigned texture, Color tint, const Rect& uv) {
     Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax(),
          texture, tint);
+}
+
+void QuadBatch::DrawSlantedRect(const Rect& r, unsigned texture, Color tint, const Rect& uv,
+                                float baseY, float slant) {
+    Quad(r.xMin(), r.yMin(), r.xMax(), r.yMax(), uv.xMin(), uv.yMin(), uv.xMax(), uv.yMax(),
+         texture, tint, (r.yMin() - baseY) * slant, (r.yMax() - baseY) * slant);
 }
 
 float QuadBatch::DrawText(const FontAtlas& font, std::string_view text, Vector2 baseline,

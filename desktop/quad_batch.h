@@ -28,6 +28,9 @@ class QuadBatch {
     // uv: the texture's sub-rectangle (0..1, v up); texture 0 draws a solid rect.
     void DrawTexturedRect(const Rect& rect, unsigned texture, Color tint,
                           const Rect& uv = {0, 0, 1, 1});
+    // A textured rect slanted by `slant` (x shift per pixel of height above `baseY`): italics.
+    void DrawSlantedRect(const Rect& rect, unsigned texture, Color tint, const Rect& uv,
+                         float baseY, float slant);
     // One line of UTF-8 text with its baseline starting at `baseline`, glyphs `size` pixels high.
     // Returns the pen's x after the last glyph.
     float DrawText(const FontAtlas& font, std::string_view utf8, Vector2 baseline, float size,
@@ -49,7 +52,7 @@ class QuadBatch {
         std::size_t first, count;  // vertices
     };
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-              unsigned texture, Color color);
+              unsigned texture, Color color, float shiftBottom = 0, float shiftTop = 0);
 
     unsigned program_ = 0, vao_ = 0, vbo_ = 0, white_ = 0;
     int uScreen_ = -1, uTexture_ = -1;

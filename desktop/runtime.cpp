@@ -130,6 +130,10 @@ void Runtime::PumpEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         InputEvent e;
+        const SDL_Keymod mods = SDL_GetModState();
+        e.modifiers = ((mods & KMOD_CTRL) ? InputEvent::kCtrl : 0) |
+                      ((mods & KMOD_SHIFT) ? InputEvent::kShift : 0) |
+                      ((mods & KMOD_ALT) ? InputEvent::kAlt : 0);
         switch (ev.type) {
             case SDL_QUIT:
                 quitRequested_ = true;

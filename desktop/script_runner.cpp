@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <ostream>
 #include <sstream>
@@ -104,20 +105,84 @@ SceneObject* ResolveObjectPath(const std::string& path) {
     return firstActive ? firstActive : first;
 }
 
-void ConnectDesktopInput(desktop::Runtime& runtime) {
-    runtime.SetInputHandler([](const desktop::InputEvent& e) {
+namespace {
+
+// Two fingers from one mouse, so pinch and two-finger pan can be tried without a touch screen:
+// Ctrl + left drag pinches (the second finger mirrors the pointer about a point kSpread to the
+// left of the press), Shift + left drag pans (the second finger follows kSpread * 2 to the left).
+class TouchEmulation {
+  public:
+    enum class Mode { Off, Pinch, Pan };
+    static constexpr float kSpread = 100;
+    static constexpr int kFirst = 1 << 20, kSecond = kFirst + 1;  // clear of device finger ids
+
+    bool active() const { return mode_ != Mode::Off; }
+    void Begin(Mode mode, Vector2 at) {
+        mode_ = mode;
+        center_ = at - Vector2{kSpread, 0};
+        auto& sim = Input::Simulator();
+        sim.BeginTouch(kFirst, at);
+        sim.BeginTouch(kSecond, Second(at));
+    }
+    void Move(Vector2 at) {
+        auto& sim = Input::Simulator();
+        sim.MoveTouch(kFirst, at);
+        sim.MoveTouch(kSecond, Second(at));
+    }
+    void End() {
+        auto& sim = Input::Simulator();
+        sim.EndTouch(kFirst);
+        sim.EndTouch(kSecond);
+        mode_ = Mode::Off;
+    }
+
+  private:
+    Vector2 Second(Vector2 at) const {
+        return mode_ == Mode::Pinch ? center_ * 2 - at : at - Vector2{kSpread * 2, 0};
+    }
+    Mode mode_ = Mode::Off;
+    Vector2 center_{};
+};
+
+}  // namespace
+
+void ConnectDesktopInput(desktop::Runtime& runtime) { runtime.SetInputHandler(MakeDesktopInputHandler()); }
+
+std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
+    auto emulation = std::make_shared<TouchEmulation>();
+    return [emulation](const desktop::InputEvent& e) {
         using T = desktop::InputEvent::Type;
+        using Mode = TouchEmulation::Mode;
         auto& sim = Input::Simulator();
         switch (e.type) {
-            case T::MouseMove: sim.MoveMouse(e.position); break;
-            case T::MouseDown: sim.MoveMouse(e.position); sim.PressMouseButton(e.button); break;
-            case T::MouseUp: sim.MoveMouse(e.position); sim.ReleaseMouseButton(e.button); break;
+            case T::MouseMove:
+                if (emulation->active()) emulation->Move(e.position);
+                else sim.MoveMouse(e.position);
+                break;
+            case T::MouseDown:
+                if (e.button == 0 && !emulation->active() &&
+                    (e.modifiers & (desktop::InputEvent::kCtrl | desktop::InputEvent::kShift))) {
+                    emulation->Begin(e.modifiers & desktop::InputEvent::kCtrl ? Mode::Pinch : Mode::Pan,
+                                     e.position);
+                    break;
+                }
+                sim.MoveMouse(e.position);
+                sim.PressMouseButton(e.button);
+                break;
+            case T::MouseUp:
+                if (e.button == 0 && emulation->active()) {
+                    emulation->End();
+                    break;
+                }
+                sim.MoveMouse(e.position);
+                sim.ReleaseMouseButton(e.button);
+                break;
             case T::Wheel: sim.ScrollWheel(e.delta); break;
             case T::Text: sim.TypeText(e.text); break;
             case T::KeyDown:
                 // Editing keys travel in the typed text, so they keep their order with it.
                 if (e.key == '\b') sim.TypeText("\b");
-                else if (e.key == '\r') sim.TypeText("\n");
+                else if (e.key == '\r' || e.key == 0x4000'0058) sim.TypeText("\n");  // Enter, keypad Enter
                 else if (e.key == 27) sim.PressKey(KeyCode::Escape);
                 break;
             case T::KeyUp: break;
@@ -125,7 +190,7 @@ void ConnectDesktopInput(desktop::Runtime& runtime) {
             case T::TouchMove: sim.MoveTouch(static_cast<int>(e.finger), e.position); break;
             case T::TouchUp: sim.EndTouch(static_cast<int>(e.finger)); break;
         }
-    });
+    };
 }
 
 void ScriptRunner::Frames(int n) {

@@ -4,9 +4,11 @@
 // ends the run with exit status 1 and a message naming the line, what was expected and found.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
+#include "desktop/input_events.h"
 #include "desktop/script.h"
 
 namespace trephine {
@@ -21,6 +23,8 @@ bool ScriptTakesScreenshots(const ParsedScript& script);
 
 // Feeds the desktop runtime's mouse, wheel, keyboard, text and touch events into the engine's input.
 void ConnectDesktopInput(desktop::Runtime& runtime);
+// The handler ConnectDesktopInput installs (each call makes one with its own touch-emulation state).
+std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler();
 
 // An object by path: names joined by '/', each an ancestor (not necessarily the parent) of the
 // next. Among several matches the first active one wins, else the first; null when none.

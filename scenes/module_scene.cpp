@@ -27,7 +27,7 @@ using Direction = SceneUI::UIToMove::Direction;
 
 CameraData DefaultModuleCameraData() {
     CameraData d;
-    d.rotSpeed = -6;  // degrees per pixel-second: a 100-pixel drag at 60 Hz turns 10 degrees
+    d.rotSpeed = 6;  // degrees per pixel-second: a 100-pixel drag at 60 Hz turns 10 degrees
     d.yMinRotLimit = -80;
     d.yMaxRotLimit = 80;
     d.distSpeed = -0.5f;
@@ -149,7 +149,8 @@ void BuildRig(ModuleScene& s, const ModuleSceneOptions& o) {
     s.camera->MainCamera = s.MainCamera;
 
     SceneObject* light = CreateObject("Light");
-    light->transform().SetLocalEulerAngles({50, -30, 0});
+    // From above and from the camera's side of the pivot.
+    light->transform().SetLocalEulerAngles({40, 160, 0});
     light->AddComponent<Light>();
     s.input = CreateObject("InputReceiver")->AddComponent<InputReceiver>();
 }
@@ -276,16 +277,19 @@ void BuildDemo(Scene&) {
     options.title = "Orbit the head: drag, pinch, scroll";
     ModuleScene scene = BuildModuleScene(demo, options);
 
+    // The bust faces the camera's side of the pivot (+z) and sits low, where the screen's lens
+    // shift puts the middle of the image at the start distance.
+    SceneObject* bust = CreateObject("Bust", scene.model);
+    bust->transform().SetLocalPosition({0, -0.36f, 0});
+    bust->transform().SetLocalScale(Vector3::one() * 0.45f);
     auto skin = Mat("Skin", {0.86f, 0.70f, 0.60f, 1});
-    MakeMesh(scene.model, "Head", Primitives::CreateEllipsoid({0.38f, 0.46f, 0.44f}), skin,
-             {0, 0, 0});
-    MakeMesh(scene.model, "Nose", Primitives::CreateSphere(0.07f), skin, {0, -0.02f, -0.43f});
-    MakeMesh(scene.model, "Neck", Primitives::CreateCylinder(0.16f, 0.5f), skin,
-             {0, -0.55f, 0.04f});
-    MakeMesh(scene.model, "Plinth", Primitives::CreateBox({0.9f, 0.12f, 0.9f}),
-             Mat("Plinth", {0.25f, 0.28f, 0.33f, 1}), {0, -0.86f, 0.04f});
-    demo->marker = MakeMesh(scene.model, "Hotspot_Pterion", Primitives::CreateSphere(0.04f),
-                            Mat("Marker", {0.1f, 0.8f, 0.9f, 1}), {-0.33f, 0.12f, -0.18f});
+    MakeMesh(bust, "Head", Primitives::CreateEllipsoid({0.38f, 0.46f, 0.44f}), skin, {0, 0, 0});
+    MakeMesh(bust, "Nose", Primitives::CreateSphere(0.07f), skin, {0, -0.02f, 0.43f});
+    MakeMesh(bust, "Neck", Primitives::CreateCylinder(0.16f, 0.5f), skin, {0, -0.55f, -0.04f});
+    MakeMesh(bust, "Plinth", Primitives::CreateBox({0.9f, 0.12f, 0.9f}),
+             Mat("Plinth", {0.25f, 0.28f, 0.33f, 1}), {0, -0.86f, -0.04f});
+    demo->marker = MakeMesh(bust, "Hotspot_Pterion", Primitives::CreateSphere(0.04f),
+                            Mat("Marker", {0.1f, 0.8f, 0.9f, 1}), {-0.33f, 0.12f, 0.18f});
     demo->next = scene.nextButton;
 }
 

@@ -4,35 +4,46 @@
 // full-screen slides and menu, the floating next button, and the scene loader with the exit
 // confirmation. A step scene adds its own controller and 3D content around it.
 //
-// A step scene, in its builder:
+// A step scene, in its builder (register it from RegisterAllScenes like the others):
 //
 //   Registry::Get().RegisterScene("NS_Craniotomies_Step01", [](Scene&) {
 //       SceneObject* holder = CreateObject("SceneController");
 //       auto* step = holder->AddComponent<NS_Craniotomies_Step01>();   // a SceneController
 //       ModuleSceneOptions options;
 //       options.title = "Step 1: Craniotomy selection";
-//       options.camData.minCameraDist = ...;                            // the scene's profile
 //       ModuleScene scene = BuildModuleScene(step, options);
-//       step->Button_Next = MakeButton(scene.screen, "Button_Next", ...);  // its own widgets
+//       step->ui = scene.ui;                                             // its own fields
+//       step->Button_Next = MakeButton(scene.bottomPanel, "Button_Next", ...);  // slides with it
 //       BuildHead(scene.model);                                          // its 3D content
 //   });
 //
+// The builder fills the fields; the engine wakes every component after the builder returns, so
+// the caller may still change anything (options, templates, UiToMoves) before the scene runs.
+//
 // What the parts do once the scene runs:
-// - The step raises OnButtonCreation(record): scene.ui makes a button under scene.ButtonParent
-//   from the "UI/SelectionButton" template, labelled with the record's name up to the first "_".
-//   A press stores the record in the session, then raises ui->OnUiControllerButtonClicked(record)
-//   (subscribe there) and ui->OnButtonSelected(button, buttonColor).
-// - OnSetCameraPos / OnSetCameraRot / OnSetCameraDistance move the rig (scene.camera).
-// - OnTimeStampChange(hotspot) makes scene.nextButton float over the hotspot; bind
-//   scene.nextButton->button->onClick to the step's next action. Without a hotspot it sits at the
-//   screen origin.
-// - OnChangeScene(name) goes through the scene loader (faded load); "Button_Home" and the menu's
-//   exit entry ask "Exit this Module?".
+// - The step raises OnButtonCreation(record) (from its Start or later): scene.ui copies the
+//   "UI/SelectionButton" template under scene.ButtonParent, named and labelled with the record's
+//   name up to the first "_" (scripts: "click ButtonParent/Pterional"). A press stores the record
+//   in the session (SaveUserSelection), then raises ui->OnUiControllerButtonClicked(record) -- the
+//   step subscribes there -- and ui->OnButtonSelected(button, buttonColor).
+// - OnSetCameraPos / OnSetCameraRot / OnSetCameraDistance(value, time, delay) move the rig
+//   (scene.camera); gestures wait while a move runs and continue from where it ends. The camera
+//   takes gestures 1.2 s after the scene starts, and on a landscape screen it first moves to local
+//   depth +1.3: DefaultModuleCameraData() is laid out for that (see below).
+// - OnTimeStampChange(hotspot) makes scene.nextButton float over the hotspot (projected through
+//   the main camera, or the AR camera once announced); bind scene.nextButton->button->onClick to
+//   the step's next action and show or hide its object as the step needs. Without a hotspot
+//   (none yet, or nullptr) it sits at the screen origin.
+// - OnChangeScene(name) goes through the scene loader (faded load after 1.1 s); "Button_Home" and
+//   the menu's exit entry ask "Exit this Module?".
+// - UiController::OnDrawToggled (class-wide) and the state numbers 1/2/3 tell the step when drawing
+//   or AR is switched; scene.states raises the permissions of DefaultModuleStates().
 //
 // Objects bear their field names, so scripts address them: "CameraDummy", "MainCamera",
-// "InputReceiver", "StateController", "UiController", "Button_EnterFullscreen",
-// "Button_ExitFullscreen", "Toggle_StartDrawing", "Toggle_AR", "Ar_GO", "HamburgerMenu",
-// "panel_Credits", "panel_Bibliography", "Button_Home", "ButtonParent", "NextFrameButton".
+// "InputReceiver", "StateController", "UiController", "Panel_Top", "Panel_Left", "Panel_Bottom",
+// "Text_Title", "Button_EnterFullscreen", "Button_ExitFullscreen", "Toggle_StartDrawing",
+// "Toggle_AR", "Ar_GO", "HamburgerMenu", "panel_Credits", "panel_Bibliography", "Button_Home",
+// "ButtonParent", "NextFrameButton", "Toggle_GyroLock", "Button_ResetGyroScope", "Model".
 #pragma once
 #include <string>
 #include <vector>
@@ -65,9 +76,9 @@ std::vector<Hotspot> DefaultModuleHotspots();
 
 // The profile module scenes start from. The rig's camera sits on the pivot's local +z side, turned
 // to face the pivot, so the orbit camera's landscape start move (to local depth +1.3) lands inside
-// the zoom range: distances are negative (the zoom range is local z in [1, 6]) and the gains are
-// negated so that gestures feel as with a camera behind the pivot (drag right turns the model
-// right, pinching apart comes closer).
+// the zoom range: the distances are negative (the zoom range is local z in [1, 6]), and the signs
+// of the gains make the gestures feel as a user expects from the far side: a drag turns the model
+// the way the finger goes, pinching apart comes closer, two fingers carry the model along.
 CameraData DefaultModuleCameraData();
 
 struct ModuleSceneOptions {

@@ -10,7 +10,8 @@
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
 #include "ui/pop_ups.h"
-#include "ui/scene_link_button.h"
+#include "dashboard/ns_dashboard.h"
+#include "account/login.h"
 
 namespace trephine {
 
@@ -44,12 +45,17 @@ void RegisterDashboardScene() {
         platform->topMenu = topMenu->rectTransform();
         MakeText(&topMenu->object(), "Text_Title", "<b>TREPHINE</b>  Neurosurgery training", {0, 0.5f}, {420, 0},
                  {800, 80}, 44, TextAnchor::MiddleLeft);
-        MakeText(canvas, "Text_Welcome", "Welcome", {0.5f, 1}, {0, -220}, {1400, 90}, 56);
-
-        Button* cranio = MakeButton(canvas, "Button_Craniotomy", "Craniotomy module", {0.5f, 0.5f}, {0, 60},
-                                    {640, 140}, palette::Accent);
-        cranio->object().AddComponent<SceneLinkButton>()->sceneToLoad = SceneNames::CraniotomyStep01;
-        BuildAccountPanels(canvas, &topMenu->object());
+        auto* dashboard = CreateObject("NS_Dashboard")->AddComponent<NS_Dashboard>();
+        dashboard->currentUser_name = MakeText(canvas, "currentUser_name", "Welcome", {0.5f, 1}, {0, -220}, {1400, 90}, 56);
+        dashboard->Button_NS_Craniotomies = MakeButton(canvas, "Button_NS_Craniotomies", "Craniotomy module",
+                                                       {0.5f, 0.5f}, {0, 60}, {640, 140}, palette::Accent);
+        Login* login = BuildAccountPanels(canvas, &topMenu->object());
+        dashboard->panel_Login = login ? login->LoginParent : nullptr;
+        dashboard->topMenu = login ? login->topMenu : nullptr;
+        if (SceneObject* forgot = canvas->FindDescendant("Button_ForgotPassword"))
+            dashboard->Button_ForgotPassword = forgot->GetComponent<Button>();
+        dashboard->Button_Website = MakeButton(&topMenu->object(), "Button_Website", "Website", {1, 0.5f},
+                                               {-620, 0}, {340, 70});
 
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
         disclaimer->AddComponent<RectTransform>()->Stretch();

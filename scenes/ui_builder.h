@@ -12,7 +12,7 @@
 namespace trephine::ui_build {
 
 namespace palette {
-inline constexpr Color Panel{0.09f, 0.13f, 0.20f, 0.96f};
+inline constexpr Color Panel{0.09f, 0.13f, 0.20f, 1.0f};
 inline constexpr Color Accent{0.0f, 0.55f, 0.75f, 1};
 inline constexpr Color ButtonFace{0.16f, 0.24f, 0.36f, 1};
 inline constexpr Color TextLight{0.95f, 0.97f, 1.0f, 1};

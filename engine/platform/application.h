@@ -17,6 +17,7 @@ struct ApplicationState {
     int screenHeight = 720;
     float dpi = 96;
     bool screenSleep = true;
+    int targetFrameRate = -1;  // frames per second the app asks for; -1: as fast as the display allows
     // When set, asked for reachability each time (a real check); otherwise `reachability` holds.
     std::function<NetworkReachability()> reachabilityProvider;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;

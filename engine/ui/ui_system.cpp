@@ -368,10 +368,14 @@ void UiSystem::Relayout() {
     }
     // Back to front by sorting order, ties by creation.
     sorted_.clear();
-    std::vector<CanvasState*> order;
+    // Scratch kept between passes (the UI runs on the main thread only): a relayout, as when a
+    // widget moves every frame, allocates nothing.
+    static std::vector<CanvasState*> order;
+    order.clear();
     for (auto& s : states_)
         if (s.root) order.push_back(&s);
-    std::stable_sort(order.begin(), order.end(), [](const CanvasState* a, const CanvasState* b) {
+    // Creation numbers are unique, so a plain sort is already stable (and needs no buffer).
+    std::sort(order.begin(), order.end(), [](const CanvasState* a, const CanvasState* b) {
         if (a->canvas->sortingOrder() != b->canvas->sortingOrder())
             return a->canvas->sortingOrder() < b->canvas->sortingOrder();
         return a->created < b->created;
@@ -389,16 +393,20 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
     Vector2 size = canvas->canvasSize();
     int sorting = canvas->sortingOrder();
 
-    // Depth first with an explicit stack of contexts, in the same order as the node list.
+    // Depth first with an explicit stack of contexts, in the same order as the node list. The
+    // scratch vectors are kept between passes (main thread only), so a relayout allocates nothing.
     struct Frame {
         Ctx ctx;
         std::size_t end;  // index one past this subtree's last node
     };
-    std::vector<Frame> stack;
-    std::vector<std::size_t> subtreeEnd(s.nodes.size(), 0);
+    static std::vector<Frame> stack;
+    stack.clear();
+    static std::vector<std::size_t> subtreeEnd;
+    subtreeEnd.assign(s.nodes.size(), 0);
     // Subtree extents: a node's subtree ends where the next node not below it starts.
     {
-        std::vector<std::size_t> open;
+        static std::vector<std::size_t> open;
+        open.clear();
         for (std::size_t i = 0; i < s.nodes.size(); ++i) {
             while (!open.empty() && !s.nodes[i].object->transform().IsChildOf(
                                         s.nodes[open.back()].object->transform())) {

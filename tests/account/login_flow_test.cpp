@@ -235,6 +235,9 @@ TEST_F(RegistrationFlow, LengthLimitsSpacesAndCapitalsThenTheNewUserIsSignedIn) 
     };
     int expectedLogins = 0;
     for (const Case& c : cases) {
+        // A finished registration signs the user in and the dashboard hides the login panel;
+        // the next case starts from it again, as after logging out.
+        FindObject("LoginParent")->SetActive(true);
         Fill(c.typedEmail, c.password, c.confirm);
         // A toggle left on by an earlier registration no longer counts (the chosen codes were
         // emptied), so it is switched off and on again.
@@ -329,9 +332,9 @@ TEST_F(ProfileFlow, AnInvalidProfileAddressIsMarkedAndNothingIsSent) {
 
 TEST_F(ProfileFlow, LoggedOutTheProfileEntryReloadsAndLogOutClearsTheFlag) {
     Frames(40);
-    FindObject("Text_Welcome")->GetComponent<Text>()->SetText("marker");
+    FindObject("currentUser_name")->GetComponent<Text>()->SetText("marker");
     Run("select topMenu 2\nframes 2\n");
-    EXPECT_EQ(TextOf("Text_Welcome"), "Welcome") << "the scene was loaded again";
+    EXPECT_EQ(TextOf("currentUser_name"), "Welcome") << "the scene was loaded again";
     EXPECT_FALSE(FindObject("EditParent")->activeSelf());
     login = FindObjectOfType<Login>();
     finished = login->OnLoginFinished.Subscribe([this] { ++loginsFinished; });

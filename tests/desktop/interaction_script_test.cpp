@@ -3,6 +3,8 @@
 // checked after each step against the demo's camera profile.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
@@ -41,7 +43,7 @@ expect-active Panel_Left true
     ASSERT_EQ(RunScript("drag 900 460 1000 460 0.5\n"), 0) << scriptErrors;
     float yaw = 100 * data.rotSpeed * frame;
     EXPECT_NEAR(rig()->NextRot.x, yaw, 1e-3);
-    EXPECT_NEAR(PivotEuler().y, 360 + yaw, 1e-3);
+    EXPECT_NEAR(PivotEuler().y, std::fmod(yaw + 360, 360.0f), 1e-3);
     EXPECT_NEAR(PivotEuler().x, 0, 1e-3);
 
     // Upwards: pitch, through the same gain.

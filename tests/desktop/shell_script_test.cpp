@@ -40,7 +40,7 @@ expect-active PopUpDisclaimer false
 
 TEST_F(ShellScripts, ModuleExitGoesBackToTheDashboardAndClearsTheCurrentLesson) {
     ASSERT_EQ(RunScript("load NS_Dashboard\nframes 2\ntoggle PopUpDisclaimer/toggle on\nclick PopUpDisclaimer/Button_Yes\n"
-                        "click Button_Craniotomy\nframes 2\nexpect-scene NS_Craniotomies_Step01\nseconds 1.5\n"),
+                        "seconds 0.6\nclick Button_NS_Craniotomies\nframes 2\nexpect-scene NS_Craniotomies_Step01\nseconds 1.5\n"),
               0)
         << scriptErrors;
     auto& session = DataService::Instance().currentSession;
@@ -96,8 +96,8 @@ TEST_F(ShellScripts, SceneChangeRunsThroughTheLoadingScreen) {
 }
 
 TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {
-    EXPECT_EQ(RunScript("load NS_Dashboard\nframes 1\nexpect-text Text_Welcome Hello\n"), 1);
-    EXPECT_NE(scriptErrors.find("line 3: expect-text Text_Welcome Hello"), std::string::npos) << scriptErrors;
+    EXPECT_EQ(RunScript("load NS_Dashboard\nframes 1\nexpect-text currentUser_name Hello\n"), 1);
+    EXPECT_NE(scriptErrors.find("line 3: expect-text currentUser_name Hello"), std::string::npos) << scriptErrors;
     EXPECT_NE(scriptErrors.find("found:    \"Welcome\""), std::string::npos) << scriptErrors;
     EXPECT_EQ(RunScript("click NoSuchButton\n"), 1);
     EXPECT_NE(scriptErrors.find("no object matches \"NoSuchButton\""), std::string::npos);

@@ -1,0 +1,102 @@
+#include "dashboard/ns_dashboard.h"
+
+#include "account/login.h"
+#include "account/server_manager.h"
+#include "app/scene_names.h"
+#include "catalog/savings_controller.h"
+#include "engine/core/config.h"
+#include "engine/core/engine.h"
+#include "engine/platform/application.h"
+#include "engine/ui/dropdown.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "ui/pop_up.h"
+
+namespace trephine {
+
+void NS_Dashboard::Bind(Button* button, std::function<void()> action) {
+    if (button) subs_ += button->onClick.Subscribe(std::move(action));
+}
+
+void NS_Dashboard::Start() { StartRoutine(StartRoutine_()); }
+
+Routine NS_Dashboard::StartRoutine_() {
+    Engine::Current().application().targetFrameRate = 60;
+    if (NewsPanelShadow) NewsPanelShadow->object().SetActive(false);
+    Application::SetScreenSleep(false);
+    if (loadingOverlay) {
+        SceneObject* cover = Instantiate(*loadingOverlay);
+        cover->SetActive(true);
+        if (auto* fade = cover->GetComponentInChildren<LoadingFade>(true)) fade->FadeOut();
+    }
+    co_await Wait::Seconds(kStartDelay);
+
+    if (SavingsController::Instance().GetLogin()) {
+        if (panel_Login) panel_Login->SetActive(false);
+        SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+        ServerManager::Instance().GerUserOffline();
+    }
+    Bind(Button_ForgotPassword, [] { Application::OpenURL(Config::Get().GetString("lostPasswordUrl")); });
+    Bind(Button_Website, [] { Application::OpenURL(Config::Get().GetString("websiteUrl")); });
+    if (topMenu) {
+        Dropdown* menu = topMenu;
+        subs_ += menu->onValueChanged.Subscribe([menu](int entry) {
+            if (entry != 0) return;  // log out and profile belong to the login screen
+            Application::OpenURL("mailto:" + Config::Get().GetString("supportMail"));
+            menu->SetValueWithoutNotify(static_cast<int>(menu->options().size()) - 1);
+        });
+    }
+    login = FindObjectOfType<Login>();
+    if (login) subs_ += login->OnNameChanged.Subscribe([this] { SetWelcomeName(); });
+
+    Bind(Button_NS_Craniotomies, [] { SceneManager::LoadScene(SceneNames::CraniotomyStep01); });
+    Bind(Button_PosterAr, [] { SceneManager::LoadScene(SceneNames::Poster); });
+    Bind(Button_PalomirOneMarker, [] { SceneManager::LoadScene(SceneNames::OneMarker); });
+    Bind(Button_BoxAr, [] { SceneManager::LoadScene(SceneNames::BoxAR); });
+    Bind(Button_Test, [this] {
+        if (testCanvas) testCanvas->SetActive(true);
+    });
+    if (Button_NS_Craniotomies) Button_NS_Craniotomies->object().SetActive(true);
+
+    if (login)
+        subs_ += login->OnLoginFinished.Subscribe([this] {
+            SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+            if (panel_Login) panel_Login->SetActive(false);
+            SetWelcomeName();
+        });
+    SetWelcomeName();
+}
+
+void NS_Dashboard::SetWelcomeName() {
+    ServerManager* server = ServerManager::Existing();
+    if (!server || !currentUser_name) return;
+    std::string text = "Welcome";
+    if (Application::internetReachability() != NetworkReachability::NotReachable) {
+        if (server->user) text = "Welcome, <b>" + server->user->Firstname() + "</b>";
+    } else if (!server->currentUser.name.empty()) {
+        text = "Welcome, <b>" + server->currentUser.name + "</b>";
+    }
+    currentUser_name->SetText(text);
+}
+
+void NS_Dashboard::Update() {
+    if (!NewsPanelShadow || !NewsPanelScrollRect || Time::timeSinceLevelLoad() <= kShadowDelay) return;
+    bool away = NewsPanelScrollRect->normalizedPosition().y < 1.0f;
+    if (NewsPanelShadow->object().activeSelf() != away) NewsPanelShadow->object().SetActive(away);
+}
+
+void MenuNavigator::Start() {
+    for (const auto& t : menuToggles) {
+        if (!t.component || !t.target) continue;
+        SceneObject* target = t.target;
+        subs_ += t.component->onValueChanged.Subscribe([target](bool on) { target->SetActive(on); });
+    }
+}
+
+void ButtonLink::Start() {
+    component = GetComponent<Button>();
+    if (component) click_ = component->onClick.Subscribe([this] { Application::OpenURL(url); });
+}
+
+}  // namespace trephine

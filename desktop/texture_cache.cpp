@@ -1,0 +1,54 @@
+// TextureCache: decode through engine/render's picture loader, upload once, linear filtering.
+#include "desktop/texture_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "desktop/gl.h"
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+
+namespace trephine::desktop {
+
+TextureCache::~TextureCache() {
+    Clear();
+}
+
+void TextureCache::Clear() {
+    if (gl::loaded())
+        for (auto& [name, e] : entries_)
+            if (e.texture) gl::DeleteTextures(1, &e.texture);
+    entries_.clear();
+}
+
+const TextureCache::Entry& TextureCache::Get(const std::string& name) {
+    if (auto it = entries_.find(name); it != entries_.end()) return it->second;
+    Entry& e = entries_[name];
+    std::string error;
+    auto picture = Pictures::Load(name, &error);
+    if (!picture) {
+        Log::Warning(error);
+        return e;
+    }
+    // GL's first row is the bottom one (v up, as the quad batch's coordinates).
+    const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
+    std::vector<std::uint8_t> bottomUp(picture->rgba.size());
+    for (int y = 0; y < picture->height; ++y)
+        std::copy_n(picture->rgba.data() + row * (picture->height - 1 - y), row,
+                    bottomUp.data() + row * y);
+    gl::GenTextures(1, &e.texture);
+    gl::BindTexture(GL_TEXTURE_2D, e.texture);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, bottomUp.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    e.width = picture->width;
+    e.height = picture->height;
+    return e;
+}
+
+}  // namespace trephine::desktop
