@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/module_scene.h"
 #include "scenes/models/operation_field.h"
@@ -17,8 +18,8 @@ void RegisterAllScenes() {
     models::RegisterOperationFieldTemplates();
     RegisterStartScene();
     RegisterDashboardScene();
-    RegisterCraniotomyShellScene();
     RegisterModuleScenes();
+    RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
 }
 

@@ -1,7 +1,6 @@
 #include "scenes/start_scenes.h"
 
 #include "account/server_manager.h"
-#include "app/scene_controller.h"
 #include "app/scene_names.h"
 #include "app/start_components.h"
 #include "catalog/data_service.h"
@@ -61,17 +60,6 @@ void RegisterDashboardScene() {
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
         disclaimer->AddComponent<RectTransform>()->Stretch();
         disclaimer->AddComponent<PopUpDisclaimer>()->template_ = r.FindTemplate(ShellTemplates::DisclaimerPanel);
-    });
-}
-
-void RegisterCraniotomyShellScene() {
-    Registry::Get().RegisterScene(SceneNames::CraniotomyStep01, [](Scene&) {
-        CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
-            Registry::Get().FindTemplate("Services/DataService");
-        using namespace ui_build;
-        SceneObject* canvas = MakeCanvas("Canvas");
-        MakeText(canvas, "Text_Step", "Step 1: Craniotomy selection", {0.5f, 1}, {0, -60}, {1200, 90}, 48);
-        AddModuleShell(canvas, FindObjectOfType<SceneController>(true));
     });
 }
 

@@ -48,12 +48,12 @@ TEST_F(ShellScripts, ModuleExitGoesBackToTheDashboardAndClearsTheCurrentLesson) 
     int lesson = 0;
     session.bookmark.currentLesson = reinterpret_cast<OverviewLesson*>(&lesson);
     ASSERT_EQ(RunScript(R"(
-click Button_Exit
+click Button_Home
 expect-active PopUpSceneLoader true
 expect-text PopUpSceneLoader/txt Exit this Module?
 click PopUpSceneLoader/Button_Close
 expect-active PopUpSceneLoader false
-click Button_Exit
+click Button_Home
 click PopUpSceneLoader/Button_Yes
 frames 1
 expect-scene NS_Dashboard

@@ -1,0 +1,280 @@
+// Scene builders of craniotomy steps 1 to 3: the module frame, the head (and for positioning the
+// patient, the bed and the head rig), and each step's widgets named after its fields.
+#include "scenes/craniotomy_steps_a.h"
+
+#include "app/scene_names.h"
+#include "app/start_components.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "modules/craniotomy/ns_craniotomies_step01.h"
+#include "modules/craniotomy/ns_craniotomies_step02.h"
+#include "modules/craniotomy/ns_craniotomies_step03.h"
+#include "scenes/models/head_model.h"
+#include "scenes/models/patient_model.h"
+#include "scenes/models/positioning_rig.h"
+#include "scenes/module_scene.h"
+#include "scenes/ui_builder.h"
+#include "ui/ui_controller.h"
+
+namespace trephine {
+
+namespace {
+
+using namespace ui_build;
+using Direction = SceneUI::UIToMove::Direction;
+
+// The head model is in metres; the module frame's orbit range suits a head about half a unit
+// across.
+constexpr float kModelScale = 2;
+// The module screen shifts the camera's image up (its panels take the lower part of the screen),
+// so the orbit pivot shows near the top: the head sits this far below the pivot (model units) to
+// appear whole in the free part of the screen.
+constexpr float kHeadBelowPivot = 0.16f;
+
+void AddDataHotspot() {
+    CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
+        Registry::Get().FindTemplate("Services/DataService");
+}
+
+// The selection buttons in a scroll view filling the left bar: the catalog offers more
+// craniotomies than the bar holds; the wheel or a drag brings the others in.
+void MakeButtonListScrollable(ModuleScene& scene) {
+    SceneObject* column = scene.ButtonParent;
+    RectTransform* bar = scene.leftPanel->GetComponent<RectTransform>();
+    bar->SetSizeDelta({420, 800});
+    RectTransform* view = MakeRect(scene.leftPanel, "ButtonScroll");
+    view->Stretch(24, 24, 24, 24);
+    AddImage(&view->object(), Color{0, 0, 0, 0});  // catches the wheel between buttons
+    view->object().AddComponent<RectMask2D>();
+    auto* scroll = view->object().AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    column->transform().SetParent(&view->transform(), false);
+    auto* rt = column->GetComponent<RectTransform>();
+    rt->SetAnchors({0, 1}, {1, 1});
+    rt->SetPivot({0.5f, 1});
+    rt->SetAnchoredPosition({0, 0});
+    rt->SetSizeDelta({0, 0});
+    column->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
+    scroll->content = rt;
+}
+
+ModuleScene BuildFrame(SceneController* step, const char* title) {
+    AddDataHotspot();
+    ModuleSceneOptions options;
+    options.title = title;
+    ModuleScene scene = BuildModuleScene(step, options);
+    scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
+    MakeButtonListScrollable(scene);
+    return scene;
+}
+
+// The head below the orbit pivot (its rig sits 0.1 above the parent it is built under), facing
+// the camera: the rig turns the face away from its parent's +z, the camera starts on the pivot's
+// +z side, and a positive camera yaw must come round to the head's right side.
+models::HeadModelParts BuildCentredHead(SceneObject* model) {
+    SceneObject* place = CreateObject("HeadPlace", model);
+    place->transform().SetLocalPosition({0, -0.1f - kHeadBelowPivot, 0});
+    place->transform().SetLocalEulerAngles({0, 180, 0});
+    return models::BuildHeadModel(place);
+}
+
+// A text panel on the right of the screen inside a scroll view; slides right in full screen.
+Text* MakeScrollText(ModuleScene& scene, const std::string& panelName,
+                     const std::string& textName) {
+    Image* panel = MakePanel(scene.screen, panelName, {1, 0.5f}, {-300, -10}, {560, 720});
+    auto* scroll = panel->object().AddComponent<ScrollRect>();
+    panel->object().AddComponent<RectMask2D>();
+    scroll->horizontal = false;
+    RectTransform* content = MakeRect(&panel->object(), "Content");
+    content->SetAnchors({0, 1}, {1, 1});
+    content->SetPivot({0.5f, 1});
+    content->SetSizeDelta({0, 1800});
+    content->SetAnchoredPosition({0, 0});
+    scroll->content = content;
+    Text* text = MakeText(&content->object(), textName, "", {0.5f, 1}, {0, -900}, {500, 1800}, 26,
+                          TextAnchor::UpperLeft);
+    scene.ui->UiToMoves.push_back({&panel->object(), 1, 0, Direction::Right});
+    return text;
+}
+
+// A button inside its own container (the steps show and hide the container).
+Button* MakeContainedButton(SceneObject* parent, const std::string& name, const std::string& label,
+                            Vector2 anchor, Vector2 position) {
+    RectTransform* container =
+        MakeFixedRect(parent, name + "_Container", anchor, position, {240, 90});
+    return MakeButton(&container->object(), name, label, {0.5f, 0.5f}, {0, 0}, {240, 90},
+                      palette::Accent);
+}
+
+struct SideToggles {
+    Toggle *ghost, *leftRight, *upDown;
+};
+SideToggles MakeViewToggles(SceneObject* bottom) {
+    return {MakeToggle(bottom, "Toggle_Ghost", "See-through", {0.5f, 0.5f}, {-320, 0}, {260, 70}),
+            MakeToggle(bottom, "Toggle_LeftRight", "Left side", {0.5f, 0.5f}, {-20, 0}, {240, 70}),
+            MakeToggle(bottom, "Toggle_UpDown", "Upside down", {0.5f, 0.5f}, {270, 0}, {260, 70})};
+}
+
+void BuildStep01(Scene&) {
+    auto* step = CreateObject("SceneController")->AddComponent<NS_Craniotomies_Step01>();
+    step->flow = {CraniotomyScenes::Step02, ""};
+    ModuleScene scene = BuildFrame(step, "Step 1: Craniotomy selection");
+    models::HeadModelParts head = BuildCentredHead(scene.model);
+    step->CamDummy = scene.CameraDummy;
+    step->HeadModel = head.headModel;
+    step->CraniotomiesModel = head.craniotomiesModel;
+    step->CraniotomyAreas = head.craniotomyAreas;
+    step->PatientModel = head.skin;
+    step->PatientHeadMask = head.patientHeadMask;
+    step->SkinMaterial = head.skinMaterial;
+    step->GhostMaterial = head.ghostMaterial;
+
+    step->Button_Next =
+        MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
+    SideToggles t = MakeViewToggles(scene.bottomPanel);
+    step->Toggle_Ghost = t.ghost;
+    step->Toggle_LeftRight = t.leftRight;
+    step->Toggle_UpDown = t.upDown;
+    step->CraniotomyDescriptionText =
+        MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText");
+    step->FpsText = MakeText(scene.topPanel, "FpsText", "", {1, 0.5f}, {-800, 0}, {200, 60}, 24);
+}
+
+void BuildStep02(Scene&) {
+    auto* step = CreateObject("SceneController")->AddComponent<NS_Craniotomies_Step02>();
+    step->flow = {CraniotomyScenes::Step03, CraniotomyScenes::Step01};
+    ModuleScene scene = BuildFrame(step, "Step 2: Region of interest");
+    models::HeadModelParts head = BuildCentredHead(scene.model);
+    step->HeadModel = head.headModel;
+    step->ROIsModel = head.roisModel;
+    step->CraniotomiesModel = head.craniotomiesModel;
+    step->TransparentModels = head.transparentModels;
+    step->SelectedROI3DIndicator = head.selectedRoiIndicator;
+    step->CamDummy = scene.CameraDummy;
+    // The regions lie inside the skull: the step opens in the see-through view, without the hair.
+    head.patientHeadMask->SetActive(false);
+    head.headModel->SetActive(false);
+    head.craniotomiesModel->SetActive(false);
+    head.transparentModels->SetActive(true);
+
+    step->Button_Previous = MakeButton(scene.bottomPanel, "Button_Previous", "Previous", {0, 0.5f},
+                                       {160, 0}, {240, 90});
+    step->Button_Next =
+        MakeContainedButton(scene.bottomPanel, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
+    SideToggles t = MakeViewToggles(scene.bottomPanel);
+    t.ghost->SetIsOnWithoutNotify(true);
+    step->Toggle_Ghost = t.ghost;
+    step->Toggle_LeftRight = t.leftRight;
+    step->Toggle_UpDown = t.upDown;
+    step->Text_PrevSelCR =
+        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-900, 0}, {360, 60}, 28);
+    step->Text_ROIDescription =
+        MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription");
+}
+
+// The patient lies supine on the bed with the vertex towards the head end (-z) and the face up; the
+// head is built face along -z with the vertex up, so its place turns it over onto the pillow.
+SceneObject* HeadOnBed(SceneObject* model) {
+    SceneObject* place = CreateObject("HeadPlace", model);
+    place->transform().SetLocalRotation(Quaternion::AngleAxis(180, Vector3{0, 1, -1}.normalized()));
+    place->transform().SetLocalPosition(models::kHeadOnBed - Vector3{0, 0, -0.1f});
+    return place;
+}
+
+void BuildStep03(Scene&) {
+    auto* step = CreateObject("SceneController")->AddComponent<NS_Craniotomies_Step03>();
+    step->flow = {CraniotomyScenes::Step04, CraniotomyScenes::Step02};
+    AddDataHotspot();
+    ModuleSceneOptions options;
+    options.title = "Step 3: Patient positioning";
+    // Seen from the patient's right and above; the pivot sits above the head for the image shift
+    // (see kHeadBelowPivot), here along the camera's own up.
+    options.pivotEuler = {-30, 90, 0};
+    options.pivotPosition =
+        models::kHeadOnBed * kModelScale +
+        Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};
+    ModuleScene scene = BuildModuleScene(step, options);
+    scene.model->transform().SetPosition({0, 0, 0});
+    scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
+    MakeButtonListScrollable(scene);
+
+    SceneObject* sceneRoot = CreateObject("SceneRoot", scene.model);
+    models::PatientParts patient = models::BuildPatientAndBed(sceneRoot);
+    models::HeadModelParts head = models::BuildHeadModel(HeadOnBed(sceneRoot));
+    models::PositioningRigParts rig = models::BuildPositioningRig(head.headRig);
+    head.patientHeadMask->SetActive(false);  // the prepared skin area and the lines stay in view
+
+    step->SceneRoot = sceneRoot;
+    step->CraniotomyAreas = head.craniotomyAreas;
+    step->RepereLines = rig.repereLines;
+    step->HeadBone = head.headRig;
+    step->AnimatorController = patient.animator;
+    step->TransformGizmo = rig.transformGizmo;
+    step->Axis_Rotation = rig.axisRotation;
+    step->Axis_FlexoExt = rig.axisFlexoExt;
+    step->Axis_Tilt = rig.axisTilt;
+    step->Protractor_Rotation = rig.protractorRotation;
+    step->Protractor_FlexoExt = rig.protractorFlexoExt;
+    step->Protractor_Tilt = rig.protractorTilt;
+    step->HP_Rotation = rig.hpRotation;
+    step->HP_FlexoExt = rig.hpFlexoExt;
+    step->HP_Tilt = rig.hpTilt;
+    step->RotationHelper = rig.rotationHelper;
+    step->MayfieldModel = rig.mayfieldModel;
+    step->MayfieldBase = rig.mayfieldBase;
+    step->Mayfield_Arm01 = rig.mayfieldArm01;
+    step->Mayfield_Pivot = rig.mayfieldPivot;
+    step->SurgicalBed = patient.surgicalBed;
+    step->MayfieldAnim = rig.mayfieldAnim;
+    step->MayfieldDefaultMat = rig.mayfieldDefaultMat;
+    step->MayfieldGhostMat = rig.mayfieldGhostMat;
+    step->currentCamera = scene.MainCamera;
+    step->PosButtonParent = scene.ButtonParent;
+
+    SceneObject* bottom = scene.bottomPanel;
+    step->Button_Previous =
+        MakeButton(bottom, "Button_Previous", "Previous", {0, 0.5f}, {160, 0}, {240, 90});
+    step->Button_Next = MakeContainedButton(bottom, "Button_Next", "Next", {1, 0.5f}, {-160, 0});
+    step->Button_Auto = MakeContainedButton(bottom, "Button_Auto", "Auto", {1, 0.5f}, {-420, 0});
+    step->Toggle_Repere =
+        MakeToggle(bottom, "Toggle_Repere", "Landmarks", {0, 0.5f}, {440, 0}, {260, 70});
+    step->Text_PrevSelCR =
+        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-1000, 0}, {320, 60}, 28);
+    step->Text_PrevSelROI =
+        MakeText(scene.topPanel, "Text_PrevSelROI", "", {1, 0.5f}, {-760, 0}, {260, 60}, 28);
+    step->Text_PosDescription =
+        MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription");
+
+    Image* axes = MakePanel(scene.screen, "Panel_HeadRotations", {0.5f, 0}, {0, 230}, {840, 110});
+    step->Panel_HeadRotations = &axes->object();
+    step->AxisToggleGroup = axes->object().AddComponent<ToggleGroup>();
+    step->AxisToggleGroup->allowSwitchOff = true;
+    Toggle** toggles[] = {&step->Toggle_Rotation, &step->Toggle_FlexoExt, &step->Toggle_Tilt};
+    const char* names[] = {"Toggle_Rotation", "Toggle_FlexoExt", "Toggle_Tilt"};
+    const char* labels[] = {"Rotation", "Flexion", "Tilt"};
+    for (int i = 0; i < 3; ++i) {
+        Toggle* t = *toggles[i] = MakeToggle(&axes->object(), names[i], labels[i], {0.5f, 0.5f},
+                                             {-280.0f + 280.0f * i, 0}, {250, 80});
+        t->SetGroup(step->AxisToggleGroup);
+        // The pulsing highlight: a ring around the toggle, shown while its axis is far off.
+        Image* fx = MakePanel(&t->object(), "PulsingFX", {0.5f, 0.5f}, {0, 0}, {262, 92},
+                              Color{1, 1, 1, 0.25f});
+        fx->SetRaycastTarget(false);
+        fx->object().SetActive(false);
+    }
+    step->Text_CurrentRotation =
+        MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330}, {200, 60}, 36);
+}
+
+}  // namespace
+
+void RegisterCraniotomyStepsA() {
+    auto& r = Registry::Get();
+    r.RegisterScene(CraniotomyScenes::Step01, BuildStep01);
+    r.RegisterScene(CraniotomyScenes::Step02, BuildStep02);
+    r.RegisterScene(CraniotomyScenes::Step03, BuildStep03);
+}
+
+}  // namespace trephine

@@ -1,0 +1,200 @@
+// End-to-end runs of craniotomy steps 1 to 3 through the automation driver: choose a craniotomy,
+// a region and a body position on the right and on the left side, Auto the head into place and go
+// on, checking the texts, Next appearing, the head pose and the floating button on the way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "catalog/data_service.h"
+#include "engine/input/input.h"
+#include "engine/math/mathf.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "interaction/next_frame_button.h"
+#include "modules/craniotomy/ns_craniotomies_step03.h"
+#include "tests/support/app_fixture.h"
+#include "ui/ui_controller.h"
+
+using namespace trephine;
+using trephine::testing::AppTest;
+
+namespace {
+
+class CraniotomyScripts : public AppTest {
+  protected:
+    // Steps 1 and 2 for one craniotomy, region and side, up to the positioning scene.
+    std::string ToPositioning(const std::string& craniotomy, const std::string& region, bool left,
+                              bool lowInList = false) {
+        std::string s =
+            "load NS_Craniotomies_Step01\nseconds 1.5\nexpect-active Button_Next false\n";
+        if (left) s += "toggle Toggle_LeftRight on\n";
+        // The lower half of the list is reached with the wheel over it.
+        if (lowInList) s += "release ButtonScroll\nwheel -30\n";
+        s += "click-label " + craniotomy +
+             "\nexpect-contains CraniotomyDescriptionText <b>\\nDescription</b>\\n\n"
+             "expect-contains CraniotomyDescriptionText <b>Positioning </b>\nexpect-active "
+             "Button_Next true\n"
+             "seconds 1\nclick Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"
+             "expect-text Text_PrevSelCR " +
+             craniotomy +
+             "\nexpect-active Button_Next false\n"
+             "click-label " +
+             region +
+             "\nexpect-contains Text_ROIDescription <b>Anatomy</b>\n"
+             "expect-active SelectedROI3DIndicator true\nexpect-active Button_Next true\n"
+             "click Button_Next\nseconds 2.5\nexpect-scene NS_Craniotomies_Step03\n"
+             "expect-text Text_PrevSelCR " +
+             craniotomy + "\nexpect-active Panel_HeadRotations false\n";
+        return s;
+    }
+    static std::string PositionAndAuto(const std::string& position) {
+        return "click-label " + position +
+               "\nseconds 1.2\nexpect-active Panel_HeadRotations true\n"
+               "expect-contains Text_PosDescription <b>Red Flags</b>\nexpect-active Button_Auto "
+               "true\n"
+               "click Button_Auto\nseconds 1.2\nexpect-active Button_Next true\nexpect-active "
+               "Button_Auto false\n";
+    }
+    NS_Craniotomies_Step03* Positioning() { return FindObjectOfType<NS_Craniotomies_Step03>(); }
+    static bool NoFloatingTarget() {
+        auto* next = FindObjectOfType<NextFrameButton>(true);
+        return next && !next->target;
+    }
+};
+
+TEST_F(CraniotomyScripts, PterionalOnTheRightThroughPositioning) {
+    ASSERT_EQ(
+        RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) + PositionAndAuto("Supine")),
+        0)
+        << scriptErrors;
+    auto& session = DataService::Instance().currentSession;
+    EXPECT_EQ(session.currentCraniotomySide, Session::CraniotomySide::Right);
+    ASSERT_NE(session.Roi, nullptr);
+    EXPECT_EQ(session.Roi->name, "Sylvian Fissure");
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    // Pterional's target: rotation 35, flexion -20 (the pivot reads the inverted sign), tilt 10.
+    EXPECT_NEAR(step->RotationAngle(), 35, 0.5);
+    EXPECT_NEAR(step->FlexoExtAngle(), -20, 0.5);
+    EXPECT_NEAR(step->TiltAngle(), 10, 0.5);
+    EXPECT_EQ(step->HeadBone->parent(), step->HP_Tilt);
+    EXPECT_TRUE(NoFloatingTarget());  // nothing to follow before the operation field
+
+    ASSERT_EQ(RunScript("click Button_Next\nframes 1\n"), 0) << scriptErrors;
+    EXPECT_LE(std::fabs(session.RotationChosen.x), 0.5f);
+    EXPECT_LE(std::fabs(session.RotationChosen.y), 0.5f);
+    EXPECT_LE(std::fabs(session.RotationChosen.z), 0.5f);
+}
+
+TEST_F(CraniotomyScripts, RetrosigmoidOnTheLeftMirrorsTheHeadAndTheTarget) {
+    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) +
+                        PositionAndAuto("Lateral left")),
+              0)
+        << scriptErrors;
+    auto& session = DataService::Instance().currentSession;
+    EXPECT_EQ(session.currentCraniotomySide, Session::CraniotomySide::Left);
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    // Retrosigmoid (15, -15, 15) from lateral right (2): on the left from lateral left (6), the
+    // rotation and tilt mirrored.
+    EXPECT_NEAR(step->RotationAngle(), SceneController::ConvertAngle(-15 + 6 * 45), 0.5);
+    EXPECT_NEAR(step->FlexoExtAngle(), 15, 0.5);
+    EXPECT_NEAR(step->TiltAngle(), -15, 0.5);
+    EXPECT_EQ(step->CraniotomyAreas->transform().localScale(), (Vector3{-1, 1, 1}));
+    EXPECT_TRUE(NoFloatingTarget());
+}
+
+TEST_F(CraniotomyScripts, LeftSideOffersOnlyTheLeftPositions) {
+    // Retrosigmoid allows 2, 6, 1, 7, 3, 5: the left side gets 6, 7 and 5, in that order.
+    ASSERT_EQ(RunScript(ToPositioning("Retrosigmoid", "CPA", true, true) + "seconds 0.5\n"), 0)
+        << scriptErrors;
+    auto* ui = FindObjectOfType<UiController>();
+    ASSERT_NE(ui, nullptr);
+    std::vector<std::string> labels;
+    for (Button* b : ui->createdButtons())
+        labels.push_back(Text::StripMarkup(b->GetComponentInChildren<Text>()->text()));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Lateral left", "Semi-lateral left",
+                                                "Three-quarter prone left"}));
+}
+
+TEST_F(CraniotomyScripts, ProneMidlineSuboccipitalReachesItsHalfTurnTarget) {
+    ASSERT_EQ(RunScript(ToPositioning("Midline Suboccipital", "Fourth Ventricle", false, true) +
+                        PositionAndAuto("Prone")),
+              0)
+        << scriptErrors;
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    EXPECT_NEAR(std::fabs(step->RotationAngle()), 180, 0.5);
+    EXPECT_LE(std::fabs(step->final_X_Difference), 0.5f);
+}
+
+TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
+    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                        "click-label Supine\nseconds 1.2\ntoggle Toggle_Rotation on\nframes 2\n"),
+              0)
+        << scriptErrors;
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(step->CurrentRotAxis, "Rotation");
+    Camera* camera = step->currentCamera;
+    ASSERT_NE(camera, nullptr);
+    // A point of the ring that the camera sees first and the interface does not cover.
+    auto* ring = step->Axis_Rotation->GetComponent<MeshCollider>();
+    ASSERT_NE(ring, nullptr);
+    std::optional<Vector2> grab;
+    Vector3 grabWorld;
+    for (Vector3 v : ring->vertices()) {
+        grabWorld = step->Axis_Rotation->transform().TransformPoint(v);
+        Vector3 p = camera->WorldToScreenPoint(grabWorld);
+        if (p.z <= 0 || p.x < 300 || p.x > 900 || p.y < 150 || p.y > 600) continue;
+        RaycastHit hit;
+        if (!Physics::Raycast(camera->ScreenPointToRay(p), hit, 1000) || hit.collider != ring)
+            continue;
+        if (EventSystem::current().Raycast({p.x, p.y})) continue;
+        grab = Vector2{p.x, p.y};
+        break;
+    }
+    ASSERT_TRUE(grab.has_value()) << "no visible point of the rotation handle";
+    const float before = step->RotationAngle();
+    auto& sim = Input::Simulator();
+    sim.MoveMouse(*grab);
+    sim.PressMouseButton(0);
+    engine->RunFrames(1);
+    ASSERT_TRUE(step->isRotating);
+    // Along the ring, as a finger follows it: 2 degrees a frame about the handle's axis.
+    const Vector3 centre = step->Axis_Rotation->transform().position();
+    const Vector3 axis = step->Axis_Rotation->transform().forward();
+    for (int i = 1; i <= 15; ++i) {
+        Vector3 p = camera->WorldToScreenPoint(centre + Quaternion::AngleAxis(2.0f * i, axis) *
+                                                            (grabWorld - centre));
+        sim.MoveMouse({p.x, p.y});
+        engine->RunFrames(1);
+    }
+    sim.ReleaseMouseButton(0);
+    engine->RunFrames(1);
+    EXPECT_FALSE(step->isRotating);
+    const float turned = std::fabs(Mathf::DeltaAngle(before, step->RotationAngle()));
+    EXPECT_GT(turned, 1);
+    EXPECT_LE(turned, NS_Craniotomies_Step03::kRotationLimit + 1);
+    EXPECT_NE(step->Text_CurrentRotation->text(), "0°");
+}
+
+TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHead) {
+    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                        "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"
+                        "toggle Toggle_UpDown on\nseconds 2\n"),
+              0)
+        << scriptErrors;
+    SceneObject* rig = FindObject("HeadRig");
+    ASSERT_NE(rig, nullptr);
+    EXPECT_NEAR(rig->transform().localPosition().y, 0.18f, 1e-3);
+    EXPECT_LT(Quaternion::Angle(rig->transform().localRotation(), Quaternion::Euler(180, 0, 0)),
+              0.5f);
+}
+
+}  // namespace
