@@ -142,6 +142,9 @@ int RunApp(const Options& o) {
     int result = 0;
     const bool benchmark = o.benchmarkFrames > 0;
     if (!o.script.empty()) {
+        // One frame first: the start scene's own load (the dashboard) happens before the script's
+        // first command, so a script's `load` is never overtaken by it.
+        engine.Step(ScriptRunner::kFrame);
         ScriptRunner runner(engine, rt.isOpen() ? &rt : nullptr);
         result = runner.Run(script, std::cout, std::cerr);
         if (result != 0) return result;
