@@ -27,7 +27,7 @@ struct Range {
     int first, count;
 };
 // Printable ASCII, Latin-1, and the typographic punctuation of the authored texts.
-constexpr Range kRanges[] = {{0x20, 0x5F}, {0xA0, 0x60}, {0x2013, 2}, {0x2018, 2}, {0x201C, 2},
+constexpr Range kRanges[] = {{0x20, 0x5F}, {0xA0, 0x60}, {0x100, 0x80}, {0x2013, 2}, {0x2018, 2}, {0x201C, 2},
                              {0x2022, 1},  {0x2026, 1},  {0x2192, 1}, {0x20AC, 1}};
 
 }  // namespace

@@ -83,7 +83,11 @@ models::HeadModelParts BuildCentredHead(SceneObject* model) {
 // A text panel on the right of the screen inside a scroll view; slides right in full screen.
 Text* MakeScrollText(ModuleScene& scene, const std::string& panelName,
                      const std::string& textName) {
-    Image* panel = MakePanel(scene.screen, panelName, {1, 0.5f}, {-300, -10}, {560, 720});
+    // Pivot on the right edge: the full-screen slide moves a right-hand element's pivot between the
+    // screen's right edge (normal layout) and one screen width beyond it.
+    Image* panel = MakePanel(scene.screen, panelName, {1, 0.5f}, {0, 0}, {560, 720});
+    panel->rectTransform()->SetPivot({1, 0.5f});
+    panel->rectTransform()->SetAnchoredPosition({0, 0});
     auto* scroll = panel->object().AddComponent<ScrollRect>();
     panel->object().AddComponent<RectMask2D>();
     scroll->horizontal = false;
@@ -139,7 +143,7 @@ void BuildStep01(Scene&) {
     step->Toggle_UpDown = t.upDown;
     step->CraniotomyDescriptionText =
         MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText");
-    step->FpsText = MakeText(scene.topPanel, "FpsText", "", {1, 0.5f}, {-800, 0}, {200, 60}, 24);
+    step->FpsText = MakeText(scene.bottomPanel, "FpsText", "", {0, 0.5f}, {130, 0}, {200, 60}, 24);
 }
 
 void BuildStep02(Scene&) {

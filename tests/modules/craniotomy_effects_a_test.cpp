@@ -5,7 +5,7 @@
 #include "engine/animation/animator.h"
 #include "engine/render/camera.h"
 #include "interaction/next_frame_button.h"
-#include "modules/craniotomy/head_rotation_for_specific_craniotomy.h"
+#include "modules/craniotomy/head_rotation_per_craniotomy.h"
 #include "modules/craniotomy/simple_labels.h"
 #include "tests/modules/craniotomy_step_fixture.h"
 

@@ -1,5 +1,5 @@
 // Turns an object and swaps two visibility lists when the session holds one named craniotomy.
-#include "modules/craniotomy/head_rotation_for_specific_craniotomy.h"
+#include "modules/craniotomy/head_rotation_per_craniotomy.h"
 
 #include <algorithm>
 
