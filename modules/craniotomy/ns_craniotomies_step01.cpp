@@ -98,14 +98,8 @@ void NS_Craniotomies_Step01::OnCameraRot() {
 }
 
 void NS_Craniotomies_Step01::SwitchLeftRight(bool Value) {
-    DataService::Instance().ChangeSide(Value);
-    head_view::MirrorForSide(HeadModel, Value);
-    head_view::MirrorForSide(CraniotomiesModel, Value);
-    head_view::MirrorForSide(CraniotomyAreas, Value);
-    if (!CamDummy) return;
-    Vector3 e = CamDummy->transform().eulerAngles();
-    float a = head_view::MirroredYaw(e.y, Toggle_UpDown && Toggle_UpDown->isOn(), Value);
-    if (OnSetCameraRot.HasListeners()) OnSetCameraRot.Raise({e.x, a, e.z}, 1, 0);
+    head_view::SwitchSide(OnSetCameraRot, Value, {HeadModel, CraniotomiesModel, CraniotomyAreas}, CamDummy,
+                          Toggle_UpDown && Toggle_UpDown->isOn());
 }
 
 void NS_Craniotomies_Step01::SwitchLUpDown(bool Value) {

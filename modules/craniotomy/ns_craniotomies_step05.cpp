@@ -88,10 +88,7 @@ void NS_Craniotomies_Step05::InitializeOperationField() {
     OperationField::PlaceHead(HeadRoot, HP_Rotation, HP_FlexoExt, HP_Tilt, angles);
 
     MyAnimation = model ? model->GetComponentInChildren<Animator>(true) : nullptr;
-    if (MyAnimation && MyAnimation->runtimeAnimatorController()) {
-        auto clips = MyAnimation->runtimeAnimatorController()->animationClips();
-        if (!clips.empty()) currentClip = clips.front();
-    }
+    currentClip = OperationField::FirstClip(MyAnimation);
     if (MyAnimation && currentClip) {
         MyAnimation->speed = 0;
         float length = currentClip->length();

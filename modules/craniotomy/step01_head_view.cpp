@@ -119,4 +119,14 @@ TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration
         });
 }
 
+void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left, std::initializer_list<SceneObject*> mirrored,
+                SceneObject* camDummy, bool upsideDown) {
+    DataService::Instance().ChangeSide(left);
+    for (SceneObject* o : mirrored) MirrorForSide(o, left);
+    if (!camDummy) return;
+    Vector3 e = camDummy->transform().eulerAngles();
+    float a = MirroredYaw(e.y, upsideDown, left);
+    if (onSetCameraRot.HasListeners()) onSetCameraRot.Raise({e.x, a, e.z}, 1, 0);
+}
+
 }  // namespace trephine::head_view

@@ -2,6 +2,7 @@
 // visibility, the left-side mirror and its camera yaw, the upside-down turn of the head rig, and
 // single-axis pivot tweens.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ bool IsLeftSide();
 // (-1, 1, 1) on the left side, (1, 1, 1) on the right.
 Vector3 SideScale(bool left);
 void MirrorForSide(SceneObject* object, bool left);
+// The side switch of steps 1 and 2: the session's side, each model mirrored for it, and the camera
+// turned to the mirrored yaw (when the step's camera listens).
+void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left, std::initializer_list<SceneObject*> mirrored,
+                SceneObject* camDummy, bool upsideDown);
 
 // The camera yaw after a side change: +|yaw| for the right side upright and for the left side
 // upside down, -|yaw| for the other two (both as ConvertAngle gives them).

@@ -82,6 +82,12 @@ SceneObject* FindInFirstChild(SceneObject* model, const std::string& name) {
     return first->name() == name ? first : first->FindDescendant(name);
 }
 
+std::shared_ptr<const AnimationClip> FirstClip(const Animator* animator) {
+    if (!animator || !animator->runtimeAnimatorController()) return nullptr;
+    auto clips = animator->runtimeAnimatorController()->animationClips();
+    return clips.empty() ? nullptr : clips.front();
+}
+
 std::string StateOf(const Animator& animator, const AnimationClip* clip) {
     const auto& controller = animator.runtimeAnimatorController();
     if (!controller || controller->layers().empty()) return {};
@@ -185,10 +191,7 @@ void OperationFieldPlayback::InitializeOperationField() {
     OperationField::PlaceHead(HeadRoot, HP_Rotation, HP_FlexoExt, HP_Tilt, angles);
 
     MyAnimation = model ? model->GetComponentInChildren<Animator>(true) : nullptr;
-    if (MyAnimation && MyAnimation->runtimeAnimatorController()) {
-        auto clips = MyAnimation->runtimeAnimatorController()->animationClips();
-        if (!clips.empty()) currentClip = clips.front();
-    }
+    currentClip = OperationField::FirstClip(MyAnimation);
     if (model && !currentClip)
         Log::Error(animationName + ": il modello non ha una clip di animazione");
     WholeAnimationLenght = currentClip ? currentClip->length() : 0;

@@ -47,6 +47,8 @@ void PlaceHead(SceneObject* HeadRoot, SceneObject* HP_Rotation, SceneObject* HP_
                SceneObject* HP_Tilt, Vector3 angles);
 // The named object inside the model's first child ("AnimCamera", "ExploreCamera"), or null.
 SceneObject* FindInFirstChild(SceneObject* model, const std::string& name);
+// The first clip of the animator's controller (what the steps scrub), or null.
+std::shared_ptr<const AnimationClip> FirstClip(const Animator* animator);
 // The name of the base-layer state that plays clip, or empty.
 std::string StateOf(const Animator& animator, const AnimationClip* clip);
 // ± the craniotomy's rotationOffset (negative on the left side) as SceneRoot's world yaw.
