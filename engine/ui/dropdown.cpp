@@ -78,15 +78,14 @@ void Dropdown::Show() {
     float top = me.y;
     if (top - listH < 0 && me.yMax() + listH <= size.y) top = me.yMax() + listH;
     lrt->SetFixed({0, 0}, {me.x, top}, {me.width, listH}, {0, 1});
-    list->AddComponent<Image>()->SetColor(Color::white());
+    list->AddComponent<Image>()->SetColor(listColor);
     for (std::size_t i = 0; i < options_.size(); ++i) {
         SceneObject* item =
             CreateObject("Item " + std::to_string(i) + ": " + options_[i].text, list);
         auto* irt = item->AddComponent<RectTransform>();
         irt->SetFixed({0, 1}, {0, -rowH * static_cast<float>(i)}, {me.width, rowH}, {0, 1});
         auto* img = item->AddComponent<Image>();
-        img->SetColor(static_cast<int>(i) == value_ ? Color{0.85f, 0.85f, 0.85f, 1}
-                                                    : Color::white());
+        img->SetColor(static_cast<int>(i) == value_ ? chosenItemColor : listColor);
         auto* di = item->AddComponent<DropdownItem>();
         di->owner = this;
         di->index = static_cast<int>(i);
@@ -96,10 +95,9 @@ void Dropdown::Show() {
         t->SetText(options_[i].text);
         t->alignment = TextAnchor::MiddleLeft;
         t->SetRaycastTarget(false);
-        if (captionText) {
-            t->SetFontSize(captionText->fontSize());
-            t->SetColor(captionText->color());
-        }
+        // The list's own text colour: the caption's may be light text on a dark bar.
+        t->SetColor(itemTextColor);
+        if (captionText) t->SetFontSize(captionText->fontSize());
     }
     blocker_ = blocker;
     list_ = list;

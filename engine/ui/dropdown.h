@@ -21,6 +21,10 @@ class Dropdown : public Selectable, public IPointerClickHandler {
 
     // Fields
     Text* captionText = nullptr;  // shows the chosen option's text
+    // Colours of the open list: its background, the chosen row, and the rows' text.
+    Color listColor = Color::white();
+    Color chosenItemColor{0.85f, 0.85f, 0.85f, 1};
+    Color itemTextColor{0.10f, 0.12f, 0.16f, 1};
     Image* captionImage = nullptr;
     const std::vector<OptionData>& options() const { return options_; }
     void SetOptions(std::vector<OptionData> options);
