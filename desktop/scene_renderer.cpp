@@ -93,6 +93,14 @@ std::array<float, 9> NormalMatrix(const Matrix4x4& model) {
     return n;
 }
 
+// A mirrored model matrix (negative determinant) turns the winding of its triangles around.
+bool Mirrored(const Matrix4x4& t) {
+    const float det = t.at(0, 0) * (t.at(1, 1) * t.at(2, 2) - t.at(1, 2) * t.at(2, 1)) -
+                      t.at(0, 1) * (t.at(1, 0) * t.at(2, 2) - t.at(1, 2) * t.at(2, 0)) +
+                      t.at(0, 2) * (t.at(1, 0) * t.at(2, 1) - t.at(1, 1) * t.at(2, 0));
+    return det < 0;
+}
+
 bool Blended(const Material* m) {
     return m && m->isTransparent();
 }
@@ -380,6 +388,7 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
         gl::Disable(GL_CULL_FACE);
     else
         gl::Enable(GL_CULL_FACE);
+    gl::FrontFace(Mirrored(item.model) ? GL_CCW : GL_CW);
     gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, item.model.m.data());
     auto normal = NormalMatrix(item.model);
     gl::UniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());

@@ -64,6 +64,7 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
     AddDataHotspot();
     ModuleSceneOptions options;
     options.title = title;
+    options.withNextFrameButton = false;  // nothing to follow before the operation field
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
@@ -173,7 +174,7 @@ void BuildStep02(Scene&) {
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
     step->Text_PrevSelCR =
-        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-900, 0}, {360, 60}, 28);
+        MakeText(scene.screen, "Text_PrevSelCR", "", {0.5f, 1}, {0, -110}, {600, 50}, 28);
     step->Text_ROIDescription =
         MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription");
 }
@@ -182,7 +183,7 @@ void BuildStep02(Scene&) {
 // head is built face along -z with the vertex up, so its place turns it over onto the pillow.
 SceneObject* HeadOnBed(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
-    place->transform().SetLocalRotation(Quaternion::AngleAxis(180, Vector3{0, 1, -1}.normalized()));
+    place->transform().SetLocalRotation(models::SupineHeadRotation());
     place->transform().SetLocalPosition(models::kHeadOnBed - Vector3{0, 0, -0.1f});
     return place;
 }
@@ -193,6 +194,7 @@ void BuildStep03(Scene&) {
     AddDataHotspot();
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
+    options.withNextFrameButton = false;
     // Seen from the patient's right and above; the pivot sits above the head for the image shift
     // (see kHeadBelowPivot), here along the camera's own up.
     options.pivotEuler = {-30, 90, 0};
@@ -245,9 +247,9 @@ void BuildStep03(Scene&) {
     step->Toggle_Repere =
         MakeToggle(bottom, "Toggle_Repere", "Landmarks", {0, 0.5f}, {440, 0}, {260, 70});
     step->Text_PrevSelCR =
-        MakeText(scene.topPanel, "Text_PrevSelCR", "", {1, 0.5f}, {-1000, 0}, {320, 60}, 28);
+        MakeText(scene.screen, "Text_PrevSelCR", "", {0.5f, 1}, {-180, -110}, {340, 50}, 28);
     step->Text_PrevSelROI =
-        MakeText(scene.topPanel, "Text_PrevSelROI", "", {1, 0.5f}, {-760, 0}, {260, 60}, 28);
+        MakeText(scene.screen, "Text_PrevSelROI", "", {0.5f, 1}, {180, -110}, {340, 50}, 28);
     step->Text_PosDescription =
         MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription");
 

@@ -3,6 +3,8 @@
 // the finger deformation.
 #include "scenes/craniotomy_steps_b.h"
 
+#include <cmath>
+
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
@@ -36,9 +38,11 @@ constexpr const char* kStep04 = "NS_Craniotomies_Step04";
 constexpr const char* kStep05 = "NS_Craniotomies_Step05";
 constexpr const char* kStep06 = "NS_Craniotomies_Step06";
 
-// The head and its pivots under the scene root. The head rig sits at the root's origin so that the
-// operation-field model, made in head space and created keeping its world placement, lands on
-// the head; the positioning handles, clamp and landmark lines belong to step 3 and stay off.
+// The head and its pivots under the scene root, lying supine as on the table in step 3 so that
+// the head angles carried over pose it the same way and the camera looks down on the field from
+// the head end. The head rig sits at the root's origin in the placement the operation-field
+// models are made in, so that a model created keeping its world placement lands on the head;
+// the positioning handles, clamp and landmark lines belong to step 3 and stay off.
 struct Head {
     SceneObject* SceneRoot = nullptr;
     models::HeadModelParts parts;
@@ -48,9 +52,14 @@ struct Head {
 Head BuildPosedHead(SceneObject* parent) {
     Head head;
     head.SceneRoot = CreateObject("SceneRoot", parent);
-    head.parts = models::BuildHeadModel(head.SceneRoot, models::FlapPieces::Hidden);
+    SceneObject* place = CreateObject("HeadPlace", head.SceneRoot);
+    place->transform().SetLocalRotation(models::SupineHeadRotation());
+    head.parts = models::BuildHeadModel(place, models::FlapPieces::Hidden);
     head.parts.headRig->transform().SetLocalPosition({0, 0, 0});
     head.rig = models::BuildPositioningRig(head.parts.headRig);
+    // Under the scene root the pivots' rest frame is the table's (identity for the supine head),
+    // as in step 3, so the carried-over angles set as local Euler angles mean the same pose.
+    head.rig.hpRotation->transform().SetParent(&head.SceneRoot->transform(), true);
     for (SceneObject* off : {head.rig.transformGizmo, head.rig.rotationHelper,
                              head.rig.mayfieldModel, head.rig.mayfieldBase, head.rig.repereLines})
         if (off) off->SetActive(false);
@@ -59,12 +68,10 @@ Head BuildPosedHead(SceneObject* parent) {
 
 // The texts of the earlier choices, in the top bar.
 void AddChoiceTexts(SceneObject* top, Text*& cr, Text*& roi, Text*& pos) {
-    cr = MakeText(top, "Text_PrevSelCR", "", {0, 0.5f}, {260, -20}, {420, 50}, 30,
-                  TextAnchor::MiddleLeft);
-    roi = MakeText(top, "Text_PrevSelROI", "", {0, 0.5f}, {700, -20}, {420, 50}, 30,
-                   TextAnchor::MiddleLeft);
-    pos = MakeText(top, "Text_PrevSelPOS", "", {0, 0.5f}, {1140, -20}, {420, 50}, 30,
-                   TextAnchor::MiddleLeft);
+    // A line of the earlier choices just below the top bar, clear of its title and buttons.
+    cr = MakeText(top, "Text_PrevSelCR", "", {0.5f, 0}, {-440, -30}, {420, 50}, 28);
+    roi = MakeText(top, "Text_PrevSelROI", "", {0.5f, 0}, {0, -30}, {420, 50}, 28);
+    pos = MakeText(top, "Text_PrevSelPOS", "", {0.5f, 0}, {440, -30}, {420, 50}, 28);
 }
 
 // The playback widgets shared by steps 4 and 6 and the head they pose.
@@ -104,17 +111,28 @@ void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
     holder->AddComponent<PopUpHotspot>()->behaviour = popUp;
 }
 
-ModuleSceneOptions Options(const std::string& title) {
+// The module frame of an operation-field step. The orbit pivot goes to the field's camera point,
+// and the module screen's lens shift shows the pivot near the top edge (behind the top bar on a
+// landscape screen). The camera looks up a little from the pivot instead, so the field shows just
+// above the middle of the free area in the normal layout and a little below it in full screen;
+// the angle does not depend on the distance, so zooming keeps the field where it is.
+ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
     ModuleSceneOptions options;
     options.title = title;
-    return options;
+    options.withNextFrameButton = floatingButton;
+    ModuleScene scene = BuildModuleScene(step, options);
+    constexpr float kPivotDrop = 0.8f;  // of the half screen height
+    float halfFov = scene.MainCamera->fieldOfView() * 0.5f * Mathf::Deg2Rad;
+    float tilt = std::atan(kPivotDrop * std::tan(halfFov)) * Mathf::Rad2Deg;
+    scene.MainCamera->transform().SetLocalEulerAngles({-tilt, 0, 0});
+    return scene;
 }
 
 void BuildStep04() {
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step04>();
     step->flow = {kStep05, kStep03};
-    ModuleScene scene = BuildModuleScene(step, Options("Step 4: Opening of the operation field"));
+    ModuleScene scene = BuildFieldFrame(step, "Step 4: Opening of the operation field", true);
     Head head = BuildPosedHead(scene.model);
     BuildPlayback(step, scene, head);
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
@@ -127,7 +145,10 @@ void BuildStep05() {
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step05>();
     step->flow = {kStep06, kStep04};
-    ModuleScene scene = BuildModuleScene(step, Options("Step 5: Exploration"));
+    ModuleScene scene = BuildFieldFrame(step, "Step 5: Exploration", false);
+    // The exploration jumps to its viewpoint without turning the camera: it starts from the
+    // surgeon's view down onto the field that steps 4 and 6 fly to.
+    scene.CameraDummy->transform().SetLocalEulerAngles({60, 0, 0});
     Head head = BuildPosedHead(scene.model);
     const auto& parts = head.parts;
     step->cameraDummy = scene.CameraDummy;
@@ -149,6 +170,9 @@ void BuildStep05() {
 
     // The microscope looks through the orbit camera; its focal length is the zoom.
     SceneObject* microscopeObject = CreateObject("MicroscopeCamera", &scene.MainCamera->object());
+    // It has no lens shift, so it looks straight at the pivot, without the frame's upward look.
+    microscopeObject->transform().SetLocalRotation(
+        Quaternion::Inverse(scene.MainCamera->transform().localRotation()));
     auto* microscope = microscopeObject->AddComponent<Camera>();
     microscope->depth = scene.MainCamera->depth + 1;
     microscope->clearFlags = Camera::ClearFlags::SolidColor;
@@ -198,7 +222,7 @@ void BuildStep06() {
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step06>();
     step->flow = {"", kStep05};
-    ModuleScene scene = BuildModuleScene(step, Options("Step 6: Closing of the operation field"));
+    ModuleScene scene = BuildFieldFrame(step, "Step 6: Closing of the operation field", true);
     Head head = BuildPosedHead(scene.model);
     BuildPlayback(step, scene, head);
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;

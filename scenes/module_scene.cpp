@@ -179,7 +179,8 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
 
     Image* top = MakeBar(s.screen, "Panel_Top", {0.5f, 1}, {1920, 120});
     if (!o.title.empty())
-        MakeText(&top->object(), "Text_Title", o.title, {0.5f, 0.5f}, {0, 0}, {900, 90}, 44);
+        // Between the menu on the left and the toggles on the right, so a long title stays clear.
+        MakeText(&top->object(), "Text_Title", o.title, {0.5f, 0.5f}, {-110, 0}, {800, 90}, 38);
     ui->Button_Home =
         MakeButton(&top->object(), "Button_Home", "Home", {0, 0.5f}, {110, 0}, {180, 80});
     ui->HamburgerMenu = MakeMenu(&top->object(), {0, 0.5f}, {320, 0});
@@ -303,7 +304,7 @@ ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptio
     BuildRig(s, options);
     BuildStates(s, options);
     BuildScreen(s, options);
-    BuildNextButton(s);
+    if (options.withNextFrameButton) BuildNextButton(s);
     BuildShell(s);
     return s;
 }

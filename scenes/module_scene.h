@@ -93,6 +93,7 @@ struct ModuleSceneOptions {
     std::vector<Hotspot> screenHotspots = DefaultModuleHotspots();
     bool withAr = false;    // Toggle_AR and Ar_GO
     bool withGyro = false;  // GyroController with its locker and reset button
+    bool withNextFrameButton = true;  // the floating "NextFrameButton", for scenes with hotspots
     Color buttonColor{0.0f, 0.55f, 0.75f, 1};
     Color background{0.07f, 0.09f, 0.12f, 1};
 };

@@ -48,14 +48,17 @@ void ShowCraniotomy(SceneObject* HeadModel, SceneObject* CraniotomiesModel,
 }
 
 SceneObject* LoadModel(const std::string& key, SceneObject* HeadRoot, bool leftSide) {
-    if (HeadRoot && leftSide) HeadRoot->transform().SetLocalScale({-1, 1, 1});
+    // The copy lands keeping its world placement under the head as it is, and is mirrored with
+    // the head afterwards: mirroring first would have the copy undo the mirror.
     const ObjectTemplate* tmpl = Resources::LoadTemplate("3D_Animations/" + key);
-    if (!tmpl) {
+    SceneObject* model = nullptr;
+    if (tmpl) {
+        model = Instantiate(*tmpl, HeadRoot, true);
+        SceneController::FixSkinnedMeshBounds(model);
+    } else {
         Log::Error("Animazione 3D_Animations/" + key + " non trovata");
-        return nullptr;
     }
-    SceneObject* model = Instantiate(*tmpl, HeadRoot, true);
-    SceneController::FixSkinnedMeshBounds(model);
+    if (HeadRoot && leftSide) HeadRoot->transform().SetLocalScale({-1, 1, 1});
     return model;
 }
 

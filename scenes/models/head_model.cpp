@@ -16,6 +16,10 @@ namespace trephine::models {
 
 namespace {
 
+Quaternion RigRotation() {
+    return Quaternion::Euler({0, 180, 0});
+}
+
 constexpr int kSkullColumns = 128, kSkullRows = 68;
 
 float Sq(float v) {
@@ -619,7 +623,7 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     auto flapMaterial = MakeMaterial("BoneFlap", Color{1.0f, 0.90f, 0.74f, 1}, true);
 
     SceneObject* rig = parts.headRig = AddEmpty(parent, "HeadRig", {0, 0.1f, 0});
-    rig->transform().SetLocalEulerAngles({0, 180, 0});
+    rig->transform().SetLocalRotation(RigRotation());
 
     // Bones: the vault and base from one surface, the face as shaped masses.
     parts.headModel = AddEmpty(rig, "HeadModel");
@@ -718,6 +722,14 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
                                                marker);
     parts.selectedRoiIndicator->SetActive(false);
     return parts;
+}
+
+Quaternion SupineHeadRotation() {
+    return Quaternion::AngleAxis(180, Vector3{0, 1, -1}.normalized());
+}
+
+Quaternion SupineRigRotation() {
+    return SupineHeadRotation() * RigRotation();
 }
 
 }  // namespace trephine::models

@@ -74,4 +74,12 @@ enum class FlapPieces { Shown, Hidden };
 
 HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
 
+// The rotation of the head rig's parent that lays the head supine as on the operating table:
+// face up, the vertex towards -z.
+Quaternion SupineHeadRotation();
+// The head rig's world rotation when its parent lies supine at the origin: the placement the
+// operation-field models are made in, so that a copy created keeping its world placement under
+// the rig of the operation-field steps lands on the head.
+Quaternion SupineRigRotation();
+
 }  // namespace trephine::models

@@ -11,6 +11,7 @@
 #include "engine/animation/animator.h"
 #include "engine/math/mathf.h"
 #include "engine/render/primitives.h"
+#include "scenes/models/head_model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "scenes/models/anatomy.h"
@@ -566,6 +567,7 @@ void RegisterOperationFieldTemplates() {
     for (const auto& site : CraniotomySites()) {
         const std::string key = site.key;
         Registry::Get().RegisterTemplate(OperationFieldTemplatePath(key), [key](SceneObject& root) {
+            root.transform().SetLocalRotation(SupineRigRotation());
             BuildOperationField(root, key, FieldMarkers(key));
         });
     }

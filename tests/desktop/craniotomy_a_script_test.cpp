@@ -63,7 +63,7 @@ class CraniotomyScripts : public AppTest {
     NS_Craniotomies_Step03* Positioning() { return FindObjectOfType<NS_Craniotomies_Step03>(); }
     static bool NoFloatingTarget() {
         auto* next = FindObjectOfType<NextFrameButton>(true);
-        return next && !next->target;
+        return !next || !next->target;
     }
 };
 

@@ -122,6 +122,31 @@ TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
     EXPECT_EQ(log.Count(Log::Level::Warning), 0) << log.All();
 }
 
+// The operation-field model, made in the head's placement, lies on the head after the pose on
+// both sides (mirrored with it on the left), and the camera's flight ends with the field's
+// first hotspot on screen, clear of the top and bottom bars.
+TEST_P(CraniotomyStepsScripts, TheFieldLandsOnTheHeadAndInView) {
+    const AnimationData& animation = StartSession();
+    ASSERT_FALSE(animation.openingValues.empty());
+    ASSERT_EQ(RunScript("load NS_Craniotomies_Step04\nseconds 1.5\n"), 0) << scriptErrors;
+    SceneObject* field = FindObject(Key(GetParam().craniotomy));
+    SceneObject* head = FindObject("HeadRig");
+    ASSERT_TRUE(field && head);
+    ASSERT_EQ(field->parent(), head);
+    for (Vector3 p : {Vector3{0, 0, 0}, Vector3{0.05f, 0, 0}, Vector3{0, 0.05f, 0.03f}}) {
+        Vector3 d = field->transform().TransformPoint(p) - head->transform().TransformPoint(p);
+        EXPECT_LT(d.magnitude(), 1e-4f) << p.x << " " << p.y << " " << p.z;
+    }
+    SceneObject* hotspot = field->FindDescendant(animation.openingValues.front().objectToInteract);
+    ASSERT_NE(hotspot, nullptr);
+    Vector3 s = Camera::main()->WorldToScreenPoint(hotspot->transform().position());
+    const float w = static_cast<float>(engine->application().screenWidth);
+    const float h = static_cast<float>(engine->application().screenHeight);
+    EXPECT_GT(s.z, 0);
+    EXPECT_TRUE(s.x > 0.2f * w && s.x < 0.8f * w) << s.x;
+    EXPECT_TRUE(s.y > 0.25f * h && s.y < 0.8f * h) << s.y;
+}
+
 TEST_P(CraniotomyStepsScripts, PinchingZoomsTheMicroscopeWithinItsRange) {
     StartSession();
     std::string centre = Screen(0.5f, 0.5f);

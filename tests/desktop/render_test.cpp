@@ -115,6 +115,20 @@ TEST_F(OffscreenRender, SeeThroughLetsTheObjectBehindShowWhateverTheSceneOrder) 
     ExpectNear(Project({0.8f, 0.8f, 0}), {140, 26, 38, 255}, 3, "glass over the background");
 }
 
+TEST_F(OffscreenRender, MirroredObjectsKeepTheirFrontFaces) {
+    // One-sided quads facing the camera: a mirror turns their winding around, and the face
+    // must stay the front one (the left-side craniotomy head is the mirrored right one).
+    for (float x : {-1.0f, 1.0f}) {
+        auto* quad = Add(x < 0 ? "Plain" : "Mirrored", Primitives::CreatePlane(1, 1), {x, 0, 0},
+                         Color::red());
+        quad->transform().SetEulerAngles({-90, 0, 0});
+        if (x > 0) quad->transform().SetLocalScale({-1, 1, 1});
+    }
+    Draw();
+    ExpectNear(Project({-1, 0, 0}), {255, 0, 0, 255}, 2, "plain quad");
+    ExpectNear(Project({1, 0, 0}), {255, 0, 0, 255}, 2, "mirrored quad");
+}
+
 TEST_F(OffscreenRender, CullingMaskAndDisabledRenderersHideObjects) {
     auto* onEight = Add("Drill", Primitives::CreateSphere(0.4f), {-1, 0, 0}, Color::red());
     onEight->object().SetLayer(8);
