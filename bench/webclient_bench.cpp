@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,9 @@ int StartServiceProcess(int& lifeline) {
     if (pid == 0) {
         ::close(portPipe[0]);
         ::close(lifePipe[1]);
+        // The service stands in for the maker's server, which runs on another machine: at the
+        // lowest priority its password hashing does not take the cores the app's frames run on.
+        ::setpriority(PRIO_PROCESS, 0, 19);
         service::TarvessaService svc(service::TarvessaService::Options{});
         svc.Start();
         int port = svc.port();
