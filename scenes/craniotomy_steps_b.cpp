@@ -129,10 +129,12 @@ ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, boo
 }
 
 void BuildStep04() {
+    // The step after its frame, so that it starts after the floating button it announces to.
+    ModuleScene scene = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step04>();
     step->flow = {kStep05, kStep03};
-    ModuleScene scene = BuildFieldFrame(step, "Step 4: Opening of the operation field", true);
+    AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);
     BuildPlayback(step, scene, head);
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
@@ -219,10 +221,11 @@ void BuildStep05() {
 }
 
 void BuildStep06() {
+    ModuleScene scene = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step06>();
     step->flow = {"", kStep05};
-    ModuleScene scene = BuildFieldFrame(step, "Step 6: Closing of the operation field", true);
+    AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);
     BuildPlayback(step, scene, head);
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;

@@ -171,7 +171,7 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     s.screen = &root->object();
     UiController* ui = s.ui = s.screen->AddComponent<UiController>();
     ui->buttonColor = o.buttonColor;
-    ui->sceneController = &s.controller->object();
+    ui->sceneController = s.controller ? &s.controller->object() : nullptr;
     ui->buttonTemplate = Registry::Get().FindTemplate(ModuleTemplates::SelectionButton);
     ui->currentCamera = s.MainCamera;
     s.screenStates = s.screen->AddComponent<StateContainer>();
@@ -295,6 +295,12 @@ void BuildDemo(Scene&) {
 }
 
 }  // namespace
+
+void AttachController(ModuleScene& scene, SceneController* controller) {
+    scene.controller = controller;
+    if (scene.ui) scene.ui->sceneController = controller ? &controller->object() : nullptr;
+    if (scene.loader) scene.loader->currentController = controller;
+}
 
 ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options) {
     ModuleScene s;

@@ -129,6 +129,12 @@ void RegisterModuleScenes();
 // after this returns: the engine wakes the scene's components after the builder).
 ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options = {});
 
+// Hands its controller to a frame built without one (BuildModuleScene(nullptr, ...)).
+// Components start in the order they were created, so a controller created after its frame
+// starts after everything in it: the floating button is already listening when the controller
+// announces its first hotspot as it starts.
+void AttachController(ModuleScene& scene, SceneController* controller);
+
 // A demo module: a procedural head on a plinth to orbit, rotate, pan and zoom.
 inline constexpr const char* kModuleDemoScene = "NS_ModuleDemo";
 

@@ -8,6 +8,7 @@
 #include "catalog/data_service.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
+#include "interaction/next_frame_button.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
 #include "tests/support/app_fixture.h"
 
@@ -123,8 +124,9 @@ TEST_P(CraniotomyStepsScripts, OpeningExplorationAndClosing) {
 }
 
 // The operation-field model, made in the head's placement, lies on the head after the pose on
-// both sides (mirrored with it on the left), and the camera's flight ends with the field's
-// first hotspot on screen, clear of the top and bottom bars.
+// both sides (mirrored with it on the left); on entry the floating button stands over the first
+// marker's object, and the camera's flight ends with it on screen, clear of the top and bottom
+// bars.
 TEST_P(CraniotomyStepsScripts, TheFieldLandsOnTheHeadAndInView) {
     const AnimationData& animation = StartSession();
     ASSERT_FALSE(animation.openingValues.empty());
@@ -139,6 +141,9 @@ TEST_P(CraniotomyStepsScripts, TheFieldLandsOnTheHeadAndInView) {
     }
     SceneObject* hotspot = field->FindDescendant(animation.openingValues.front().objectToInteract);
     ASSERT_NE(hotspot, nullptr);
+    auto* next = FindObjectOfType<NextFrameButton>(true);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->target.get(), hotspot);
     Vector3 s = Camera::main()->WorldToScreenPoint(hotspot->transform().position());
     const float w = static_cast<float>(engine->application().screenWidth);
     const float h = static_cast<float>(engine->application().screenHeight);
