@@ -196,11 +196,13 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
 void ScriptRunner::Frames(int n) {
     // Simulated time must not run ahead of work the app is waiting for (a web request answers in
     // milliseconds of real time but no simulated time passes meanwhile): before each frame, give
-    // background work up to a bounded amount of real time per command to come back.
+    // background work up to a bounded amount of real time per command to come back. A result
+    // that is back waits in the main-thread queue for the frame, which runs at once.
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + kSettleBudget;
     for (int i = 0; i < n; ++i) {
-        while (engine_.HasPendingWork() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (engine_.HasWorkInFlight() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine_.Step(kFrame);
     }
 }

@@ -440,10 +440,8 @@ void Engine::DrainMainThreadQueue() {
     draining_.clear();
 }
 
-bool Engine::HasPendingWork() {
-    if (workers_ && workers_->inFlight() > 0) return true;
-    std::lock_guard lock(queueMutex_);
-    return !queue_.empty();
+bool Engine::HasWorkInFlight() const {
+    return workers_ && workers_->inFlight() > 0;
 }
 
 WorkerPool& Engine::workers() {

@@ -98,8 +98,9 @@ public:
     // Main-thread queue: any thread may post; the frame loop runs the work at the end of a frame.
     void Post(std::function<void()> work);
     WorkerPool& workers();
-    // Background jobs still running, or results waiting in the main-thread queue.
-    bool HasPendingWork();
+    // Background jobs queued or running whose results are not yet in the main-thread queue (the
+    // next frame runs whatever is there).
+    bool HasWorkInFlight() const;
 
     RoutineScheduler& routines() { return *routines_; }
     TweenManager& tweens() { return *tweens_; }

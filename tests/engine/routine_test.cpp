@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/event/event.h"
 #include "engine/routine/routine.h"
 #include "engine/routine/worker.h"
@@ -129,6 +133,28 @@ TEST_F(Routines, BackgroundWorkCompletesOnTheMainThreadAndLaunchLogsErrors) {
     ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.Result(), 7);
     EXPECT_TRUE(log.Contains("loading failed: disk on fire"));
+}
+
+// What waits for background work (the automation driver) waits only while a job runs: a result
+// that is back sits in the main-thread queue, and the next frame completes the task.
+TEST_F(Routines, WorkInFlightEndsWhenTheResultIsPostedAndTheNextFrameDeliversIt) {
+    std::atomic<bool> release{false};
+    Task<int> t = RunInBackground(engine->workers(), [&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 5;
+    });
+    EXPECT_TRUE(engine->HasWorkInFlight());
+    Frames(1);
+    EXPECT_TRUE(engine->HasWorkInFlight());
+    EXPECT_FALSE(t.IsCompleted());
+    release = true;
+    for (int i = 0; i < 5000 && engine->HasWorkInFlight(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(engine->HasWorkInFlight());
+    EXPECT_FALSE(t.IsCompleted());  // posted, not yet delivered
+    Frames(1);
+    ASSERT_TRUE(t.IsCompleted());
+    EXPECT_EQ(t.Result(), 5);
 }
 
 Routine WaitForTask(Task<int> task, int* out) {
