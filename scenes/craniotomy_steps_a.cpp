@@ -76,7 +76,7 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
 // +z side, and a positive camera yaw must come round to the head's right side.
 models::HeadModelParts BuildCentredHead(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
-    place->transform().SetLocalPosition({0, -0.1f - kHeadBelowPivot, 0});
+    place->transform().SetLocalPosition({0, -0.1f - models::kContentInRig.y - kHeadBelowPivot, 0});
     place->transform().SetLocalEulerAngles({0, 180, 0});
     return models::BuildHeadModel(place);
 }
@@ -184,7 +184,9 @@ void BuildStep02(Scene&) {
 SceneObject* HeadOnBed(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
     place->transform().SetLocalRotation(models::SupineHeadRotation());
-    place->transform().SetLocalPosition(models::kHeadOnBed - Vector3{0, 0, -0.1f});
+    // The head rests where kHeadOnBed says; its rig turns about a point below the skull's centre.
+    place->transform().SetLocalPosition(models::kHeadOnBed - Vector3{0, 0, -0.1f} -
+                                        models::SupineContentPosition());
     return place;
 }
 

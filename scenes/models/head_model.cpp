@@ -721,6 +721,8 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
                                                      "Indicator"),
                                                marker);
     parts.selectedRoiIndicator->SetActive(false);
+    for (const auto& child : rig->children())
+        child->transform().SetLocalPosition(child->transform().localPosition() + kContentInRig);
     return parts;
 }
 
@@ -730,6 +732,10 @@ Quaternion SupineHeadRotation() {
 
 Quaternion SupineRigRotation() {
     return SupineHeadRotation() * RigRotation();
+}
+
+Vector3 SupineContentPosition() {
+    return SupineRigRotation() * kContentInRig;
 }
 
 }  // namespace trephine::models

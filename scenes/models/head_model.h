@@ -72,14 +72,22 @@ const std::vector<std::string>& LabelAnchorNames();
 // or left to the operation-field model (animation and exploration steps).
 enum class FlapPieces { Shown, Hidden };
 
+// Where head space (the head's content: every direct child of HeadRig) sits in the rig: the
+// skull's centre is the origin of head space, and the rig turns about a point 4 cm below it, near
+// the skull base. The upside-down turn of steps 1 and 2 (the rig raised from 0.1 to 0.18 and
+// turned half a turn about x) then keeps the head where it was.
+inline constexpr Vector3 kContentInRig{0, 0.04f, 0};
+
 HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
 
 // The rotation of the head rig's parent that lays the head supine as on the operating table:
 // face up, the vertex towards -z.
 Quaternion SupineHeadRotation();
-// The head rig's world rotation when its parent lies supine at the origin: the placement the
-// operation-field models are made in, so that a copy created keeping its world placement under
-// the rig of the operation-field steps lands on the head.
+// The head rig's world rotation when its parent lies supine at the origin.
 Quaternion SupineRigRotation();
+// The placement of head space when the rig's parent lies supine at the origin and the rig sits
+// at that origin: what the operation-field models are made in, so that a copy created keeping
+// its world placement under the rig of the operation-field steps lands on the head.
+Vector3 SupineContentPosition();
 
 }  // namespace trephine::models

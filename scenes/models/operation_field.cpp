@@ -567,6 +567,7 @@ void RegisterOperationFieldTemplates() {
     for (const auto& site : CraniotomySites()) {
         const std::string key = site.key;
         Registry::Get().RegisterTemplate(OperationFieldTemplatePath(key), [key](SceneObject& root) {
+            root.transform().SetLocalPosition(SupineContentPosition());
             root.transform().SetLocalRotation(SupineRigRotation());
             BuildOperationField(root, key, FieldMarkers(key));
         });

@@ -8,6 +8,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "scenes/models/anatomy.h"
+#include "scenes/models/head_model.h"
 #include "scenes/models/procedural.h"
 
 namespace trephine::models {
@@ -110,7 +111,8 @@ PositioningRigParts BuildPositioningRig(SceneObject* headRig) {
     auto inPivot = [&](Vector3 headPoint) { return toPivot * (headPoint - kPivotInHead); };
 
     parts.hpRotation = AddEmpty(parent, "HP_Rotation");
-    parts.hpRotation->transform().SetPositionAndRotation(head.TransformPoint(kPivotInHead), frame);
+    parts.hpRotation->transform().SetPositionAndRotation(
+        head.TransformPoint(kPivotInHead + kContentInRig), frame);
     parts.hpFlexoExt = AddEmpty(parts.hpRotation, "HP_FlexoExt");
     parts.hpTilt = AddEmpty(parts.hpFlexoExt, "HP_Tilt");
 
@@ -195,7 +197,7 @@ PositioningRigParts BuildPositioningRig(SceneObject* headRig) {
                       parts.mayfieldDefaultMat);
 
     parts.repereLines = AddMeshObject(headRig, "RepereLines", LandmarkLines(),
-                                      MakeMaterial("Landmarks", Color::white()));
+                                      MakeMaterial("Landmarks", Color::white()), kContentInRig);
     parts.repereLines->GetComponent<MeshRenderer>()->sharedMaterial()->unlit = true;
     return parts;
 }

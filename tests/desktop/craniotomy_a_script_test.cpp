@@ -184,17 +184,21 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     EXPECT_NE(step->Text_CurrentRotation->text(), "0°");
 }
 
-TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHead) {
+TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace) {
     ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
-                        "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"
-                        "toggle Toggle_UpDown on\nseconds 2\n"),
+                        "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"),
               0)
         << scriptErrors;
     SceneObject* rig = FindObject("HeadRig");
-    ASSERT_NE(rig, nullptr);
+    SceneObject* skull = FindObject("HeadModel");  // its origin is the skull's centre
+    ASSERT_TRUE(rig && skull);
+    const Vector3 upright = skull->transform().position();
+    ASSERT_EQ(RunScript("toggle Toggle_UpDown on\nseconds 2\n"), 0) << scriptErrors;
     EXPECT_NEAR(rig->transform().localPosition().y, 0.18f, 1e-3);
     EXPECT_LT(Quaternion::Angle(rig->transform().localRotation(), Quaternion::Euler(180, 0, 0)),
               0.5f);
+    // The head turns over where it is and stays in view (model units: 2 per metre).
+    EXPECT_LT((skull->transform().position() - upright).magnitude(), 0.01f);
 }
 
 }  // namespace

@@ -132,9 +132,10 @@ TEST_P(CraniotomyStepsScripts, TheFieldLandsOnTheHeadAndInView) {
     ASSERT_FALSE(animation.openingValues.empty());
     ASSERT_EQ(RunScript("load NS_Craniotomies_Step04\nseconds 1.5\n"), 0) << scriptErrors;
     SceneObject* field = FindObject(Key(GetParam().craniotomy));
-    SceneObject* head = FindObject("HeadRig");
-    ASSERT_TRUE(field && head);
-    ASSERT_EQ(field->parent(), head);
+    SceneObject* rig = FindObject("HeadRig");
+    SceneObject* head = FindObject("HeadModel");  // head space
+    ASSERT_TRUE(field && rig && head);
+    ASSERT_EQ(field->parent(), rig);
     for (Vector3 p : {Vector3{0, 0, 0}, Vector3{0.05f, 0, 0}, Vector3{0, 0.05f, 0.03f}}) {
         Vector3 d = field->transform().TransformPoint(p) - head->transform().TransformPoint(p);
         EXPECT_LT(d.magnitude(), 1e-4f) << p.x << " " << p.y << " " << p.z;
