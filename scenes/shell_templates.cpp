@@ -28,10 +28,18 @@ SceneObject* MakeModalPanel(SceneObject& root, Vector2 size) {
     return &MakePanel(&root, "Panel", {0.5f, 0.5f}, {0, 0}, size)->object();
 }
 
+// The app's mark on a square of the accent colour: a bold "T" filling it.
+void AddMonogram(Image* square, int fontSize) {
+    Text* mark = MakeText(&square->object(), "Mark", "<b>T</b>", {0.5f, 0.5f}, {0, 0}, {0, 0}, fontSize);
+    mark->rectTransform()->Stretch();
+    mark->SetRaycastTarget(false);
+}
+
 void BuildPopUpPanel(SceneObject& root) {
     SceneObject* panel = MakeModalPanel(root, {900, 460});
     auto* refs = panel->AddComponent<PopUpReferences>();
     refs->icon = MakePanel(panel, "icon", {0.5f, 1}, {0, -70}, {80, 80}, palette::Accent);
+    AddMonogram(refs->icon, 56);
     refs->txt = MakeText(panel, "txt", "", {0.5f, 0.5f}, {0, 30}, {820, 200}, 40);
     refs->Button_Yes = MakeButton(panel, "Button_Yes", "Yes", {0.5f, 0}, {170, 80}, {300, 90}, palette::Accent);
     refs->Button_Close = MakeButton(panel, "Button_Close", "Cancel", {0.5f, 0}, {-170, 80}, {300, 90});
@@ -59,6 +67,7 @@ void BuildLoadingScreen(SceneObject& root) {
     RectTransform* bg = MakeRect(&root, "Image_BG");
     fade->Image_BG = AddImage(&bg->object(), Color{0.05f, 0.08f, 0.13f, 1});
     fade->Image_Logo = MakePanel(&root, "Image_Logo", {0.5f, 0.5f}, {0, 40}, {260, 260}, palette::Accent);
+    AddMonogram(fade->Image_Logo, 180);
     MakeText(&fade->Image_Logo->object(), "Title", "<b>TREPHINE</b>", {0.5f, 0}, {0, -70}, {600, 80}, 56);
 }
 
