@@ -198,7 +198,9 @@ TEST_F(UiControllerTest, TheMenuShowsPanelsMailsAndExitsAndCanRepeatAnEntry) {
     SceneObject* confirm = FindObject("PopUpSceneLoader");
     ASSERT_NE(confirm, nullptr);
     EXPECT_TRUE(confirm->activeInHierarchy());
-    EXPECT_EQ(confirm->GetComponentInChildren<Text>()->text(), "Exit this Module?");
+    SceneObject* txt = confirm->FindDescendant("txt");
+    ASSERT_NE(txt, nullptr);
+    EXPECT_EQ(txt->GetComponent<Text>()->text(), "Exit this Module?");
 }
 
 TEST_F(UiControllerTest, HomeAsksForTheExitConfirmation) {
