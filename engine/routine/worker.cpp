@@ -20,7 +20,7 @@ WorkerPool::~WorkerPool() {
         jobs_.clear();
     }
     wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads_) t.join();  // no thread is added once stopping_ is set
 }
 
 void WorkerPool::Enqueue(std::function<void()> job) {
@@ -28,6 +28,10 @@ void WorkerPool::Enqueue(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         jobs_.push_back(std::move(job));
+        // Jobs block (a web request may wait many seconds for a slow server), so a job must not
+        // queue behind others: one that finds no idle worker gets a worker of its own.
+        if (!stopping_ && jobs_.size() > idle_ && threads_.size() < kMaxThreads)
+            threads_.emplace_back([this] { Run(); });
     }
     wake_.notify_one();
 }
@@ -42,7 +46,9 @@ void WorkerPool::Run() {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
+            ++idle_;
             wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            --idle_;
             if (stopping_) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();

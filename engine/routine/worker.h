@@ -19,7 +19,10 @@ class Engine;
 
 class WorkerPool {
 public:
+    // Starts with `threads` workers and adds one whenever a job finds none idle, up to
+    // kMaxThreads; workers stay until the pool goes.
     WorkerPool(Engine& engine, int threads);
+    static constexpr std::size_t kMaxThreads = 32;
     ~WorkerPool();  // finishes running jobs, drops queued ones
 
     void Enqueue(std::function<void()> job);
@@ -34,6 +37,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
+    std::size_t idle_ = 0;  // workers waiting for a job
     std::atomic<std::size_t> inFlight_{0};
     std::vector<std::thread> threads_;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/routine/routine.h"
@@ -155,6 +156,32 @@ TEST_F(Routines, WorkInFlightEndsWhenTheResultIsPostedAndTheNextFrameDeliversIt)
     Frames(1);
     ASSERT_TRUE(t.IsCompleted());
     EXPECT_EQ(t.Result(), 5);
+}
+
+// Blocking jobs (web requests to a slow server) never queue behind each other: with more of them
+// than the pool started with, all run at once.
+TEST_F(Routines, BlockingJobsAllRunAtOnceBeyondTheFirstWorkers) {
+    constexpr int kJobs = 12;
+    std::atomic<int> running{0};
+    std::atomic<bool> release{false};
+    std::vector<Task<int>> tasks;
+    for (int i = 0; i < kJobs; ++i)
+        tasks.push_back(RunInBackground(engine->workers(), [&running, &release, i] {
+            ++running;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return i;
+        }));
+    for (int i = 0; i < 5000 && running < kJobs; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(running.load(), kJobs);
+    release = true;
+    for (int i = 0; i < 5000 && engine->HasWorkInFlight(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Frames(1);
+    for (int i = 0; i < kJobs; ++i) {
+        ASSERT_TRUE(tasks[i].IsCompleted());
+        EXPECT_EQ(tasks[i].Result(), i);
+    }
 }
 
 Routine WaitForTask(Task<int> task, int* out) {
