@@ -218,6 +218,10 @@ void BuildStep05() {
     deform->DeformBrushMaterial = brushMaterial;
     deform->HelpPanel = &help->object();
     deform->DeformRadius = 0.0004f;  // squared metres: a 2 cm brush on the life-size head
+    // A vertex moves by (target - current) x SmoothStep(0, R, ...) x force x frame time, and the
+    // smooth step never exceeds R: under the finger's centre the structure closes 3 x its
+    // remaining distance per second (most of the way in a second), whatever the radius.
+    deform->DeformForce = 3.0f / (deform->DeformRadius * 100);
 }
 
 void BuildStep06() {

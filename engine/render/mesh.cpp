@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace trephine {
@@ -151,7 +152,13 @@ void Mesh::RecalculateNormals() {
         n[b] += face;
         n[c] += face;
     }
-    for (auto& v : n) v = v.normalized();
+    // The sums are areas, so a small mesh in metres (a brain structure with millimetre faces)
+    // sums to less than the threshold of Vector3::normalized: divide by the length whatever it
+    // is, and leave only a vertex of no face (or of degenerate faces alone) without a normal.
+    for (auto& v : n) {
+        float m = v.magnitude();
+        v = m > 0 && std::isfinite(m) ? v / m : Vector3{};
+    }
     normals_ = std::move(n);
     MarkModified();
 }

@@ -407,11 +407,7 @@ std::shared_ptr<Mesh> StructureMesh(const std::string& name) {
         return HemisphereMesh(1, {Lobe::Frontal, Lobe::MedialFrontal}, name);
     if (name == "MedialFrontal_R") return HemisphereMesh(1, {Lobe::MedialFrontal}, name);
     if (name == "TemporalLobe_R") return HemisphereMesh(1, {Lobe::Temporal}, name);
-    if (name == "FrontalLobes")
-        return Merge({HemisphereMesh(1, {Lobe::Frontal, Lobe::MedialFrontal}, name),
-                      HemisphereMesh(-1, {Lobe::Frontal, Lobe::MedialFrontal}, name)},
-                     name);
-    if (name == "Cerebellum_R") return CerebellumMesh(1, name);
+    if (name == "CerebellarLobe_R") return CerebellumMesh(1, name);
     if (name == "Cerebellum")
         return Merge({CerebellumMesh(1, name), CerebellumMesh(-1, name)}, name);
     if (name == "PituitaryGland") return PituitaryMesh(name);
@@ -597,8 +593,8 @@ std::string RegionObjectName(int index, const std::string& regionName) {
 
 const std::vector<std::string>& DeformableStructureNames() {
     static const std::vector<std::string> names = {
-        "Hemisphere_R",   "FrontalLobe_R", "FrontalLobes", "MedialFrontal_R",
-        "TemporalLobe_R", "Cerebellum_R",  "Cerebellum",   "PituitaryGland"};
+        "Hemisphere_R",           "FrontalLobe_R", "MedialFrontal_R", "TemporalLobe_R",
+        "CerebellarLobe_R", "Cerebellum",    "PituitaryGland"};
     return names;
 }
 
@@ -669,8 +665,10 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
                       brainMaterial);
     }
     SceneObject* cerebellum = AddEmpty(parts.headInternalRoot, "Cerebellum");
-    AddMeshObject(cerebellum, "Cerebellum_L", CerebellumMesh(-1, "Cerebellum_L"), brainMaterial);
-    AddMeshObject(cerebellum, "Cerebellum_R", CerebellumMesh(1, "Cerebellum_R"), brainMaterial);
+    AddMeshObject(cerebellum, "CerebellarLobe_L", CerebellumMesh(-1, "CerebellarLobe_L"),
+                  brainMaterial);
+    AddMeshObject(cerebellum, "CerebellarLobe_R", CerebellumMesh(1, "CerebellarLobe_R"),
+                  brainMaterial);
     AddMeshObject(parts.headInternalRoot, "Brainstem", BrainstemMesh(), brainMaterial);
     AddMeshObject(parts.headInternalRoot, "PituitaryGland", PituitaryMesh("PituitaryGland"),
                   brainMaterial);

@@ -18,11 +18,12 @@
 //     PatientHeadMask            the hair, shown with the opaque skin
 //     HeadInternalRoot           the static brain: Hemisphere_L/R (FrontalLobe_x with
 //                                MedialFrontal_x and LateralFrontal_x, TemporalLobe_x,
-//                                ParietoOccipital_x below), Cerebellum (Cerebellum_L/R),
-//                                Brainstem, PituitaryGland, Arteries. The lobes are nested, so
-//                                a structure named inside a hemisphere is found at depth, and
-//                                "FrontalLobes" has no single static copy (its two lobes are in
-//                                the two hemispheres)
+//                                ParietoOccipital_x below), Cerebellum
+//                                (CerebellarLobe_L/R), Brainstem, PituitaryGland,
+//                                Arteries. The lobes are nested, so a structure named inside a
+//                                hemisphere is found at depth. No structure's name holds
+//                                another's: the exploration step keeps on every deformable
+//                                child whose name contains the one it deforms
 //     DeformableRoot             per deformable structure S: S (vertex-colour regions, 0.6 mm
 //                                outside the static surface so a static part left on never shows
 //                                through) and S_DEF (the target retracted 6 mm, same vertex

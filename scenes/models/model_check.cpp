@@ -48,6 +48,26 @@ void CheckTemplate(const CraniotomyModelRequest& c, const std::string& key,
 
 }  // namespace
 
+// The exploration step hides the static copy S under HeadInternalRoot, deforms S under
+// DeformableRoot towards S_DEF, and hides every other child there unless its name contains S:
+// such a child would stay on, overlapping the structure as it moves.
+void CheckDeformStructure(const CraniotomyModelRequest& c, const HeadModelParts& head,
+                          const std::vector<std::string>& structures,
+                          std::vector<std::string>& out) {
+    const std::string& S = c.deformStructure;
+    if (std::find(structures.begin(), structures.end(), S) == structures.end()) {
+        out.push_back(c.name + ": no deformable structure " + S);
+        return;
+    }
+    if (!head.headInternalRoot->FindDescendant(S))
+        out.push_back(c.name + ": no static copy " + S + " under HeadInternalRoot");
+    for (const auto& child : head.deformableRoot->children()) {
+        const std::string& n = child->name();
+        if (n != S && n != S + "_DEF" && n.find(S) != std::string::npos)
+            out.push_back(c.name + ": deformable " + n + " would stay on beside " + S);
+    }
+}
+
 std::vector<std::string> CheckCraniotomyModels(
     const std::vector<CraniotomyModelRequest>& craniotomies) {
     std::vector<std::string> out;
@@ -63,9 +83,7 @@ std::vector<std::string> CheckCraniotomyModels(
         for (const auto& bone : c.bonesToHide)
             if (!head.headModel->FindChild(bone))
                 out.push_back(c.name + ": no bone " + bone + " under HeadModel");
-        if (!c.deformStructure.empty() &&
-            std::find(structures.begin(), structures.end(), c.deformStructure) == structures.end())
-            out.push_back(c.name + ": no deformable structure " + c.deformStructure);
+        if (!c.deformStructure.empty()) CheckDeformStructure(c, head, structures, out);
         CheckTemplate(c, key, out);
     }
     Engine::Current().DestroyImmediate(scratch);

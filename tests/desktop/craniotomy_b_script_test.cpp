@@ -6,9 +6,11 @@
 #include <string>
 
 #include "catalog/data_service.h"
+#include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
 #include "tests/support/app_fixture.h"
 
@@ -169,6 +171,44 @@ TEST_P(CraniotomyStepsScripts, PinchingZoomsTheMicroscopeWithinItsRange) {
               0)
         << scriptErrors;
     EXPECT_FLOAT_EQ(step->zoomValue, NS_Craniotomies_Step05::kMinZoom);
+}
+
+TEST_P(CraniotomyStepsScripts, HoldingAFingerOnTheStructureRetractsItWithinASecond) {
+    StartSession();
+    ASSERT_EQ(RunScript("load NS_Craniotomies_Step05\nseconds 1.5\n"), 0) << scriptErrors;
+    auto* deform = FindObjectOfType<MeshDeformMorph>();
+    ASSERT_NE(deform, nullptr);
+    ASSERT_TRUE(deform->ready());
+    // The first point of a coarse grid over the screen where the microscope sees the structure.
+    const float w = static_cast<float>(engine->application().screenWidth);
+    const float h = static_cast<float>(engine->application().screenHeight);
+    Vector3 local;
+    std::string at;
+    for (float fy = 0.3f; fy <= 0.7f && at.empty(); fy += 0.05f)
+        for (float fx = 0.3f; fx <= 0.7f && at.empty(); fx += 0.05f) {
+            RaycastHit hit;
+            if (!Physics::Raycast(deform->DeformCamera->ScreenPointToRay({fx * w, fy * h, 0}),
+                                  hit) ||
+                &hit.collider->object() != deform->DeformingObj)
+                continue;
+            local = hit.transform()->InverseTransformPoint(hit.point);
+            at = std::to_string(static_cast<int>(fx * w)) + " " +
+                 std::to_string(static_cast<int>(fy * h));
+        }
+    ASSERT_FALSE(at.empty()) << "the microscope sees no part of the structure";
+    // The vertex nearest the finger, and how far it is from its target.
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < deform->DeformedVertices.size(); ++i)
+        if ((deform->DeformedVertices[i] - local).sqrMagnitude() <
+            (deform->DeformedVertices[nearest] - local).sqrMagnitude())
+            nearest = i;
+    const float before =
+        (deform->MorphedVertices[nearest] - deform->DeformedVertices[nearest]).magnitude();
+    ASSERT_GT(before, 0.001f);
+    ASSERT_EQ(RunScript("drag " + at + " " + at + " 1\n"), 0) << scriptErrors;
+    const float after =
+        (deform->MorphedVertices[nearest] - deform->DeformedVertices[nearest]).magnitude();
+    EXPECT_LT(after, 0.5f * before) << before << " -> " << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(Craniotomies, CraniotomyStepsScripts,

@@ -60,15 +60,18 @@ TEST(Primitives, FacesPointOutwardAndBoundsFit) {
     }
 }
 
-TEST(MeshData, RecalculatedNormalsMatchTheSurface) {
-    auto sphere = Primitives::CreateSphere(1.0f, 24, 12);
-    std::vector<Vector3> analytic = sphere->normals();
-    sphere->RecalculateNormals();
-    // Interior vertices (the seam and poles are split, so their neighbours are fewer).
-    for (int i = 0; i < sphere->vertexCount(); ++i) {
-        float y = sphere->vertices()[i].y;
-        if (std::fabs(y) > 0.95f) continue;
-        EXPECT_GT(Vector3::Dot(sphere->normals()[i], analytic[i]), 0.98f) << i;
+TEST(MeshData, RecalculatedNormalsMatchTheSurfaceAtAnySize) {
+    // Down to a structure of a few millimetres in metres, whose face areas are tiny numbers.
+    for (float radius : {1.0f, 0.004f}) {
+        auto sphere = Primitives::CreateSphere(radius, 24, 12);
+        std::vector<Vector3> analytic = sphere->normals();
+        sphere->RecalculateNormals();
+        // Interior vertices (the seam and poles are split, so their neighbours are fewer).
+        for (int i = 0; i < sphere->vertexCount(); ++i) {
+            float y = sphere->vertices()[i].y / radius;
+            if (std::fabs(y) > 0.95f) continue;
+            EXPECT_GT(Vector3::Dot(sphere->normals()[i], analytic[i]), 0.98f) << radius << " " << i;
+        }
     }
 }
 
