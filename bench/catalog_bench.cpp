@@ -190,6 +190,9 @@ void BM_CatalogReaderVsParse(benchmark::State& state) {
     auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     state.counters["reader_over_parse"] = seconds(read) / seconds(parse);
     state.counters["copy_over_parse"] = seconds(copy) / seconds(parse);
+    // Absolute figures too: the machine's speed varies from run to run, the ratios less so.
+    state.counters["parse_us"] = seconds(parse) * 1e6 / static_cast<double>(state.iterations());
+    state.counters["read_us"] = seconds(read) * 1e6 / static_cast<double>(state.iterations());
     SetBytes(state, in);
 }
 BENCHMARK(BM_CatalogReaderVsParse);

@@ -68,7 +68,11 @@ Head BuildPosedHead(SceneObject* parent) {
 
 // The texts of the earlier choices, in the top bar.
 void AddChoiceTexts(SceneObject* top, Text*& cr, Text*& roi, Text*& pos) {
-    // A line of the earlier choices just below the top bar, clear of its title and buttons.
+    // A line of the earlier choices just below the top bar, clear of its title and buttons, on
+    // a see-through strip so that white text stays readable over the skin.
+    Image* strip = MakePanel(top, "ChoicesStrip", {0.5f, 0}, {0, -30}, {1320, 50},
+                             Color{palette::Panel.r, palette::Panel.g, palette::Panel.b, 0.6f});
+    strip->SetRaycastTarget(false);  // a drag across the field may start under it
     cr = MakeText(top, "Text_PrevSelCR", "", {0.5f, 0}, {-440, -30}, {420, 50}, 28);
     roi = MakeText(top, "Text_PrevSelROI", "", {0.5f, 0}, {0, -30}, {420, 50}, 28);
     pos = MakeText(top, "Text_PrevSelPOS", "", {0.5f, 0}, {440, -30}, {420, 50}, 28);
@@ -194,7 +198,8 @@ void BuildStep05() {
     step->ZoomSlider->SetValueWithoutNotify(step->zoomValue);
     step->ZoomSlider->SetInteractable(false);  // a read-out of the pinch
     SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
-    step->helperText = MakeText(left, "helperText", "", {0.5f, 0.5f}, {0, 0}, {380, 700}, 26,
+    // The legend starts below the labels toggle at the panel's top (which ends 90 units down).
+    step->helperText = MakeText(left, "helperText", "", {0.5f, 0.5f}, {0, -50}, {380, 620}, 26,
                                 TextAnchor::UpperLeft);
     step->Toggle_Labels =
         MakeToggle(left, "Toggle_Labels", "Labels", {0.5f, 1}, {0, -60}, {300, 60}, true);
