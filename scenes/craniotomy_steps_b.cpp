@@ -92,9 +92,12 @@ void BuildPlayback(OperationFieldPlayback* step, const ModuleScene& scene, const
     if (head.parts.patientHeadMask) head.parts.patientHeadMask->SetActive(false);
 
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
-    step->Slider_Animation = MakeSlider(bottom, "Slider_Animation", {0.5f, 0}, {0, 70}, {1200, 40});
-    step->TimeMarkersParent =
-        MakeFixedRect(bottom, "TimeMarkersParent", {0.5f, 0}, {0, 110}, {1200, 30});
+    const Vector2 slider{1200, 40};
+    step->Slider_Animation = MakeSlider(bottom, "Slider_Animation", {0.5f, 0}, {0, 70}, slider);
+    // The handle's centre travels the slider's length less one handle (as wide as the slider is
+    // high): the marks span that travel, so the handle stops on its marker's mark.
+    step->TimeMarkersParent = MakeFixedRect(bottom, "TimeMarkersParent", {0.5f, 0}, {0, 110},
+                                            {slider.x - slider.y, 30});
     step->TimeMarkerTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::TimeMarker);
     step->Button_Previous =
         MakeButton(bottom, "Button_Previous", "Previous", {0, 0}, {160, 70}, {240, 80});

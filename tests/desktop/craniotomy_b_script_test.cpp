@@ -9,6 +9,8 @@
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
@@ -153,6 +155,21 @@ TEST_P(CraniotomyStepsScripts, TheFieldLandsOnTheHeadAndInView) {
     EXPECT_GT(s.z, 0);
     EXPECT_TRUE(s.x > 0.2f * w && s.x < 0.8f * w) << s.x;
     EXPECT_TRUE(s.y > 0.25f * h && s.y < 0.8f * h) << s.y;
+}
+
+// Each slider mark stands where the handle's centre is when the playback stops at its marker.
+TEST_P(CraniotomyStepsScripts, TheHandleStopsOnTheMarkOfEachMarker) {
+    const AnimationData& animation = StartSession();
+    ASSERT_EQ(RunScript("load NS_Craniotomies_Step04\nseconds 1.5\n"), 0) << scriptErrors;
+    auto* slider = FindObject("Slider_Animation")->GetComponent<Slider>();
+    SceneObject* marks = FindObject("TimeMarkersParent");
+    ASSERT_TRUE(slider && slider->handleRect && marks);
+    ASSERT_EQ(marks->children().size(), animation.openingValues.size());
+    for (std::size_t i = 0; i < animation.openingValues.size(); ++i) {
+        slider->SetValueWithoutNotify(animation.openingValues[i].time);
+        auto* mark = marks->children()[i]->GetComponent<RectTransform>();
+        EXPECT_NEAR(mark->screenCenter().x, slider->handleRect->screenCenter().x, 1.0f) << i;
+    }
 }
 
 TEST_P(CraniotomyStepsScripts, PinchingZoomsTheMicroscopeWithinItsRange) {
