@@ -3,7 +3,6 @@
 #include "scenes/craniotomy_steps_a.h"
 
 #include "app/scene_names.h"
-#include "app/start_components.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -31,11 +30,6 @@ constexpr float kModelScale = 2;
 // so the orbit pivot shows near the top: the head sits this far below the pivot (model units) to
 // appear whole in the free part of the screen.
 constexpr float kHeadBelowPivot = 0.16f;
-
-void AddDataHotspot() {
-    CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
-        Registry::Get().FindTemplate("Services/DataService");
-}
 
 // The selection buttons in a scroll view filling the left bar: the catalog offers more
 // craniotomies than the bar holds; the wheel or a drag brings the others in.

@@ -136,6 +136,7 @@ ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, boo
 }
 
 void BuildStep04() {
+    AddDataHotspot();
     // The step after its frame, so that it starts after the floating button it announces to.
     ModuleScene scene = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
     SceneObject* holder = CreateObject("SceneController");
@@ -151,6 +152,7 @@ void BuildStep04() {
 }
 
 void BuildStep05() {
+    AddDataHotspot();
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step05>();
     step->flow = {kStep06, kStep04};
@@ -233,6 +235,7 @@ void BuildStep05() {
 }
 
 void BuildStep06() {
+    AddDataHotspot();
     ModuleScene scene = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step06>();

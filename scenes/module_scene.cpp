@@ -3,6 +3,7 @@
 #include "scenes/module_scene.h"
 
 #include "app/scene_controller.h"
+#include "app/start_components.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
@@ -295,6 +296,11 @@ void BuildDemo(Scene&) {
 }
 
 }  // namespace
+
+void AddDataHotspot() {
+    CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =
+        Registry::Get().FindTemplate("Services/DataService");
+}
 
 void AttachController(ModuleScene& scene, SceneController* controller) {
     scene.controller = controller;

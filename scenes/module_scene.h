@@ -129,6 +129,10 @@ void RegisterModuleScenes();
 // after this returns: the engine wakes the scene's components after the builder).
 ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options = {});
 
+// A DataHotspot in a module scene of the catalog, so that the scene opened on its own (without
+// the dashboard) still has the catalog and a session on a craniotomy.
+void AddDataHotspot();
+
 // Hands its controller to a frame built without one (BuildModuleScene(nullptr, ...)).
 // Components start in the order they were created, so a controller created after its frame
 // starts after everything in it: the floating button is already listening when the controller

@@ -3,7 +3,7 @@
 
 namespace trephine {
 
-void RegisterServiceTemplates();  // "Services/SavingsController", "Services/ServerManager", "Services/DataService"
+void RegisterServiceTemplates();  // "Services/Savings Manager", "Services/Server", "Services/DataService"
 void RegisterStartScene();        // "NS_Start": only the StartingScene
 void RegisterDashboardScene();    // "NS_Dashboard"
 

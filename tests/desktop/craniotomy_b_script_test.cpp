@@ -228,6 +228,20 @@ TEST_P(CraniotomyStepsScripts, HoldingAFingerOnTheStructureRetractsItWithinASeco
     EXPECT_LT(after, 0.5f * before) << before << " -> " << after;
 }
 
+// Each operation-field step opened on its own (no dashboard, no earlier step) starts a session on
+// "Pterional" and shows that craniotomy's field.
+TEST_F(AppTest, OperationFieldStepsOpenedOnTheirOwnShowThePterionalField) {
+    for (const char* scene :
+         {"NS_Craniotomies_Step04", "NS_Craniotomies_Step05", "NS_Craniotomies_Step06"}) {
+        ASSERT_EQ(RunScript(std::string("load ") + scene +
+                            "\nseconds 1.5\nexpect-text Text_PrevSelCR Pterional\n"),
+                  0)
+            << scene << ": " << scriptErrors;
+        EXPECT_NE(FindObject("Pterional"), nullptr) << scene;
+        EXPECT_EQ(log.Count(Log::Level::Error), 0) << scene << ": " << log.All();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Craniotomies, CraniotomyStepsScripts,
                          ::testing::Values(Run{"Pterional", false}, Run{"Pterional", true},
                                            Run{"Retrosigmoid", false}, Run{"Retrosigmoid", true}),
