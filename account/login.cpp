@@ -172,6 +172,14 @@ Task<void> Login::EditSubmitPressed() {
     SetInteractable(Button_edit_submit, false);
     try {
         co_await LookingForUser();
+    } catch (const std::exception& e) {
+        // Nothing was sent and no edit timer runs yet to give the button back: without it the
+        // profile could not be saved again in this scene.
+        SetInteractable(Button_edit_submit, true);
+        LogFailure("Modifica del profilo non riuscita", e);
+        co_return;
+    }
+    try {
         co_await EditUser();
         SetInteractable(Button_edit_submit, true);
         if (topMenu) topMenu->SetInteractable(true);

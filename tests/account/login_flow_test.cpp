@@ -362,6 +362,18 @@ TEST_F(ProfileFlow, AFailedFetchLeavesTheMenuLockedUntilTheConnectionReturns) {
     Run("online false\nframes 1\nonline true\nframes 1\nexpect-interactable topMenu true\n");
 }
 
+TEST_F(ProfileFlow, AFailedFetchBeforeAnEditGivesTheSaveButtonBack) {
+    SignedIn();
+    Run("select topMenu 2\n");
+    ASSERT_TRUE(WaitFor([&] { return FindObject("EditParent")->activeSelf(); }));
+    StopService();
+    Run("type Edit_Firstname Marta\nclick Button_edit_submit\n");
+    ASSERT_TRUE(WaitFor([&] { return log.Contains("Modifica del profilo non riuscita"); }));
+    Frames(1);
+    EXPECT_TRUE(Interactable("Button_edit_submit"));
+    EXPECT_TRUE(FindObject("EditParent")->activeSelf());
+}
+
 TEST_F(RegistrationFlow, WithoutAnAnswerTheRegistrationTimerGivesTheButtonBack) {
     StopService();
     Fill("marta@clinic.example", "Long-enough", "Long-enough");
