@@ -86,7 +86,17 @@ Task<void> ServerManager::Register(Registration registration) {
     try {
         co_await Api().RegisterAsync(registration);
     } catch (const TarvessaException& e) {
-        ReportServiceError(e);
+        if (e.Code() == "invalid_email") {
+            // The code's usual feedback marks the sign-in panel, which the registration form
+            // covers: an address the service refuses here is marked on the form's own e-mail
+            // field, as the form's own check would.
+            Log::Info("Errore del servizio: " + e.Code());
+            OnErrorSend.Raise(ErrorController::ErrorArea::Register,
+                              ErrorController::ErrorField::Mail);
+            OnServerErrorFound.Raise();
+        } else {
+            ReportServiceError(e);
+        }
         throw;
     }
     SavingsController::Instance().SetRegistration(registration.Firstname());

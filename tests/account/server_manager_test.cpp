@@ -202,6 +202,15 @@ TEST_F(AccountManager, RegistrationStoresTheNameAndAnAddressInUseIsReported) {
               (std::vector<std::pair<Area, Field>>{{Area::Register, Field::MailAlreadyExists}}));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(savings().GetLoginName(), "Elena");
+
+    // An address the form accepts and the service refuses is marked on the registration form,
+    // not on the sign-in panel behind it.
+    feedback.clear();
+    Registration noDomainDot("Other-password", "Marta", "Rossi", "italy", "marta@clinic", "",
+                             std::nullopt);
+    EXPECT_EQ(Finish(manager().Register(noDomainDot)), "invalid_email");
+    EXPECT_EQ(feedback, (std::vector<std::pair<Area, Field>>{{Area::Register, Field::Mail}}));
+    EXPECT_EQ(completed, 1);
 }
 
 TEST_F(AccountManager, PreferencesArriveOnceInServiceOrder) {
