@@ -1,6 +1,8 @@
 // The orbit camera's gestures and scripted moves.
 #include "interaction/camera_controller.h"
 
+#include <cmath>
+
 #include "app/scene_controller.h"
 #include "app/scene_names.h"
 #include "engine/core/engine.h"
@@ -99,7 +101,10 @@ void CameraController::UpdateZoom(float DistDelta, float) {
                             -camData.maxCameraDist, -camData.minCameraDist);
     cam.SetLocalPosition((camData.hasToZoomOnY ? Vector3::up() : Vector3::forward()) * NextDist);
     OnZoomPerformed.Raise(NextDist);
-    currZoomFactor = NextDist / camData.maxCameraDist;
+    // The share of the farthest distance the camera is at: pans slow down as it comes closer.
+    // NextDist is a signed coordinate (behind the pivot it is negative); its sign must not reach
+    // the pan, or the first zoom would turn the pan direction round against the fingers.
+    currZoomFactor = std::fabs(NextDist) / camData.maxCameraDist;
 }
 
 void CameraController::UpdatePan(Vector2 PanDelta) {

@@ -76,6 +76,7 @@ void InputReceiver::Update() {
         touchDirection =
             Vector2::Dot(TouchZero.deltaPosition.normalized(), TouchOne.deltaPosition.normalized());
     }
+    if (!Input::GetMouseButton(0)) leftDragOffUi_ = false;
     if (isOverUI) return;
     MouseRotate(touches);
     FingerRotate(touches);
@@ -87,8 +88,13 @@ void InputReceiver::Update() {
 
 void InputReceiver::MouseRotate(int touches) {
     if (touches != 0) return;
-    if (Input::GetMouseButtonDown(0)) PrevMousePos = Input::mousePosition();
-    if (!Input::GetMouseButton(0)) return;
+    if (Input::GetMouseButtonDown(0)) {
+        PrevMousePos = Input::mousePosition();
+        leftDragOffUi_ = true;
+    }
+    // A left drag that began on the interface never turns the camera, even when another button
+    // or the wheel clears the over-UI flag while it is held.
+    if (!Input::GetMouseButton(0) || !leftDragOffUi_) return;
     Vector3 now = Input::mousePosition();
     RotDelta = {now.x - PrevMousePos.x, now.y - PrevMousePos.y};
     PrevMousePos = now;

@@ -69,6 +69,7 @@ class InputReceiver : public Component {
     void TwoFingerPan(int touches);
 
     std::vector<RaycastResult> hits_;
+    bool leftDragOffUi_ = false;  // the held left button went down off the interface
 };
 
 }  // namespace trephine

@@ -148,7 +148,11 @@ void UiController::OnMenuChosen(int index) {
 }
 
 void UiController::ShowPanel(SceneObject* panel, bool show) {
-    if (panel) panel->SetActive(show);
+    if (!panel) return;
+    // A step adds its own panels to the screen after the menu's; shown last, the panel lies over
+    // them instead of under them.
+    if (show) panel->transform().SetAsLastSibling();
+    panel->SetActive(show);
 }
 
 // ---- selection buttons ----------------------------------------------------------------------

@@ -171,9 +171,11 @@ bool InputSystem::Apply(const QueuedEvent& e) {
             if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
                 return true;
             if (touched(e.id)) return false;  // began this frame: ends next frame
+            // The first finger's end also releases button 0; when that button already changed
+            // this frame the whole end waits, or the finger would leave without releasing it.
+            if (e.id == primaryFinger_ && buttonChanged_[0]) return false;
             t->phase = e.kind == Kind::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
             if (e.id == primaryFinger_) {
-                if (buttonChanged_[0]) return false;
                 primaryFinger_ = -1;
                 held[0] = false;
                 up[0] = buttonChanged_[0] = true;

@@ -59,7 +59,7 @@ expect-active Panel_Left true
     ASSERT_EQ(RunScript("wheel 1\n"), 0) << scriptErrors;
     z += 30 * data.distSpeed * frame;
     EXPECT_NEAR(CameraZ(), z, 1e-3);
-    EXPECT_NEAR(rig()->currZoomFactor, z / data.maxCameraDist, 1e-4);
+    EXPECT_NEAR(rig()->currZoomFactor, -z / data.maxCameraDist, 1e-4);
 
     // Two fingers the same way, 4 pixels a frame for 10 frames: the pivot pans on its own x axis.
     Vector3 before = rig()->CameraDummy->transform().position();

@@ -119,6 +119,19 @@ TEST_F(InputTest, TheFirstFingerDrivesMouseButtonZero) {
     EXPECT_FALSE(Input::GetMouseButton(0));
 }
 
+TEST_F(InputTest, TheFirstFingerEndingAsTheMouseReleasesStillHandsButtonZeroToTheNextFinger) {
+    sim().BeginTouch(0, {200, 300});
+    Frames(1);
+    sim().ReleaseMouseButton(0);  // a real mouse lets go in the frame the finger lifts
+    sim().EndTouch(0);
+    Frames(3);
+    EXPECT_EQ(Input::touchCount(), 0);
+    sim().BeginTouch(1, {400, 300});
+    Frames(1);
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    EXPECT_EQ(Input::mousePosition(), Vector3(400, 300, 0));
+}
+
 TEST_F(InputTest, KeysAndTypedTextKeepTheirOrder) {
     sim().TypeText("ab");
     sim().PressKey(KeyCode::Backspace);

@@ -92,7 +92,7 @@ TEST_F(CameraTest, ZoomOnYMovesTheCameraOnThePivotsUpAxisOnly) {
     EXPECT_EQ(camera->transform().localPosition(), (Vector3{0, -19.9f, 0}));
 }
 
-TEST_F(CameraTest, PanUsesFactorOneBeforeAnyZoomAndMinusOneAtTheFarthestDistance) {
+TEST_F(CameraTest, PanUsesFactorOneBeforeAnyZoomThenTheShareOfTheFarthestDistanceSameWayRound) {
     CameraData data;
     data.maximumPanning = 100;
     auto* c = Rig(data);
@@ -100,11 +100,15 @@ TEST_F(CameraTest, PanUsesFactorOneBeforeAnyZoomAndMinusOneAtTheFarthestDistance
     EXPECT_FLOAT_EQ(c->currZoomFactor, 1);
     c->UpdatePan({60, 0});  // 60 * 0.5 / 60
     EXPECT_NEAR(c->NexPan.x, 0.5f, 1e-5);
-    c->UpdateZoom(-1e6f, 1);
-    EXPECT_FLOAT_EQ(c->currZoomFactor, -1);
-    c->UpdatePan({60, 0});
-    EXPECT_NEAR(c->NexPan.x, -0.5f, 1e-5);
-    EXPECT_NEAR(pivot->transform().position().x, 0, 1e-5);
+    struct Case {
+        float zoom, factor;
+    } cases[] = {{-1e6f, 1}, {1e6f, 0.2f}};  // the farthest (50) and the nearest (10) distance
+    for (const Case& k : cases) {
+        c->UpdateZoom(k.zoom, 1);
+        EXPECT_FLOAT_EQ(c->currZoomFactor, k.factor) << k.zoom;
+        c->UpdatePan({60, 0});
+        EXPECT_NEAR(c->NexPan.x, 0.5f * k.factor, 1e-5) << k.zoom;  // the same way as before
+    }
 }
 
 TEST_F(CameraTest, PanningStopsAtTheEdgeOfThePanBox) {

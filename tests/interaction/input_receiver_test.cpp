@@ -107,6 +107,30 @@ TEST_F(InputReceiverTest, ADragThatBeganOnAButtonNeverRotatesUntilTheFingerLifts
     EXPECT_EQ(rotations[1], (Vector2{8, 0}));
 }
 
+TEST_F(InputReceiverTest, AMouseDragThatBeganOnAButtonNeverRotatesWhenTheWheelOrRightButtonClearTheFlag) {
+    auto* r = Receiver();
+    for (bool wheel : {true, false}) {
+        ClearGestures();
+        sim().MoveMouse(kOnButton);
+        sim().PressMouseButton(0);
+        Frames(1);
+        EXPECT_TRUE(r->isOverUI) << wheel;
+        sim().MoveMouse(kFree);
+        if (wheel)
+            sim().ScrollWheel({0, 1});  // over the model: the flag clears
+        else
+            sim().PressMouseButton(1);
+        Frames(1);
+        EXPECT_FALSE(r->isOverUI) << wheel;
+        sim().MoveMouse(kFree + Vector2{40, 0});
+        Frames(1);
+        EXPECT_TRUE(rotations.empty()) << wheel;
+        sim().ReleaseMouseButton(0);
+        sim().ReleaseMouseButton(1);
+        Frames(2);
+    }
+}
+
 TEST_F(InputReceiverTest, MouseRotatesWithTheLeftButtonPansWithTheRightAndZoomsWithTheWheel) {
     auto* r = Receiver();
     sim().MoveMouse(kFree);

@@ -9,9 +9,11 @@
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "interaction/screen_point.h"
+#include "scenes/ui_builder.h"
 #include "scenes/module_scene.h"
 #include "tests/support/app_fixture.h"
 #include "ui/pop_ups.h"
@@ -201,6 +203,22 @@ TEST_F(UiControllerTest, TheMenuShowsPanelsMailsAndExitsAndCanRepeatAnEntry) {
     SceneObject* txt = confirm->FindDescendant("txt");
     ASSERT_NE(txt, nullptr);
     EXPECT_EQ(txt->GetComponent<Text>()->text(), "Exit this Module?");
+}
+
+TEST_F(UiControllerTest, TheMenusPanelsLieOverWhatTheStepAddsToTheScreenLater) {
+    Load();
+    Seconds(1);  // the loading screen has faded away
+    // A step's own panel, added to the screen after the frame was built, covering the centre.
+    ui_build::MakePanel(built.screen, "StepPanel", {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+    auto* menu = Find("HamburgerMenu")->GetComponent<Dropdown>();
+    for (int entry : {0, 1}) {
+        SceneObject* shown = Find(entry == 0 ? "panel_Credits" : "panel_Bibliography");
+        menu->SetValue(entry);
+        Frames(1);
+        Graphic* top = EventSystem::current().Raycast(shown->GetComponent<RectTransform>()->screenCenter());
+        ASSERT_NE(top, nullptr) << entry;
+        EXPECT_TRUE(top->transform().IsChildOf(shown->transform())) << entry;
+    }
 }
 
 TEST_F(UiControllerTest, HomeAsksForTheExitConfirmation) {
