@@ -75,11 +75,11 @@ inline constexpr const char* SelectionButton = "UI/SelectionButton";
 std::vector<State> DefaultModuleStates();
 std::vector<Hotspot> DefaultModuleHotspots();
 
-// The profile module scenes start from. The rig's camera sits on the pivot's local +z side, turned
-// to face the pivot, so the orbit camera's landscape start move (to local depth +1.3) lands inside
-// the zoom range: the distances are negative (the zoom range is local z in [1, 6]), and the signs
-// of the gains make the gestures feel as a user expects from the far side: a drag turns the model
-// the way the finger goes, pinching apart comes closer, two fingers carry the model along.
+// The profile module scenes start from. The rig's camera sits on the pivot's local -z side,
+// facing it (the zoom range is local z in [-6, -0.3]), so the orbit camera's landscape start move
+// (to 1.3 units from the pivot) lands inside the range. The signs of the gains make the gestures
+// feel as a user expects: a drag turns the model the way the finger goes, pinching apart comes
+// closer, two fingers carry the model along.
 CameraData DefaultModuleCameraData();
 
 struct ModuleSceneOptions {
