@@ -7,6 +7,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
+#include "interaction/state_controller.h"
 #include "modules/craniotomy/ns_craniotomies_step01.h"
 #include "modules/craniotomy/ns_craniotomies_step02.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
@@ -197,6 +198,13 @@ void BuildStep03(Scene&) {
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
     options.withNextFrameButton = false;
+    // While a head handle is held (the step sends 1; 2 on release) the finger turns the head, so
+    // the view stays where it is.
+    using Command = StateController::Command;
+    options.states.push_back({State::Type::Interact,
+                              {{Command::Rotating, false},
+                               {Command::Panning, false},
+                               {Command::Zooming, false}}});
     // Seen from the patient's right and above; the pivot sits above the head for the image shift
     // (see kHeadBelowPivot), here along the camera's own up.
     options.pivotEuler = {-30, 90, 0};
@@ -207,6 +215,10 @@ void BuildStep03(Scene&) {
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
+
+    step->object().AddComponent<StateContainer>()->Hotspots = {
+        {State::Type::Interact, NS_Craniotomies_Step03::kStateHandleHeld},
+        {State::Type::Standard, NS_Craniotomies_Step03::kStateHandleReleased}};
 
     SceneObject* sceneRoot = CreateObject("SceneRoot", scene.model);
     models::PatientParts patient = models::BuildPatientAndBed(sceneRoot);

@@ -15,6 +15,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "interaction/camera_controller.h"
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
 #include "tests/support/app_fixture.h"
@@ -161,6 +162,8 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     }
     ASSERT_TRUE(grab.has_value()) << "no visible point of the rotation handle";
     const float before = step->RotationAngle();
+    // While a handle is held the finger turns the head, not the view.
+    const Quaternion view = camera->transform().rotation();
     auto& sim = Input::Simulator();
     sim.MoveMouse(*grab);
     sim.PressMouseButton(0);
@@ -178,6 +181,10 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     sim.ReleaseMouseButton(0);
     engine->RunFrames(1);
     EXPECT_FALSE(step->isRotating);
+    EXPECT_LT(Quaternion::Angle(view, camera->transform().rotation()), 0.1f);
+    auto* orbit = FindObjectOfType<CameraController>();
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_TRUE(orbit->canRotate) << "the view turns again once the handle is let go";
     const float turned = std::fabs(Mathf::DeltaAngle(before, step->RotationAngle()));
     EXPECT_GT(turned, 1);
     EXPECT_LE(turned, NS_Craniotomies_Step03::kRotationLimit + 1);
