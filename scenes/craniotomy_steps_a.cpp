@@ -73,12 +73,11 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
 }
 
 // The head below the orbit pivot (its rig sits 0.1 above the parent it is built under), facing
-// the camera: the rig turns the face away from its parent's +z, the camera starts on the pivot's
-// +z side, and a positive camera yaw must come round to the head's right side.
+// the camera: the camera starts on the pivot's -z side and the rig turns the face to -z, so the
+// head's right lies on -x, where a positive camera yaw brings the camera round.
 models::HeadModelParts BuildCentredHead(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
     place->transform().SetLocalPosition({0, -0.1f - models::kContentInRig.y - kHeadBelowPivot, 0});
-    place->transform().SetLocalEulerAngles({0, 180, 0});
     return models::BuildHeadModel(place);
 }
 

@@ -11,6 +11,8 @@
 #include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
@@ -209,3 +211,29 @@ TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace)
 }
 
 }  // namespace
+TEST_F(CraniotomyScripts, TheCameraTurnsToTheSideOfTheChosenCraniotomy) {
+    struct Case {
+        const char* craniotomy;
+        bool left, upsideDown;
+    };
+    for (Case c : {Case{"Pterional", false, false}, Case{"Pterional", true, false},
+                   Case{"Subtemporal", false, true}, Case{"Subtemporal", true, true}}) {
+        SCOPED_TRACE(std::string(c.craniotomy) + (c.left ? " left" : " right") +
+                     (c.upsideDown ? " upside down" : ""));
+        std::string script = "load NS_Craniotomies_Step01\nseconds 1.5\n";
+        if (c.left) script += "toggle Toggle_LeftRight on\n";
+        if (c.upsideDown) script += "toggle Toggle_UpDown on\nseconds 2\n";
+        script += std::string("click-label ") + c.craniotomy + "\nseconds 1.5\n";
+        ASSERT_EQ(RunScript(script), 0) << scriptErrors;
+        SceneObject* area = FindObject(std::string("Hole_") + c.craniotomy);
+        ASSERT_NE(area, nullptr);
+        Vector3 sum;
+        const auto& vertices = area->GetComponent<MeshFilter>()->sharedMesh->vertices();
+        for (Vector3 v : vertices) sum = sum + area->transform().TransformPoint(v);
+        const Vector3 centre = sum / static_cast<float>(vertices.size());
+        const Vector3 eye = Camera::main()->transform().position();
+        // The skin area of the incision lies on the near side of the head.
+        EXPECT_LT(Vector3::Distance(eye, centre),
+                  Vector3::Distance(eye, FindObject("HeadModel")->transform().position()));
+    }
+}
