@@ -237,3 +237,40 @@ TEST_F(CraniotomyScripts, TheCameraTurnsToTheSideOfTheChosenCraniotomy) {
                   Vector3::Distance(eye, FindObject("HeadModel")->transform().position()));
     }
 }
+
+TEST_F(CraniotomyScripts, TheChosenSkinAreaShowsOverTheHairWithTheOpaqueSkin) {
+    for (const char* name : {"Pterional", "Subtemporal", "Bifrontal"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(RunScript(std::string("load NS_Craniotomies_Step01\nseconds 1.5\nclick-label ") +
+                            name + "\nseconds 1.5\ntoggle Toggle_Ghost off\nseconds 0.5\n"),
+                  0)
+            << scriptErrors;
+        SceneObject* hair = FindObject("PatientHeadMask");
+        SceneObject* area = FindObject(std::string("Hole_") + name);
+        ASSERT_TRUE(hair && hair->activeInHierarchy() && area);
+        // What the camera meets first on its way to each camera-facing triangle of the area.
+        auto collide = [](SceneObject* o) {
+            auto* c = o->AddComponent<MeshCollider>();
+            c->SetMesh(*o->GetComponent<MeshFilter>()->sharedMesh);
+            return c;
+        };
+        MeshCollider *hairCollider = collide(hair), *areaCollider = collide(area);
+        const Mesh& mesh = *area->GetComponent<MeshFilter>()->sharedMesh;
+        const Vector3 eye = Camera::main()->transform().position();
+        int onHair = 0, onArea = 0;
+        const auto& tri = mesh.triangles();
+        for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+            Vector3 centre;
+            for (int k = 0; k < 3; ++k)
+                centre = centre + area->transform().TransformPoint(mesh.vertices()[tri[t + k]]) / 3;
+            Vector3 normal = area->transform().TransformDirection(mesh.normals()[tri[t]]);
+            if (Vector3::Dot(normal, eye - centre) <= 0) continue;  // turned away
+            RaycastHit hit;
+            if (!Physics::Raycast({eye, (centre - eye).normalized()}, hit, 1000)) continue;
+            onHair += hit.collider == hairCollider;
+            onArea += hit.collider == areaCollider;
+        }
+        EXPECT_GT(onArea, 0);
+        EXPECT_EQ(onHair, 0);
+    }
+}
