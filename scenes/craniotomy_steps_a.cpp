@@ -206,7 +206,7 @@ void BuildStep03(Scene&) {
                                {Command::Zooming, false}}});
     // Seen from the patient's right and above; the pivot sits above the head for the image shift
     // (see kHeadBelowPivot), here along the camera's own up.
-    options.pivotEuler = {-30, 90, 0};
+    options.pivotEuler = {-30, -90, 0};
     options.pivotPosition =
         models::kHeadOnBed * kModelScale +
         Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};

@@ -64,6 +64,18 @@ class CraniotomyScripts : public AppTest {
                "Button_Auto false\n";
     }
     NS_Craniotomies_Step03* Positioning() { return FindObjectOfType<NS_Craniotomies_Step03>(); }
+    // Whether the craniotomy's skin area lies on the side of the head that the camera sees.
+    static bool SkinAreaFacesTheCamera(const std::string& craniotomy) {
+        SceneObject* area = FindObject("Hole_" + craniotomy);
+        if (!area) return false;
+        Vector3 sum;
+        const auto& vertices = area->GetComponent<MeshFilter>()->sharedMesh->vertices();
+        for (Vector3 v : vertices) sum = sum + area->transform().TransformPoint(v);
+        const Vector3 centre = sum / static_cast<float>(vertices.size());
+        const Vector3 eye = Camera::main()->transform().position();
+        return Vector3::Distance(eye, centre) <
+               Vector3::Distance(eye, FindObject("HeadModel")->transform().position());
+    }
     static bool NoFloatingTarget() {
         auto* next = FindObjectOfType<NextFrameButton>(true);
         return !next || !next->target;
@@ -225,17 +237,17 @@ TEST_F(CraniotomyScripts, TheCameraTurnsToTheSideOfTheChosenCraniotomy) {
         if (c.upsideDown) script += "toggle Toggle_UpDown on\nseconds 2\n";
         script += std::string("click-label ") + c.craniotomy + "\nseconds 1.5\n";
         ASSERT_EQ(RunScript(script), 0) << scriptErrors;
-        SceneObject* area = FindObject(std::string("Hole_") + c.craniotomy);
-        ASSERT_NE(area, nullptr);
-        Vector3 sum;
-        const auto& vertices = area->GetComponent<MeshFilter>()->sharedMesh->vertices();
-        for (Vector3 v : vertices) sum = sum + area->transform().TransformPoint(v);
-        const Vector3 centre = sum / static_cast<float>(vertices.size());
-        const Vector3 eye = Camera::main()->transform().position();
-        // The skin area of the incision lies on the near side of the head.
-        EXPECT_LT(Vector3::Distance(eye, centre),
-                  Vector3::Distance(eye, FindObject("HeadModel")->transform().position()));
+        EXPECT_TRUE(SkinAreaFacesTheCamera(c.craniotomy));
     }
+}
+
+TEST_F(CraniotomyScripts, PositioningIsSeenFromThePatientsRight) {
+    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                        "click-label Supine\nseconds 1.2\n"),
+              0)
+        << scriptErrors;
+    // A right-side craniotomy: its prepared area and the landmark lines are in view.
+    EXPECT_TRUE(SkinAreaFacesTheCamera("Pterional"));
 }
 
 TEST_F(CraniotomyScripts, TheChosenSkinAreaShowsOverTheHairWithTheOpaqueSkin) {
