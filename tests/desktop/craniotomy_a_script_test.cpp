@@ -241,6 +241,22 @@ TEST_F(CraniotomyScripts, TheCameraTurnsToTheSideOfTheChosenCraniotomy) {
     }
 }
 
+TEST_F(CraniotomyScripts, RegionStepOpensFacingTheCraniotomySideOnEitherSide) {
+    for (bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ASSERT_EQ(RunScript(std::string("load NS_Craniotomies_Step01\nseconds 1.5\n") +
+                            (left ? "toggle Toggle_LeftRight on\nseconds 1\n" : "") +
+                            "click-label Pterional\nseconds 1.5\nclick Button_Next\nseconds 3\n"
+                            "expect-scene NS_Craniotomies_Step02\n"),
+                  0)
+            << scriptErrors;
+        const float offset =
+            DataService::Instance().GetACraniotomy("Pterional")->cameraRotationOffset;
+        const float yaw = FindObject("CameraDummy")->transform().eulerAngles().y;
+        EXPECT_NEAR(Mathf::DeltaAngle(0, yaw), left ? -offset : offset, 0.5f);
+    }
+}
+
 TEST_F(CraniotomyScripts, PositioningIsSeenFromThePatientsRight) {
     ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
                         "click-label Supine\nseconds 1.2\n"),
