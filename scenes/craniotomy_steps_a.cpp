@@ -4,6 +4,7 @@
 
 #include "app/scene_names.h"
 #include "app/start_components.h"
+#include "catalog/data_service.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -204,9 +205,14 @@ void BuildStep03(Scene&) {
                               {{Command::Rotating, false},
                                {Command::Panning, false},
                                {Command::Zooming, false}}});
-    // Seen from the patient's right and above; the pivot sits above the head for the image shift
-    // (see kHeadBelowPivot), here along the camera's own up.
-    options.pivotEuler = {-30, -90, 0};
+    // Seen from above and from the side of the chosen craniotomy (the patient's right, or the
+    // left on the left side), so its prepared area and the landmark lines face the viewer; the
+    // pivot sits above the head for the image shift (see kHeadBelowPivot), here along the
+    // camera's own up.
+    const DataService* data = DataService::Existing();
+    const bool left =
+        data && data->currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    options.pivotEuler = {-30, left ? 90.0f : -90.0f, 0};
     options.pivotPosition =
         models::kHeadOnBed * kModelScale +
         Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};

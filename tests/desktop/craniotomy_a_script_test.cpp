@@ -257,13 +257,16 @@ TEST_F(CraniotomyScripts, RegionStepOpensFacingTheCraniotomySideOnEitherSide) {
     }
 }
 
-TEST_F(CraniotomyScripts, PositioningIsSeenFromThePatientsRight) {
-    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
-                        "click-label Supine\nseconds 1.2\n"),
-              0)
-        << scriptErrors;
-    // A right-side craniotomy: its prepared area and the landmark lines are in view.
-    EXPECT_TRUE(SkinAreaFacesTheCamera("Pterional"));
+TEST_F(CraniotomyScripts, PositioningIsSeenFromTheSideOfTheCraniotomy) {
+    for (bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", left) +
+                            "click-label Supine\nseconds 1.2\n"),
+                  0)
+            << scriptErrors;
+        // The prepared area and the landmark lines are in view.
+        EXPECT_TRUE(SkinAreaFacesTheCamera("Pterional"));
+    }
 }
 
 TEST_F(CraniotomyScripts, TheChosenSkinAreaShowsOverTheHairWithTheOpaqueSkin) {
