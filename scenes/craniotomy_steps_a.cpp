@@ -3,9 +3,11 @@
 #include "scenes/craniotomy_steps_a.h"
 
 #include "app/scene_names.h"
+#include "catalog/data_service.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
+#include "interaction/state_controller.h"
 #include "modules/craniotomy/ns_craniotomies_step01.h"
 #include "modules/craniotomy/ns_craniotomies_step02.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
@@ -66,12 +68,11 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
 }
 
 // The head below the orbit pivot (its rig sits 0.1 above the parent it is built under), facing
-// the camera: the rig turns the face away from its parent's +z, the camera starts on the pivot's
-// +z side, and a positive camera yaw must come round to the head's right side.
+// the camera: the camera starts on the pivot's -z side and the rig turns the face to -z, so the
+// head's right lies on -x, where a positive camera yaw brings the camera round.
 models::HeadModelParts BuildCentredHead(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
     place->transform().SetLocalPosition({0, -0.1f - models::kContentInRig.y - kHeadBelowPivot, 0});
-    place->transform().SetLocalEulerAngles({0, 180, 0});
     return models::BuildHeadModel(place);
 }
 
@@ -191,9 +192,21 @@ void BuildStep03(Scene&) {
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
     options.withNextFrameButton = false;
-    // Seen from the patient's right and above; the pivot sits above the head for the image shift
-    // (see kHeadBelowPivot), here along the camera's own up.
-    options.pivotEuler = {-30, 90, 0};
+    // While a head handle is held (the step sends 1; 2 on release) the finger turns the head, so
+    // the view stays where it is.
+    using Command = StateController::Command;
+    options.states.push_back({State::Type::Interact,
+                              {{Command::Rotating, false},
+                               {Command::Panning, false},
+                               {Command::Zooming, false}}});
+    // Seen from above and from the side of the chosen craniotomy (the patient's right, or the
+    // left on the left side), so its prepared area and the landmark lines face the viewer; the
+    // pivot sits above the head for the image shift (see kHeadBelowPivot), here along the
+    // camera's own up.
+    const DataService* data = DataService::Existing();
+    const bool left =
+        data && data->currentSession.currentCraniotomySide == Session::CraniotomySide::Left;
+    options.pivotEuler = {-30, left ? 90.0f : -90.0f, 0};
     options.pivotPosition =
         models::kHeadOnBed * kModelScale +
         Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};
@@ -201,6 +214,10 @@ void BuildStep03(Scene&) {
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
+
+    step->object().AddComponent<StateContainer>()->Hotspots = {
+        {State::Type::Interact, NS_Craniotomies_Step03::kStateHandleHeld},
+        {State::Type::Standard, NS_Craniotomies_Step03::kStateHandleReleased}};
 
     SceneObject* sceneRoot = CreateObject("SceneRoot", scene.model);
     models::PatientParts patient = models::BuildPatientAndBed(sceneRoot);

@@ -33,7 +33,13 @@ void NS_Craniotomies_Step02::Start() {
     if (SelectedROI3DIndicator) SelectedROI3DIndicator->SetActive(false);
     auto* craniotomy = DataService::Instance().CastToCraniotomy();
     if (Text_PrevSelCR) Text_PrevSelCR->SetText(craniotomy ? craniotomy->name : "");
-    if (Toggle_LeftRight) Toggle_LeftRight->SetIsOn(head_view::IsLeftSide());
+    if (Toggle_LeftRight && Toggle_LeftRight->isOn() != head_view::IsLeftSide()) {
+        // The side's mirror, without its camera move: the camera still rests at its start yaw,
+        // and that one-second move would outlast the turn to the craniotomy's side below and
+        // bring the view back to the front.
+        Toggle_LeftRight->SetIsOnWithoutNotify(head_view::IsLeftSide());
+        ApplySide(head_view::IsLeftSide(), nullptr);
+    }
 
     SetCraniotomy();
     CreateROIButtons();
@@ -117,7 +123,11 @@ void NS_Craniotomies_Step02::OnCameraRot() {
 }
 
 void NS_Craniotomies_Step02::SwitchLeftRight(bool Value) {
-    head_view::SwitchSide(OnSetCameraRot, Value, {HeadModel, CraniotomiesModel, ROIsModel}, CamDummy,
+    ApplySide(Value, CamDummy);
+}
+
+void NS_Craniotomies_Step02::ApplySide(bool left, SceneObject* camDummy) {
+    head_view::SwitchSide(OnSetCameraRot, left, {HeadModel, CraniotomiesModel, ROIsModel}, camDummy,
                           Toggle_UpDown && Toggle_UpDown->isOn());
 }
 

@@ -49,6 +49,9 @@ class NS_Craniotomies_Step02 : public SceneController {
     void SwitchViewMode(bool Value);
 
   private:
+    // The side switch; the camera follows the mirrored yaw only when camDummy is given.
+    void ApplySide(bool left, SceneObject* camDummy);
+
     SubscriptionSet subscriptions_;
 };
 

@@ -292,12 +292,12 @@ void NS_Craniotomies_Step03::UpdateTransformGizmo() {
             hit.collider->object().name().find("Axis_" + CurrentRotAxis) != std::string::npos &&
             RotationHelper) {
             RotationHelper->transform().LookAt(hit.point, HandleUp());
-            OnChangeState.Raise(1);
+            OnChangeState.Raise(kStateHandleHeld);
             isRotating = true;
         }
     }
     if (Input::GetMouseButtonUp(0)) {
-        OnChangeState.Raise(2);
+        OnChangeState.Raise(kStateHandleReleased);
         isRotating = false;
     }
 }

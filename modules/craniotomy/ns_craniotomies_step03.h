@@ -93,6 +93,8 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     static constexpr const char* kFlexoExt = "FlexoExt";
     static constexpr const char* kTilt = "Tilt";
     static constexpr float kRotationLimit = 50, kFlexoExtLimit = 25, kTiltLimit = 15;
+    // What OnChangeState sends: a handle grabbed, the pointer released.
+    static constexpr int kStateHandleHeld = 1, kStateHandleReleased = 2;
 
     // Lifecycle.
     void Awake() override;

@@ -539,9 +539,11 @@ std::shared_ptr<Mesh> SkinArea(const CraniotomySite& site) {
     g.columns = 112;
     g.rows = 56;
     g.wrapU = true;
+    // Above the hair (2.5 mm out), so the prepared area and its incision show on the patient
+    // with the opaque skin too.
     g.position = [](float u, float v) {
         Vector3 d = GridDirection(u, v);
-        return ScalpPoint(d) + d * 0.0006f;
+        return ScalpPoint(d) + d * 0.0032f;
     };
     const float grow = 1.0f + site.skinMargin / std::max(8.0f, site.flap.front().halfHeight);
     g.keep = [&site, grow](float u, float v) { return InFlap(site, GridDirection(u, v), grow); };
@@ -549,7 +551,7 @@ std::shared_ptr<Mesh> SkinArea(const CraniotomySite& site) {
     std::vector<std::shared_ptr<Mesh>> parts = {BuildSurface(g, {0, 0, 0}, "Area")};
     if (site.incision.size() >= 2)
         parts.push_back(
-            Painted(BuildTube(IncisionPath(site, 0.0012f), 0.0011f, 6, "Incision"), cut));
+            Painted(BuildTube(IncisionPath(site, 0.0038f), 0.0011f, 6, "Incision"), cut));
     return Merge(parts, "Hole_" + site.key);
 }
 

@@ -11,10 +11,13 @@
 #include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "interaction/camera_controller.h"
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
 #include "tests/support/app_fixture.h"
@@ -61,6 +64,18 @@ class CraniotomyScripts : public AppTest {
                "Button_Auto false\n";
     }
     NS_Craniotomies_Step03* Positioning() { return FindObjectOfType<NS_Craniotomies_Step03>(); }
+    // Whether the craniotomy's skin area lies on the side of the head that the camera sees.
+    static bool SkinAreaFacesTheCamera(const std::string& craniotomy) {
+        SceneObject* area = FindObject("Hole_" + craniotomy);
+        if (!area) return false;
+        Vector3 sum;
+        const auto& vertices = area->GetComponent<MeshFilter>()->sharedMesh->vertices();
+        for (Vector3 v : vertices) sum = sum + area->transform().TransformPoint(v);
+        const Vector3 centre = sum / static_cast<float>(vertices.size());
+        const Vector3 eye = Camera::main()->transform().position();
+        return Vector3::Distance(eye, centre) <
+               Vector3::Distance(eye, FindObject("HeadModel")->transform().position());
+    }
     static bool NoFloatingTarget() {
         auto* next = FindObjectOfType<NextFrameButton>(true);
         return !next || !next->target;
@@ -161,6 +176,8 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     }
     ASSERT_TRUE(grab.has_value()) << "no visible point of the rotation handle";
     const float before = step->RotationAngle();
+    // While a handle is held the finger turns the head, not the view.
+    const Quaternion view = camera->transform().rotation();
     auto& sim = Input::Simulator();
     sim.MoveMouse(*grab);
     sim.PressMouseButton(0);
@@ -178,6 +195,10 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     sim.ReleaseMouseButton(0);
     engine->RunFrames(1);
     EXPECT_FALSE(step->isRotating);
+    EXPECT_LT(Quaternion::Angle(view, camera->transform().rotation()), 0.1f);
+    auto* orbit = FindObjectOfType<CameraController>();
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_TRUE(orbit->canRotate) << "the view turns again once the handle is let go";
     const float turned = std::fabs(Mathf::DeltaAngle(before, step->RotationAngle()));
     EXPECT_GT(turned, 1);
     EXPECT_LE(turned, NS_Craniotomies_Step03::kRotationLimit + 1);
@@ -202,3 +223,85 @@ TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace)
 }
 
 }  // namespace
+TEST_F(CraniotomyScripts, TheCameraTurnsToTheSideOfTheChosenCraniotomy) {
+    struct Case {
+        const char* craniotomy;
+        bool left, upsideDown;
+    };
+    for (Case c : {Case{"Pterional", false, false}, Case{"Pterional", true, false},
+                   Case{"Subtemporal", false, true}, Case{"Subtemporal", true, true}}) {
+        SCOPED_TRACE(std::string(c.craniotomy) + (c.left ? " left" : " right") +
+                     (c.upsideDown ? " upside down" : ""));
+        std::string script = "load NS_Craniotomies_Step01\nseconds 1.5\n";
+        if (c.left) script += "toggle Toggle_LeftRight on\n";
+        if (c.upsideDown) script += "toggle Toggle_UpDown on\nseconds 2\n";
+        script += std::string("click-label ") + c.craniotomy + "\nseconds 1.5\n";
+        ASSERT_EQ(RunScript(script), 0) << scriptErrors;
+        EXPECT_TRUE(SkinAreaFacesTheCamera(c.craniotomy));
+    }
+}
+
+TEST_F(CraniotomyScripts, RegionStepOpensFacingTheCraniotomySideOnEitherSide) {
+    for (bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ASSERT_EQ(RunScript(std::string("load NS_Craniotomies_Step01\nseconds 1.5\n") +
+                            (left ? "toggle Toggle_LeftRight on\nseconds 1\n" : "") +
+                            "click-label Pterional\nseconds 1.5\nclick Button_Next\nseconds 3\n"
+                            "expect-scene NS_Craniotomies_Step02\n"),
+                  0)
+            << scriptErrors;
+        const float offset =
+            DataService::Instance().GetACraniotomy("Pterional")->cameraRotationOffset;
+        const float yaw = FindObject("CameraDummy")->transform().eulerAngles().y;
+        EXPECT_NEAR(Mathf::DeltaAngle(0, yaw), left ? -offset : offset, 0.5f);
+    }
+}
+
+TEST_F(CraniotomyScripts, PositioningIsSeenFromTheSideOfTheCraniotomy) {
+    for (bool left : {false, true}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", left) +
+                            "click-label Supine\nseconds 1.2\n"),
+                  0)
+            << scriptErrors;
+        // The prepared area and the landmark lines are in view.
+        EXPECT_TRUE(SkinAreaFacesTheCamera("Pterional"));
+    }
+}
+
+TEST_F(CraniotomyScripts, TheChosenSkinAreaShowsOverTheHairWithTheOpaqueSkin) {
+    for (const char* name : {"Pterional", "Subtemporal", "Bifrontal"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(RunScript(std::string("load NS_Craniotomies_Step01\nseconds 1.5\nclick-label ") +
+                            name + "\nseconds 1.5\ntoggle Toggle_Ghost off\nseconds 0.5\n"),
+                  0)
+            << scriptErrors;
+        SceneObject* hair = FindObject("PatientHeadMask");
+        SceneObject* area = FindObject(std::string("Hole_") + name);
+        ASSERT_TRUE(hair && hair->activeInHierarchy() && area);
+        // What the camera meets first on its way to each camera-facing triangle of the area.
+        auto collide = [](SceneObject* o) {
+            auto* c = o->AddComponent<MeshCollider>();
+            c->SetMesh(*o->GetComponent<MeshFilter>()->sharedMesh);
+            return c;
+        };
+        MeshCollider *hairCollider = collide(hair), *areaCollider = collide(area);
+        const Mesh& mesh = *area->GetComponent<MeshFilter>()->sharedMesh;
+        const Vector3 eye = Camera::main()->transform().position();
+        int onHair = 0, onArea = 0;
+        const auto& tri = mesh.triangles();
+        for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
+            Vector3 centre;
+            for (int k = 0; k < 3; ++k)
+                centre = centre + area->transform().TransformPoint(mesh.vertices()[tri[t + k]]) / 3;
+            Vector3 normal = area->transform().TransformDirection(mesh.normals()[tri[t]]);
+            if (Vector3::Dot(normal, eye - centre) <= 0) continue;  // turned away
+            RaycastHit hit;
+            if (!Physics::Raycast({eye, (centre - eye).normalized()}, hit, 1000)) continue;
+            onHair += hit.collider == hairCollider;
+            onArea += hit.collider == areaCollider;
+        }
+        EXPECT_GT(onArea, 0);
+        EXPECT_EQ(onHair, 0);
+    }
+}
