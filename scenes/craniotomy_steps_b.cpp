@@ -218,8 +218,12 @@ void BuildStep05() {
     auto brushMaterial = std::make_shared<Material>("DeformBrush", Color::white());
     brush->AddComponent<MeshFilter>()->sharedMesh = Primitives::CreateSphere(0.004f, 16, 8);
     brush->AddComponent<MeshRenderer>()->SetSharedMaterial(brushMaterial);
-    Text* help = MakeText(scene.screen, "HelpPanel", "Drag a finger over the brain to retract it",
-                          {0.5f, 0.5f}, {0, -300}, {900, 70}, 32);
+    // The hint sits on a shade of its own: behind it is the lit skin of the field.
+    Image* help = MakePanel(scene.screen, "HelpPanel", {0.5f, 0.5f}, {0, -300}, {900, 70},
+                            palette::Shade);
+    help->SetRaycastTarget(false);  // the finger it asks for may start under it
+    MakeText(&help->object(), "HelpText", "Drag a finger over the brain to retract it",
+             {0.5f, 0.5f}, {0, 0}, {900, 70}, 32);
     auto* deform = holder->AddComponent<MeshDeformMorph>();
     deform->DeformCamera = microscope;
     deform->HeadInternalRoot = parts.headInternalRoot;

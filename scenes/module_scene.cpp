@@ -150,9 +150,11 @@ void BuildRig(ModuleScene& s, const ModuleSceneOptions& o) {
     s.camera->MainCamera = s.MainCamera;
 
     SceneObject* light = CreateObject("Light");
-    // From above and from the camera's side of the pivot.
-    light->transform().SetLocalEulerAngles({40, 160, 0});
-    light->AddComponent<Light>();
+    // From above and from the camera's side of the pivot (the camera sits on its -z side, so the
+    // light travels towards +z), a little from the left.
+    light->transform().SetLocalEulerAngles({40, 20, 0});
+    // Facing the camera, full strength plus the ambient term would wash skin and bone out.
+    light->AddComponent<Light>()->intensity = 0.8f;
     s.input = CreateObject("InputReceiver")->AddComponent<InputReceiver>();
 }
 
