@@ -455,9 +455,17 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
             case Slider::Direction::BottomToTop: point.y = r.y + r.height * n; break;
             case Slider::Direction::TopToBottom: point.y = r.yMax() - r.height * n; break;
         }
-        sim.MoveMouse(point);
+        // A press on the handle grabs it where it is instead of jumping, so a value under the
+        // handle is reached as a finger would: grab the handle's centre and drag it there.
+        Rect handle = slider->handleRect->screenRect();
+        bool onHandle = UiRect::Hit(handle, point);
+        sim.MoveMouse(onHandle ? handle.center() : point);
         sim.PressMouseButton(0);
         Frames(1);
+        if (onHandle) {
+            sim.MoveMouse(point);
+            Frames(1);
+        }
         sim.ReleaseMouseButton(0);
         return Frames(1), true;
     }

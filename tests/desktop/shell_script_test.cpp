@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.h"
 #include "catalog/data_service.h"
 #include "scenes/shell_templates.h"
+#include "scenes/ui_builder.h"
 #include "tests/support/app_fixture.h"
 #include "ui/pop_ups.h"
 
@@ -93,6 +94,22 @@ TEST_F(ShellScripts, SceneChangeRunsThroughTheLoadingScreen) {
     EXPECT_NE(FindObject("LoadingScreen"), nullptr);
     Seconds(1.2);
     EXPECT_EQ(FindObject("LoadingScreen"), nullptr);
+}
+
+TEST_F(ShellScripts, SlideReachesAValueUnderTheHandleAsWellAsOneAlongTheTrack) {
+    Registry::Get().RegisterScene("Test_Slider", [](Scene&) {
+        ui_build::MakeSlider(ui_build::MakeCanvas("Canvas"), "Slider_Test", {0.5f, 0.5f}, {0, 0}, {1000, 100}, 0, 10);
+    });
+    struct Case {
+        float from, to;
+    } cases[] = {{5, 8}, {5, 5.4f}, {5, 4.6f}, {0, 0.3f}, {10, 9.8f}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunScript("load Test_Slider\nframes 1\n"), 0) << scriptErrors;
+        auto* slider = FindObject("Slider_Test")->GetComponent<Slider>();
+        slider->SetValue(c.from);
+        ASSERT_EQ(RunScript("slide Slider_Test " + std::to_string(c.to) + "\n"), 0) << scriptErrors;
+        EXPECT_NEAR(slider->value(), c.to, 0.02f) << "from " << c.from;
+    }
 }
 
 TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {
