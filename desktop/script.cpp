@@ -123,8 +123,10 @@ ParsedScript ParseScript(const std::string& source) {
                 SkipSpace(line, pos);
                 word = Trim(line.substr(pos));
                 pos = line.size();
-                if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
-                if (word.empty()) return fail("missing text" + usage);
+                // Quotes keep blanks at the ends, and "" is an empty text (a cleared field).
+                bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+                if (quoted) word = word.substr(1, word.size() - 2);
+                if (word.empty() && !quoted) return fail("missing text" + usage);
                 cmd.args.push_back(word);
                 continue;
             }
