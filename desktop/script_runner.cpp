@@ -394,6 +394,14 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         return true;
     }
     if (!needUi()) return false;
+    // A hidden widget has no place on the screen: pressing where it was last laid out would hit
+    // whatever is there now and report a click that never reached it. (A release still goes
+    // ahead: a press may have hidden what it pressed.)
+    if (v != "release" && !o->activeInHierarchy()) {
+        f.expected = PathOf(*o) + " active, to take the pointer";
+        f.found = "inactive (self " + Bool(o->activeSelf()) + ")";
+        return false;
+    }
     if (v == "click") return Tap(*o), true;
     if (v == "press") {
         sim.MoveMouse(CenterOf(*o));

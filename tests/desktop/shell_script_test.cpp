@@ -112,6 +112,26 @@ TEST_F(ShellScripts, SlideReachesAValueUnderTheHandleAsWellAsOneAlongTheTrack) {
     }
 }
 
+TEST_F(ShellScripts, PointerCommandsOnAHiddenWidgetFailInsteadOfPressingWhereItWas) {
+    Registry::Get().RegisterScene("Test_Hidden", [](Scene&) {
+        SceneObject* canvas = ui_build::MakeCanvas("Canvas");
+        // What lies under the hidden button's last place would take a press meant for it.
+        ui_build::MakeButton(canvas, "Button_Below", "Below", {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+        ui_build::MakeButton(canvas, "Button_Hidden", "Hidden", {0.5f, 0.5f}, {0, 0}, {300, 100});
+    });
+    int clicks = 0;
+    for (const char* verb : {"click", "press"}) {
+        ASSERT_EQ(RunScript("load Test_Hidden\nframes 1\n"), 0) << scriptErrors;
+        Subscription counting =
+            FindObject("Button_Below")->GetComponent<Button>()->onClick.Subscribe([&] { ++clicks; });
+        FindObject("Button_Hidden")->SetActive(false);
+        EXPECT_EQ(RunScript(std::string(verb) + " Button_Hidden\nrelease Button_Below\n"), 1) << verb;
+        EXPECT_NE(scriptErrors.find("Canvas/Button_Hidden active"), std::string::npos) << scriptErrors;
+        EXPECT_NE(scriptErrors.find("found:    inactive (self false)"), std::string::npos) << scriptErrors;
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {
     EXPECT_EQ(RunScript("load NS_Dashboard\nframes 1\nexpect-text currentUser_name Hello\n"), 1);
     EXPECT_NE(scriptErrors.find("line 3: expect-text currentUser_name Hello"), std::string::npos) << scriptErrors;
