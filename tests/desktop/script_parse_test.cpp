@@ -42,6 +42,9 @@ TEST(ScriptParse, MalformedLinesFailBeforeAnythingRuns) {
         {"type \"A B hello\n", "unclosed quote"},
         {"load\n", "missing text"},
         {"drag 1 2 3 4\n", "missing argument"},
+        {"seconds inf\n", "\"inf\" is not a number"},
+        {"drag 1 2 nan 4 0.5\n", "\"nan\" is not a number"},
+        {"frames 1e10\n", "not a whole number from 0 to 2147483647"},
     };
     for (const auto& c : cases) {
         auto s = ParseScript(c.script);
