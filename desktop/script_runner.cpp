@@ -311,7 +311,8 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
     if (v == "click-label") {
         Button* match = nullptr;
         for (Button* b : FindObjectsOfType<Button>()) {
-            if (!b->IsInteractable()) continue;
+            // A switched-off Button component takes no click, whatever its object shows.
+            if (!b->isActiveAndEnabled() || !b->IsInteractable()) continue;
             Text* label = b->GetComponentInChildren<Text>();
             if (label && Text::StripMarkup(label->text()) == c.args[0]) {
                 match = b;

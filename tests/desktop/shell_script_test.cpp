@@ -132,6 +132,25 @@ TEST_F(ShellScripts, PointerCommandsOnAHiddenWidgetFailInsteadOfPressingWhereItW
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ShellScripts, ClickLabelSkipsButtonsThatCannotTakeTheClick) {
+    Registry::Get().RegisterScene("Test_Labels", [](Scene&) {
+        SceneObject* canvas = ui_build::MakeCanvas("Canvas");
+        const char* names[] = {"Button_Off", "Button_Locked", "Button_Open", "Button_Later"};
+        for (int i = 0; i < 4; ++i)
+            ui_build::MakeButton(canvas, names[i], "<b>Next</b>", {0.5f, 0.5f},
+                                 {-600.0f + 400 * i, 0}, {300, 100});
+    });
+    ASSERT_EQ(RunScript("load Test_Labels\nframes 1\n"), 0) << scriptErrors;
+    FindObject("Button_Off")->GetComponent<Button>()->SetEnabled(false);
+    FindObject("Button_Locked")->GetComponent<Button>()->SetInteractable(false);
+    std::vector<std::string> clicked;
+    SubscriptionSet subs;
+    for (Button* b : FindObjectsOfType<Button>())
+        subs += b->onClick.Subscribe([&clicked, b] { clicked.push_back(b->object().name()); });
+    ASSERT_EQ(RunScript("click-label Next\n"), 0) << scriptErrors;
+    EXPECT_EQ(clicked, std::vector<std::string>{"Button_Open"});
+}
+
 TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {
     EXPECT_EQ(RunScript("load NS_Dashboard\nframes 1\nexpect-text currentUser_name Hello\n"), 1);
     EXPECT_NE(scriptErrors.find("line 3: expect-text currentUser_name Hello"), std::string::npos) << scriptErrors;
