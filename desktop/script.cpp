@@ -1,13 +1,18 @@
 #include "desktop/script.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <sstream>
 
 namespace trephine {
 
 namespace {
+
+// The largest count a whole-number argument may give (frames are counted in an int).
+constexpr int kMaxWhole = std::numeric_limits<int>::max();
 
 // How a verb's arguments are read: a list of kinds, one per argument.
 //   o  an object path (a word, or a "quoted" text)
@@ -75,7 +80,8 @@ bool ParseNumber(const std::string& word, double& out) {
     if (word.empty()) return false;
     char* end = nullptr;
     out = std::strtod(word.c_str(), &end);
-    return end == word.c_str() + word.size();
+    // "inf" and "nan" read as numbers but are no place, time or count.
+    return end == word.c_str() + word.size() && std::isfinite(out);
 }
 
 std::string Trim(const std::string& s) {
@@ -123,8 +129,10 @@ ParsedScript ParseScript(const std::string& source) {
                 SkipSpace(line, pos);
                 word = Trim(line.substr(pos));
                 pos = line.size();
-                if (word.size() >= 2 && word.front() == '"' && word.back() == '"') word = word.substr(1, word.size() - 2);
-                if (word.empty()) return fail("missing text" + usage);
+                // Quotes keep blanks at the ends, and "" is an empty text (a cleared field).
+                bool quoted = word.size() >= 2 && word.front() == '"' && word.back() == '"';
+                if (quoted) word = word.substr(1, word.size() - 2);
+                if (word.empty() && !quoted) return fail("missing text" + usage);
                 cmd.args.push_back(word);
                 continue;
             }
@@ -136,8 +144,10 @@ ParsedScript ParseScript(const std::string& source) {
                     cmd.numbers.push_back(number);
                     break;
                 case 'i':
-                    if (!ParseNumber(word, number) || number < 0 || number != static_cast<long long>(number))
-                        return fail("\"" + word + "\" is not a whole number >= 0" + usage);
+                    if (!ParseNumber(word, number) || number < 0 || number > kMaxWhole ||
+                        number != std::floor(number))
+                        return fail("\"" + word + "\" is not a whole number from 0 to " +
+                                    std::to_string(kMaxWhole) + usage);
                     cmd.numbers.push_back(number);
                     break;
                 case 'b':

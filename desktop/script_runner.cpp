@@ -311,7 +311,8 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
     if (v == "click-label") {
         Button* match = nullptr;
         for (Button* b : FindObjectsOfType<Button>()) {
-            if (!b->IsInteractable()) continue;
+            // A switched-off Button component takes no click, whatever its object shows.
+            if (!b->isActiveAndEnabled() || !b->IsInteractable()) continue;
             Text* label = b->GetComponentInChildren<Text>();
             if (label && Text::StripMarkup(label->text()) == c.args[0]) {
                 match = b;
@@ -394,6 +395,14 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         return true;
     }
     if (!needUi()) return false;
+    // A hidden widget has no place on the screen: pressing where it was last laid out would hit
+    // whatever is there now and report a click that never reached it. (A release still goes
+    // ahead: a press may have hidden what it pressed.)
+    if (v != "release" && !o->activeInHierarchy()) {
+        f.expected = PathOf(*o) + " active, to take the pointer";
+        f.found = "inactive (self " + Bool(o->activeSelf()) + ")";
+        return false;
+    }
     if (v == "click") return Tap(*o), true;
     if (v == "press") {
         sim.MoveMouse(CenterOf(*o));
@@ -455,9 +464,17 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
             case Slider::Direction::BottomToTop: point.y = r.y + r.height * n; break;
             case Slider::Direction::TopToBottom: point.y = r.yMax() - r.height * n; break;
         }
-        sim.MoveMouse(point);
+        // A press on the handle grabs it where it is instead of jumping, so a value under the
+        // handle is reached as a finger would: grab the handle's centre and drag it there.
+        Rect handle = slider->handleRect->screenRect();
+        bool onHandle = UiRect::Hit(handle, point);
+        sim.MoveMouse(onHandle ? handle.center() : point);
         sim.PressMouseButton(0);
         Frames(1);
+        if (onHandle) {
+            sim.MoveMouse(point);
+            Frames(1);
+        }
         sim.ReleaseMouseButton(0);
         return Frames(1), true;
     }

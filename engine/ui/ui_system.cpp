@@ -112,7 +112,7 @@ bool LaidOut(SceneObject& child) {
     return !(le && le->ignoreLayout);
 }
 
-Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH);
+Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH, float wrapWidth = -1);
 
 // The preferred size a layout group asks for: padding, children and spacing.
 Vector2 GroupPreferred(SceneObject& o, HorizontalOrVerticalLayoutGroup& g) {
@@ -132,15 +132,17 @@ Vector2 GroupPreferred(SceneObject& o, HorizontalOrVerticalLayoutGroup& g) {
 }
 
 // A child's preferred size: its LayoutElement's, else its own group's or text's when the parent
-// controls that axis, else its authored size.
-Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH) {
+// controls that axis, else its authored size. A text wraps at wrapWidth when one is given (the
+// width its rect has), else at its authored width; unbounded when the width is controlled.
+Vector2 PreferredSize(SceneObject& o, bool controlW, bool controlH, float wrapWidth) {
     auto* rt = Find<RectTransform>(o);
     Vector2 size = rt ? UiSystem::AuthoredSize(*rt) : Vector2{};
     Vector2 natural = size;
     if (auto* g = Find<HorizontalOrVerticalLayoutGroup>(o)) {
         natural = GroupPreferred(o, *g);
     } else if (auto* t = Find<Text>(o)) {
-        Vector2 m = UiSystem::Current().textMeasurer(*t, controlW ? 0.0f : size.x);
+        float maxWidth = controlW ? 0.0f : wrapWidth >= 0 ? wrapWidth : size.x;
+        Vector2 m = UiSystem::Current().textMeasurer(*t, maxWidth);
         natural = m;
     }
     if (auto* fitter = Find<ContentSizeFitter>(o)) {
@@ -448,7 +450,12 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 Vector2 a0{P.x + rt->anchorMin_.x * P.width, P.y + rt->anchorMin_.y * P.height};
                 Vector2 a1{P.x + rt->anchorMax_.x * P.width, P.y + rt->anchorMax_.y * P.height};
                 if (auto* fitter = parts.fitter) {
-                    Vector2 pref = PreferredSize(o, false, false);
+                    // A text fitted in height only keeps the width its anchors give it, and
+                    // wraps there (a stretched rect's size delta is no width).
+                    float wrap = fitter->horizontalFit() == ContentSizeFitter::FitMode::Unconstrained
+                                     ? (a1.x - a0.x) + rt->sizeDelta_.x
+                                     : -1;
+                    Vector2 pref = PreferredSize(o, false, false, wrap);
                     if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize)
                         rt->sizeDelta_.x = pref.x - (a1.x - a0.x);
                     if (fitter->verticalFit() == ContentSizeFitter::FitMode::PreferredSize)

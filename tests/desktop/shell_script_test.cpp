@@ -5,6 +5,7 @@
 #include "engine/ui/rect_transform.h"
 #include "catalog/data_service.h"
 #include "scenes/shell_templates.h"
+#include "scenes/ui_builder.h"
 #include "tests/support/app_fixture.h"
 #include "ui/pop_ups.h"
 
@@ -93,6 +94,61 @@ TEST_F(ShellScripts, SceneChangeRunsThroughTheLoadingScreen) {
     EXPECT_NE(FindObject("LoadingScreen"), nullptr);
     Seconds(1.2);
     EXPECT_EQ(FindObject("LoadingScreen"), nullptr);
+}
+
+TEST_F(ShellScripts, SlideReachesAValueUnderTheHandleAsWellAsOneAlongTheTrack) {
+    Registry::Get().RegisterScene("Test_Slider", [](Scene&) {
+        ui_build::MakeSlider(ui_build::MakeCanvas("Canvas"), "Slider_Test", {0.5f, 0.5f}, {0, 0}, {1000, 100}, 0, 10);
+    });
+    struct Case {
+        float from, to;
+    } cases[] = {{5, 8}, {5, 5.4f}, {5, 4.6f}, {0, 0.3f}, {10, 9.8f}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunScript("load Test_Slider\nframes 1\n"), 0) << scriptErrors;
+        auto* slider = FindObject("Slider_Test")->GetComponent<Slider>();
+        slider->SetValue(c.from);
+        ASSERT_EQ(RunScript("slide Slider_Test " + std::to_string(c.to) + "\n"), 0) << scriptErrors;
+        EXPECT_NEAR(slider->value(), c.to, 0.02f) << "from " << c.from;
+    }
+}
+
+TEST_F(ShellScripts, PointerCommandsOnAHiddenWidgetFailInsteadOfPressingWhereItWas) {
+    Registry::Get().RegisterScene("Test_Hidden", [](Scene&) {
+        SceneObject* canvas = ui_build::MakeCanvas("Canvas");
+        // What lies under the hidden button's last place would take a press meant for it.
+        ui_build::MakeButton(canvas, "Button_Below", "Below", {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+        ui_build::MakeButton(canvas, "Button_Hidden", "Hidden", {0.5f, 0.5f}, {0, 0}, {300, 100});
+    });
+    int clicks = 0;
+    for (const char* verb : {"click", "press"}) {
+        ASSERT_EQ(RunScript("load Test_Hidden\nframes 1\n"), 0) << scriptErrors;
+        Subscription counting =
+            FindObject("Button_Below")->GetComponent<Button>()->onClick.Subscribe([&] { ++clicks; });
+        FindObject("Button_Hidden")->SetActive(false);
+        EXPECT_EQ(RunScript(std::string(verb) + " Button_Hidden\nrelease Button_Below\n"), 1) << verb;
+        EXPECT_NE(scriptErrors.find("Canvas/Button_Hidden active"), std::string::npos) << scriptErrors;
+        EXPECT_NE(scriptErrors.find("found:    inactive (self false)"), std::string::npos) << scriptErrors;
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ShellScripts, ClickLabelSkipsButtonsThatCannotTakeTheClick) {
+    Registry::Get().RegisterScene("Test_Labels", [](Scene&) {
+        SceneObject* canvas = ui_build::MakeCanvas("Canvas");
+        const char* names[] = {"Button_Off", "Button_Locked", "Button_Open", "Button_Later"};
+        for (int i = 0; i < 4; ++i)
+            ui_build::MakeButton(canvas, names[i], "<b>Next</b>", {0.5f, 0.5f},
+                                 {-600.0f + 400 * i, 0}, {300, 100});
+    });
+    ASSERT_EQ(RunScript("load Test_Labels\nframes 1\n"), 0) << scriptErrors;
+    FindObject("Button_Off")->GetComponent<Button>()->SetEnabled(false);
+    FindObject("Button_Locked")->GetComponent<Button>()->SetInteractable(false);
+    std::vector<std::string> clicked;
+    SubscriptionSet subs;
+    for (Button* b : FindObjectsOfType<Button>())
+        subs += b->onClick.Subscribe([&clicked, b] { clicked.push_back(b->object().name()); });
+    ASSERT_EQ(RunScript("click-label Next\n"), 0) << scriptErrors;
+    EXPECT_EQ(clicked, std::vector<std::string>{"Button_Open"});
 }
 
 TEST_F(ShellScripts, ScriptFailuresNameTheLineAndWhatWasFound) {

@@ -149,6 +149,34 @@ TEST_F(UiTest, ContentSizeFitterGrowsWithItsLayoutGroup) {
     EXPECT_NEAR(crt->rect().height, 5 * 100 + 4 * 10, 0.01f);
 }
 
+TEST_F(UiTest, AHeightFittedTextWrapsAtTheWidthItsAnchorsGiveIt) {
+    // The default measurer: glyphs half the font size wide, lines 1.2 font sizes high.
+    auto* panel = Box("Panel", nullptr, {0, 0, 400, 1000});
+    struct Case {
+        Vector2 anchorMin, anchorMax, sizeDelta;
+        int lines;
+    } cases[] = {
+        {{0, 1}, {1, 1}, {0, 10}, 5},      // stretched across the panel: 400 wide
+        {{0, 1}, {1, 1}, {-200, 10}, 10},  // stretched less insets: 200 wide
+        {{0, 1}, {0, 1}, {1000, 10}, 2},   // a fixed width of its own
+    };
+    for (const auto& c : cases) {
+        auto* o = CreateObject("Description", panel);
+        auto* rt = o->AddComponent<RectTransform>();
+        rt->SetAnchors(c.anchorMin, c.anchorMax);
+        rt->SetPivot({0.5f, 1});
+        rt->SetSizeDelta(c.sizeDelta);
+        auto* text = o->AddComponent<Text>();
+        text->SetFontSize(20);
+        text->SetText(std::string(200, 'x'));  // 2000 units on one line
+        o->AddComponent<ContentSizeFitter>()->SetVerticalFit(
+            ContentSizeFitter::FitMode::PreferredSize);
+        EXPECT_NEAR(rt->rect().height, c.lines * 24, 0.01f) << rt->rect().width << " wide";
+        Destroy(o);
+        Frames(1);
+    }
+}
+
 TEST_F(UiTest, LayoutIsRecomputedOnlyWhenSomethingChanged) {
     auto* box = Box("Box", nullptr, {100, 100, 200, 200});
     auto* rt = box->GetComponent<RectTransform>();
