@@ -2,6 +2,7 @@
 #include "engine/ui/graphic.h"
 
 #include <cctype>
+#include <vector>
 
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
@@ -77,23 +78,32 @@ void Text::SetFontSize(int size) {
 
 std::string Text::StripMarkup(std::string_view s) {
     // A tag is one the renderer understands: b, i, color=..., size=..., and their closings. Any
-    // other '<' is text and stays.
+    // other '<' is text and stays. Only a name's first characters can match (no tag name is
+    // longer than five), and each '<' finds its '>' in a table made in one pass, so a text of
+    // any length and any number of '<' is read in linear time.
     auto isTag = [](std::string_view body) {
         if (!body.empty() && body.front() == '/') body.remove_prefix(1);
+        constexpr std::size_t kLongestName = 5;
         std::string name;
-        for (char c : body) {
-            if (c == '=') break;
-            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        bool hasValue = body.find('=') != std::string_view::npos;
+        std::size_t n = 0;
+        for (; n < body.size() && body[n] != '=' && name.size() <= kLongestName; ++n)
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(body[n])));
+        if (n < body.size() && body[n] != '=') return false;  // a longer name
+        bool hasValue = n < body.size();
         if (name == "b" || name == "i") return !hasValue;
         return name == "color" || name == "size";
     };
     std::string out;
     out.reserve(s.size());
+    std::vector<std::size_t> nextClose;
+    if (s.find('<') != std::string_view::npos) {
+        nextClose.resize(s.size() + 1, std::string_view::npos);
+        for (std::size_t i = s.size(); i-- > 0;)
+            nextClose[i] = s[i] == '>' ? i : nextClose[i + 1];
+    }
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '<') {
-            std::size_t close = s.find('>', i + 1);
+            std::size_t close = nextClose[i + 1];
             if (close != std::string_view::npos && isTag(s.substr(i + 1, close - i - 1))) {
                 i = close;
                 continue;

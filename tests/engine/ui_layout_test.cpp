@@ -265,9 +265,14 @@ TEST(TextMarkup, StripMarkupRemovesOnlyRichTextTags) {
         {"a < b > c", "a < b > c"},
         {"unclosed <b", "unclosed <b"},
         {"<B>caps</B>", "caps"},
+        {"<<b>x</b>", "<x"},
+        {"<bold>x</bold> <colorful=1>y <b=1>z", "<bold>x</bold> <colorful=1>y <b=1>z"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Text::StripMarkup(c.in), c.out) << c.in;
+    // Typed text full of '<' and no tag comes back whole.
+    const std::string typed = std::string(10000, '<') + "b" + std::string(10000, '<');
+    EXPECT_EQ(Text::StripMarkup(typed), typed);
 }
 
 }  // namespace
