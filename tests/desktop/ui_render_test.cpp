@@ -232,6 +232,31 @@ TEST_F(UiRender, FocusedInputFieldShowsABlinkingCaretAndMaskedText) {
     EXPECT_GT(std::min(a, b), 50) << "the masked text is drawn";
 }
 
+TEST_F(UiRender, TextLongerThanItsFieldStaysOnOneLineInsideTheField) {
+    Box(canvas, "White", {0, 0, 1920, 1080}, Color::white());
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "editing" : "not editing");
+        InputField* field = MakeInputField(canvas, "InputField_Mail", "E-mail address",
+                                           {0.5f, 0.5f}, {0, 0}, {700, 100});
+        field->SetText("firstname.lastname-of-a-surgeon@neurosurgery.university-hospital.example");
+        if (focused) field->ActivateInputField();
+        Draw();
+        Rect r = field->GetComponent<RectTransform>()->screenRect();
+        auto dark = [](Pixel p) { return p.brightness() < 120; };
+        auto [inside, outside] = Count(r, dark);
+        EXPECT_GT(inside, 200) << "the text";
+        EXPECT_EQ(outside, 0) << "nothing of it outside the field";
+        // One line: no text in the field's top and bottom quarters.
+        const Rect middle{r.x, r.y + r.height / 4, r.width, r.height / 2};
+        EXPECT_EQ(Count(middle, dark).first, inside) << "every text pixel on the middle line";
+        if (focused) {
+            const Rect tail{r.xMax() - r.width / 10, r.y, r.width / 10, r.height};
+            EXPECT_GT(Count(tail, dark).first, 20) << "the end being typed is in view";
+        }
+        Engine::Current().DestroyImmediate(&field->object());
+    }
+}
+
 TEST_F(UiRender, DropDownShowsItsCaptionAndTheOpenList) {
     Image* face = Box(canvas, "Dropdown_Country", {700, 700, 500, 80}, Color::white());
     auto* dropdown = face->object().AddComponent<Dropdown>();
