@@ -164,11 +164,13 @@ TEST_F(UiRender, ScrollViewContentIsClippedToItsViewport) {
     struct Case {
         const char* name;
         bool scrollRect;  // else a RectMask2D
+        Vector2 position;  // canvas units; the screen is at half scale
     };
-    for (Case c : {Case{"mask", false}, Case{"scroll view", true}}) {
+    for (Case c : {Case{"mask", false, {400, 300}}, Case{"scroll view", true, {400, 300}},
+                   Case{"edges between pixels", true, {401.4f, 300.6f}}}) {
         SCOPED_TRACE(c.name);
         SceneObject* view = CreateObject("Viewport", canvas);
-        view->AddComponent<RectTransform>()->SetFixed({0, 0}, {400, 300}, {600, 400}, {0, 0});
+        view->AddComponent<RectTransform>()->SetFixed({0, 0}, c.position, {600, 400}, {0, 0});
         Image* content = Box(view, "Content", {-200, -200, 1000, 1000}, Color::green());
         if (c.scrollRect) {
             auto* sr = view->AddComponent<ScrollRect>();
@@ -179,7 +181,7 @@ TEST_F(UiRender, ScrollViewContentIsClippedToItsViewport) {
         Draw();
         Rect v = view->GetComponent<RectTransform>()->screenRect();
         auto [inside, outside] = Count(v, [](Pixel p) { return p.g > 128; });
-        EXPECT_EQ(inside, static_cast<int>(v.width * v.height));
+        EXPECT_EQ(inside, Count(v, [](Pixel) { return true; }).first);
         EXPECT_EQ(outside, 0);
         Engine::Current().DestroyImmediate(view);
     }
