@@ -1,6 +1,7 @@
 // The 2D batch: one shader (texture × colour), a white texel for solid quads.
 #include "desktop/quad_batch.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/font.h"
@@ -159,11 +160,13 @@ void QuadBatch::End() {
     gl::ActiveTexture(GL_TEXTURE0);
     for (const Run& run : runs_) {
         if (run.clip.width > 0 && run.clip.height > 0) {
+            // The pixels whose centres lie inside the clip, as the quads themselves are filled:
+            // a clip edge at x.7 must not let the content cover pixel x.
+            auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); };
+            const int x0 = first(run.clip.xMin()), y0 = first(run.clip.yMin());
             gl::Enable(GL_SCISSOR_TEST);
-            gl::Scissor(static_cast<int>(std::floor(run.clip.x)),
-                        static_cast<int>(std::floor(run.clip.y)),
-                        static_cast<int>(std::ceil(run.clip.width)),
-                        static_cast<int>(std::ceil(run.clip.height)));
+            gl::Scissor(x0, y0, std::max(0, first(run.clip.xMax()) - x0),
+                        std::max(0, first(run.clip.yMax()) - y0));
         } else {
             gl::Disable(GL_SCISSOR_TEST);
         }

@@ -144,6 +144,10 @@ void Runtime::PumpEvents() {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.which == SDL_TOUCH_MOUSEID) break;  // the touch event comes too
+                // The app knows the left, right and middle buttons; side buttons are not a middle.
+                if (ev.button.button != SDL_BUTTON_LEFT && ev.button.button != SDL_BUTTON_RIGHT &&
+                    ev.button.button != SDL_BUTTON_MIDDLE)
+                    break;
                 e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
                                                         : InputEvent::Type::MouseUp;
                 e.position = WindowToPixels(static_cast<float>(ev.button.x),

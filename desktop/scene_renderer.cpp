@@ -301,6 +301,18 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
             (Blended(material) ? transparent_ : opaque_).push_back(item);
         }
     }
+    // Trails blend too: they take their place among the see-through meshes by the middle of
+    // their path, so one behind a see-through skull shows through it, not over it.
+    for (const TrailRenderer* trail : trails_) {
+        if (!camera.RendersLayer(trail->renderLayer())) continue;
+        Vector3 low = trail->points().front().position, high = low;
+        for (const auto& p : trail->points()) {
+            low = Vector3::Min(low, p.position);
+            high = Vector3::Max(high, p.position);
+        }
+        const float depth = view.MultiplyPoint3x4((low + high) * 0.5f).z;
+        transparent_.push_back({nullptr, nullptr, nullptr, 0, order++, depth, {}, trail});
+    }
     // Opaque front to back (the depth test then skips hidden pixels early), see-through back to
     // front for correct blending.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -350,8 +362,12 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
-    for (const DrawItem& item : transparent_) Draw(item, camera);
-    DrawTrails(camera);
+    for (const DrawItem& item : transparent_) {
+        if (item.trail)
+            DrawTrail(*item.trail, camera);
+        else
+            Draw(item, camera);
+    }
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);
 }
@@ -403,8 +419,7 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     stats_.triangles += run.indexCount / 3;
 }
 
-void SceneRenderer::DrawTrails(const Camera& camera) {
-    if (trails_.empty()) return;
+void SceneRenderer::DrawTrail(const TrailRenderer& trail, const Camera& camera) {
     const double now = Time::time();
     const Vector3 eye = camera.transform().position();
     gl::Disable(GL_CULL_FACE);
@@ -414,40 +429,35 @@ void SceneRenderer::DrawTrails(const Camera& camera) {
     gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, identity.m.data());
     gl::BindVertexArray(trailVao_);
     gl::BindBuffer(GL_ARRAY_BUFFER, trailVbo_);
-    for (const TrailRenderer* trail : trails_) {
-        if (!camera.RendersLayer(trail->renderLayer())) continue;
-        const auto& pts = trail->points();
-        trailVertices_.clear();
-        // Newest point first so the strip's start is the object's current position.
-        for (int i = static_cast<int>(pts.size()) - 1; i >= 0; --i) {
-            Vector3 prev = pts[std::min<int>(i + 1, static_cast<int>(pts.size()) - 1)].position;
-            Vector3 next = pts[std::max(i - 1, 0)].position;
-            Vector3 along = (next - prev).normalized();
-            Vector3 side = Vector3::Cross(along, eye - pts[i].position).normalized();
-            float age =
-                trail->time > 0 ? static_cast<float>((now - pts[i].time) / trail->time) : 0.0f;
-            age = Mathf::Clamp01(age);
-            float half = trail->WidthAt(age) * 0.5f;
-            Color c = trail->ColorAt(age);
-            const std::uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-            for (float s : {-1.0f, 1.0f}) {
-                Vector3 p = pts[i].position + side * (half * s);
-                trailVertices_.push_back(
-                    {{p.x, p.y, p.z}, {0, 0, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {age, s}});
-            }
+    const auto& pts = trail.points();
+    trailVertices_.clear();
+    // Newest point first so the strip's start is the object's current position.
+    for (int i = static_cast<int>(pts.size()) - 1; i >= 0; --i) {
+        Vector3 prev = pts[std::min<int>(i + 1, static_cast<int>(pts.size()) - 1)].position;
+        Vector3 next = pts[std::max(i - 1, 0)].position;
+        Vector3 along = (next - prev).normalized();
+        Vector3 side = Vector3::Cross(along, eye - pts[i].position).normalized();
+        float age = trail.time > 0 ? static_cast<float>((now - pts[i].time) / trail.time) : 0.0f;
+        age = Mathf::Clamp01(age);
+        float half = trail.WidthAt(age) * 0.5f;
+        Color c = trail.ColorAt(age);
+        const std::uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+        for (float s : {-1.0f, 1.0f}) {
+            Vector3 p = pts[i].position + side * (half * s);
+            trailVertices_.push_back(
+                {{p.x, p.y, p.z}, {0, 0, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {age, s}});
         }
-        const std::size_t bytes = trailVertices_.size() * sizeof(Vertex);
-        if (bytes > trailCapacity_) {
-            trailCapacity_ = bytes * 2;
-            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(trailCapacity_), nullptr,
-                           GL_STREAM_DRAW);
-            SetVertexLayout();
-        }
-        gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                          trailVertices_.data());
-        gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(trailVertices_.size()));
-        ++stats_.drawCalls;
     }
+    const std::size_t bytes = trailVertices_.size() * sizeof(Vertex);
+    if (bytes > trailCapacity_) {
+        trailCapacity_ = bytes * 2;
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(trailCapacity_), nullptr,
+                       GL_STREAM_DRAW);
+        SetVertexLayout();
+    }
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), trailVertices_.data());
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(trailVertices_.size()));
+    ++stats_.drawCalls;
 }
 
 }  // namespace trephine::desktop

@@ -69,6 +69,7 @@ class SceneRenderer {
         int order;  // scene order, so equal depths keep a stable drawing order
         float viewDepth;
         Matrix4x4 model;
+        const TrailRenderer* trail = nullptr;  // set: a trail, drawn among the see-through meshes
     };
     struct Vertex {
         float position[3];
@@ -80,7 +81,7 @@ class SceneRenderer {
     void CollectScene();
     void RenderCamera(const Camera& camera);
     void Draw(const DrawItem& item, const Camera& camera);
-    void DrawTrails(const Camera& camera);
+    void DrawTrail(const TrailRenderer& trail, const Camera& camera);
     GpuMesh& Upload(const Mesh& mesh);
     void EvictDestroyed();
     void SetLightUniforms(const Camera& camera);

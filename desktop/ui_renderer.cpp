@@ -130,7 +130,9 @@ const InputField* FieldOf(const Text& text) {
 TextLayout::Options OptionsFor(const Text& text, float maxWidth) {
     using Style = Text::FontStyle;
     TextLayout::Options o;
-    o.richText = text.supportRichText && !FieldOf(text);  // what a person types is never markup
+    const bool typed = FieldOf(text) != nullptr;
+    o.richText = text.supportRichText && !typed;  // what a person types is never markup
+    o.wrap = !typed;                              // an input field is a single line
     o.bold = text.fontStyle == Style::Bold || text.fontStyle == Style::BoldAndItalic;
     o.italic = text.fontStyle == Style::Italic || text.fontStyle == Style::BoldAndItalic;
     o.fontSize = static_cast<float>(text.fontSize());
@@ -245,7 +247,7 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
         const bool bold = boldDepth > 0;
         const float size = sizes.empty() ? o.fontSize : sizes.back();
         const float advance = (bold ? boldFace : regular).Advance(cp) * size;
-        if (cp != ' ' && o.maxWidth > 0 && x + advance > o.maxWidth && glyphs.size() > lineStart) {
+        if (cp != ' ' && o.wrap && o.maxWidth > 0 && x + advance > o.maxWidth && glyphs.size() > lineStart) {
             // Wrap after the last space on the line; a word wider than the line breaks anywhere.
             std::size_t cut =
                 breakAt != std::string_view::npos && breakAt > lineStart ? breakAt : glyphs.size();
@@ -321,7 +323,8 @@ const TextLayout& UiRenderer::LayoutFor(const void* key, const std::string& text
     const bool same = c.text == text && c.options.richText == o.richText &&
                       c.options.bold == o.bold && c.options.italic == o.italic &&
                       c.options.fontSize == o.fontSize && c.options.lineSpacing == o.lineSpacing &&
-                      c.options.maxWidth == o.maxWidth && c.options.alignment == o.alignment &&
+                      c.options.maxWidth == o.maxWidth && c.options.wrap == o.wrap &&
+                      c.options.alignment == o.alignment &&
                       c.built;
     if (same) return c.layout;
     c.text = text;
@@ -425,14 +428,23 @@ void UiRenderer::DrawText(QuadBatch& batch, const Text& text, const Rect& rect, 
                   : local.width > 0 ? rect.width / local.width
                                     : 1.0f;
     const TextLayout& layout = LayoutFor(&text, text.text(), OptionsFor(text, local.width));
-    DrawLayout(batch, layout, rect, scale, local.height, text.alignment, color);
+    const float caretWidth = std::max(1.0f, std::round(scale * 2));
+    Rect at = rect;
+    if (field && layout.width > local.width) {
+        // A field's single line wider than the field: while editing it slides left so the caret
+        // (where typing continues) stays in view; either way it is cut at the field's text area.
+        if (field->isFocused())
+            at.x -= std::max(0.0f, layout.caretX * scale + caretWidth - rect.width);
+        batch.SetClip(UiRect::Intersect(rect, text.screenClipRect()));
+    }
+    DrawLayout(batch, layout, at, scale, local.height, text.alignment, color);
     if (!caret) return;
     const float top =
         rect.yMax() - (local.height - layout.height) * Vertical(text.alignment) * scale;
     const float size = layout.caretSize * scale;
     const float baseline = std::round(top - layout.caretBaseline * scale);
-    const float x = std::round(rect.x + layout.caretX * scale);
-    batch.DrawRect({x, baseline - size * 0.2f, std::max(1.0f, std::round(scale * 2)), size}, color);
+    const float x = std::round(at.x + layout.caretX * scale);
+    batch.DrawRect({x, baseline - size * 0.2f, caretWidth, size}, color);
 }
 
 void UiRenderer::DrawLayout(QuadBatch& batch, const TextLayout& layout, const Rect& rect,

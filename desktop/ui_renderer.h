@@ -66,6 +66,7 @@ struct TextLayout {
         float fontSize = 14;
         float lineSpacing = 1;
         float maxWidth = 0;  // 0: no wrapping
+        bool wrap = true;    // false: one line per line break, still aligned within maxWidth
         TextAnchor alignment = TextAnchor::UpperLeft;
     };
     void Build(std::string_view text, const Options& options, const FontMetrics& regular,

@@ -216,6 +216,34 @@ TEST_F(OffscreenRender, TrailIsDrawnAlongItsPath) {
     ExpectNear(Project({0, 0.5f, 0}), {26, 51, 77, 255}, 2, "off the trail");
 }
 
+TEST_F(OffscreenRender, TrailsTakeTheirPlaceAmongSeeThroughObjects) {
+    struct Case {
+        const char* name;
+        float trailZ;
+        Pixel want;
+    };
+    // Half-red glass at z = 0, a yellow trail behind it or in front of it.
+    for (Case c : {Case{"behind the glass", 2, {255, 128, 0, 255}},
+                   Case{"in front of the glass", -2, {255, 255, 0, 255}}}) {
+        SCOPED_TRACE(c.name);
+        auto* glass = Add("Glass", Primitives::CreateBox({4, 4, 0.1f}), {0, 0, 0},
+                          Color{1, 0, 0, 0.5f}, Material::RenderMode::Transparent);
+        auto* tip = CreateObject("Tip");
+        auto* trail = tip->AddComponent<TrailRenderer>();
+        trail->startWidth = trail->endWidth = 0.3f;
+        trail->startColor = trail->endColor = Color{1, 1, 0, 1};
+        trail->time = 10;
+        for (int i = 0; i <= 10; ++i) {
+            tip->transform().SetPosition({-1 + 0.2f * i, 0, c.trailZ});
+            Frames(1);
+        }
+        Draw();
+        ExpectNear(Project({0, 0, c.trailZ}), c.want, 3, "where the trail is");
+        engine->DestroyImmediate(tip);
+        engine->DestroyImmediate(&glass->object());
+    }
+}
+
 TEST_F(OffscreenRender, ScreenshotIsAnUprightPng) {
     Add("Top", Primitives::CreateSphere(0.4f), {0, 1.2f, 0}, Color::red());
     Draw();

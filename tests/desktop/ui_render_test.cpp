@@ -164,11 +164,13 @@ TEST_F(UiRender, ScrollViewContentIsClippedToItsViewport) {
     struct Case {
         const char* name;
         bool scrollRect;  // else a RectMask2D
+        Vector2 position;  // canvas units; the screen is at half scale
     };
-    for (Case c : {Case{"mask", false}, Case{"scroll view", true}}) {
+    for (Case c : {Case{"mask", false, {400, 300}}, Case{"scroll view", true, {400, 300}},
+                   Case{"edges between pixels", true, {401.4f, 300.6f}}}) {
         SCOPED_TRACE(c.name);
         SceneObject* view = CreateObject("Viewport", canvas);
-        view->AddComponent<RectTransform>()->SetFixed({0, 0}, {400, 300}, {600, 400}, {0, 0});
+        view->AddComponent<RectTransform>()->SetFixed({0, 0}, c.position, {600, 400}, {0, 0});
         Image* content = Box(view, "Content", {-200, -200, 1000, 1000}, Color::green());
         if (c.scrollRect) {
             auto* sr = view->AddComponent<ScrollRect>();
@@ -179,7 +181,7 @@ TEST_F(UiRender, ScrollViewContentIsClippedToItsViewport) {
         Draw();
         Rect v = view->GetComponent<RectTransform>()->screenRect();
         auto [inside, outside] = Count(v, [](Pixel p) { return p.g > 128; });
-        EXPECT_EQ(inside, static_cast<int>(v.width * v.height));
+        EXPECT_EQ(inside, Count(v, [](Pixel) { return true; }).first);
         EXPECT_EQ(outside, 0);
         Engine::Current().DestroyImmediate(view);
     }
@@ -230,6 +232,31 @@ TEST_F(UiRender, FocusedInputFieldShowsABlinkingCaretAndMaskedText) {
     int b = darkPixels();
     EXPECT_NE(a, b) << "the caret blinks";
     EXPECT_GT(std::min(a, b), 50) << "the masked text is drawn";
+}
+
+TEST_F(UiRender, TextLongerThanItsFieldStaysOnOneLineInsideTheField) {
+    Box(canvas, "White", {0, 0, 1920, 1080}, Color::white());
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "editing" : "not editing");
+        InputField* field = MakeInputField(canvas, "InputField_Mail", "E-mail address",
+                                           {0.5f, 0.5f}, {0, 0}, {700, 100});
+        field->SetText("firstname.lastname-of-a-surgeon@neurosurgery.university-hospital.example");
+        if (focused) field->ActivateInputField();
+        Draw();
+        Rect r = field->GetComponent<RectTransform>()->screenRect();
+        auto dark = [](Pixel p) { return p.brightness() < 120; };
+        auto [inside, outside] = Count(r, dark);
+        EXPECT_GT(inside, 200) << "the text";
+        EXPECT_EQ(outside, 0) << "nothing of it outside the field";
+        // One line: no text in the field's top and bottom quarters.
+        const Rect middle{r.x, r.y + r.height / 4, r.width, r.height / 2};
+        EXPECT_EQ(Count(middle, dark).first, inside) << "every text pixel on the middle line";
+        if (focused) {
+            const Rect tail{r.xMax() - r.width / 10, r.y, r.width / 10, r.height};
+            EXPECT_GT(Count(tail, dark).first, 20) << "the end being typed is in view";
+        }
+        Engine::Current().DestroyImmediate(&field->object());
+    }
 }
 
 TEST_F(UiRender, DropDownShowsItsCaptionAndTheOpenList) {

@@ -94,6 +94,31 @@ TEST_F(WindowRuntime, EventsArriveInScreenPixelsFromTheBottomLeft) {
     EXPECT_TRUE(runtime.TakeInputEvents().empty());
 }
 
+TEST_F(WindowRuntime, MouseButtonsArriveAsLeftRightAndMiddleOnly) {
+    struct Case {
+        Uint8 sdlButton;
+        int button;  // -1: not sent
+    };
+    for (Case c : {Case{SDL_BUTTON_LEFT, 0}, Case{SDL_BUTTON_RIGHT, 1}, Case{SDL_BUTTON_MIDDLE, 2},
+                   Case{SDL_BUTTON_X1, -1}, Case{SDL_BUTTON_X2, -1}}) {
+        SCOPED_TRACE(static_cast<int>(c.sdlButton));
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = c.sdlButton;
+        SDL_PushEvent(&e);
+        runtime.PumpEvents();
+        std::vector<InputEvent> presses;
+        for (auto& ev : runtime.TakeInputEvents())
+            if (ev.type == InputEvent::Type::MouseDown) presses.push_back(ev);
+        if (c.button < 0) {
+            EXPECT_TRUE(presses.empty());
+        } else {
+            ASSERT_EQ(presses.size(), 1u);
+            EXPECT_EQ(presses[0].button, c.button);
+        }
+    }
+}
+
 TEST_F(WindowRuntime, ResizingTheWindowChangesTheScreenSize) {
     std::string error;
     ASSERT_TRUE(runtime.Resize(200, 100, &error)) << error;
