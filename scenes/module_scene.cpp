@@ -127,6 +127,15 @@ Image* MakeBar(SceneObject* parent, const std::string& name, Vector2 anchorAndPi
     return bar;
 }
 
+// A bar across the whole screen at its top or bottom edge (anchorY 1 or 0): on a screen wider
+// than the reference its ends, and the buttons anchored to them, reach the screen's sides.
+Image* MakeFullWidthBar(SceneObject* parent, const std::string& name, float anchorY, float height) {
+    Image* bar = MakeBar(parent, name, {0.5f, anchorY}, {1920, height});
+    bar->rectTransform()->SetAnchors({0, anchorY}, {1, anchorY});
+    bar->rectTransform()->SetSizeDelta({0, height});
+    return bar;
+}
+
 void BuildRig(ModuleScene& s, const ModuleSceneOptions& o) {
     s.CameraDummy = CreateObject("CameraDummy");
     s.CameraDummy->transform().SetPosition(o.pivotPosition);
@@ -180,7 +189,7 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     s.screenStates = s.screen->AddComponent<StateContainer>();
     s.screenStates->Hotspots = o.screenHotspots;
 
-    Image* top = MakeBar(s.screen, "Panel_Top", {0.5f, 1}, {1920, 120});
+    Image* top = MakeFullWidthBar(s.screen, "Panel_Top", 1, 120);
     if (!o.title.empty())
         // Between the menu on the left and the toggles on the right, so a long title stays clear.
         MakeText(&top->object(), "Text_Title", o.title, {0.5f, 0.5f}, {-110, 0}, {800, 90}, 38);
@@ -207,7 +216,7 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     layout->SetChildForceExpand(true, false);
     s.ButtonParent = ui->ButtonParent = &column->object();
 
-    Image* bottom = MakeBar(s.screen, "Panel_Bottom", {0.5f, 0}, {1920, 140});
+    Image* bottom = MakeFullWidthBar(s.screen, "Panel_Bottom", 0, 140);
     s.bottomPanel = &bottom->object();
     s.topPanel = &top->object();
     s.leftPanel = &left->object();

@@ -61,7 +61,7 @@ void BuildLoadingScreen(SceneObject& root) {
     root.AddComponent<RectTransform>();
     auto* canvas = root.AddComponent<Canvas>();
     canvas->SetReferenceResolution({1920, 1080});
-    canvas->SetMatchWidthOrHeight(0.5f);
+    canvas->SetScreenMatchMode(Canvas::ScreenMatchMode::Expand);
     canvas->SetSortingOrder(1000);
     auto* fade = root.AddComponent<LoadingFade>();
     RectTransform* bg = MakeRect(&root, "Image_BG");

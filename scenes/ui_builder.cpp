@@ -10,7 +10,7 @@ SceneObject* MakeCanvas(const std::string& name, int sortingOrder, SceneObject* 
     auto* canvas = o->AddComponent<Canvas>();
     canvas->SetScaleMode(Canvas::ScaleMode::ScaleWithScreenSize);
     canvas->SetReferenceResolution({1920, 1080});
-    canvas->SetMatchWidthOrHeight(0.5f);
+    canvas->SetScreenMatchMode(Canvas::ScreenMatchMode::Expand);
     canvas->SetSortingOrder(sortingOrder);
     return o;
 }

@@ -2,6 +2,7 @@
 // their computed values come from the UI system's last pass.
 #include "engine/ui/rect_transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -148,6 +149,10 @@ void Canvas::SetScaleMode(ScaleMode m) {
 void Canvas::SetReferenceResolution(Vector2 r) {
     SetAndDirty(referenceResolution_, r);
 }
+void Canvas::SetScreenMatchMode(ScreenMatchMode m) {
+    SetAndDirty(screenMatch_, m);
+}
+
 void Canvas::SetMatchWidthOrHeight(float m) {
     SetAndDirty(match_, Mathf::Clamp(m, 0.0f, 1.0f));
 }
@@ -157,6 +162,8 @@ float Canvas::scaleFactor() const {
     float w = static_cast<float>(Application::screenWidth()),
           h = static_cast<float>(Application::screenHeight());
     if (w <= 0 || h <= 0 || referenceResolution_.x <= 0 || referenceResolution_.y <= 0) return 1.0f;
+    if (screenMatch_ == ScreenMatchMode::Expand)
+        return std::min(w / referenceResolution_.x, h / referenceResolution_.y);
     // Blend in log space, so a screen twice as wide and half as high scales by 1 at match 0.5.
     float lw = std::log2(w / referenceResolution_.x), lh = std::log2(h / referenceResolution_.y);
     return std::exp2(lw + (lh - lw) * match_);

@@ -144,7 +144,12 @@ class Canvas : public UiElement {
     void SetScaleMode(ScaleMode m);
     Vector2 referenceResolution() const { return referenceResolution_; }
     void SetReferenceResolution(Vector2 r);
-    // 0 matches the width, 1 the height, in between a logarithmic blend of both.
+    // MatchWidthOrHeight: 0 matches the width, 1 the height, in between a logarithmic blend of
+    // both. Expand: the smaller of the two scales, so the whole reference area fits on any
+    // screen and the canvas grows along the longer side.
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+    ScreenMatchMode screenMatchMode() const { return screenMatch_; }
+    void SetScreenMatchMode(ScreenMatchMode m);
     float matchWidthOrHeight() const { return match_; }
     void SetMatchWidthOrHeight(float m);
     float scaleFactor() const;   // screen pixels per canvas unit, from the current screen size
@@ -161,6 +166,7 @@ class Canvas : public UiElement {
     int sortingOrder_ = 0;
     ScaleMode scaleMode_ = ScaleMode::ScaleWithScreenSize;
     Vector2 referenceResolution_{1920, 1080};
+    ScreenMatchMode screenMatch_ = ScreenMatchMode::MatchWidthOrHeight;
     float match_ = 0;
     std::vector<Graphic*> graphics_;
 };

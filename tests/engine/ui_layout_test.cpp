@@ -37,6 +37,23 @@ TEST_F(UiTest, CanvasScalesItsReferenceResolutionToTheScreen) {
         Vector2 size = canvas->canvasSize();
         EXPECT_NEAR(size.x, c.w / c.factor, 0.05f);
     }
+    // Expand: the whole reference area fits whatever the screen's shape; the canvas grows along
+    // the longer side.
+    canvas->SetScreenMatchMode(Canvas::ScreenMatchMode::Expand);
+    const Case expand[] = {
+        {1280, 720, 0, 1280.0f / 1920},
+        {900, 700, 0, 900.0f / 1920},
+        {2340, 1080, 0, 1},
+        {1080, 1920, 0, 1080.0f / 1920},
+    };
+    for (const auto& c : expand) {
+        engine->application().screenWidth = c.w;
+        engine->application().screenHeight = c.h;
+        EXPECT_NEAR(canvas->scaleFactor(), c.factor, 1e-4f) << c.w << "x" << c.h << " expand";
+        Vector2 size = canvas->canvasSize();
+        EXPECT_GE(size.x, 1920 - 0.05f) << c.w << "x" << c.h;
+        EXPECT_GE(size.y, 1080 - 0.05f) << c.w << "x" << c.h;
+    }
     canvas->SetScaleMode(Canvas::ScaleMode::ConstantPixelSize);
     EXPECT_FLOAT_EQ(canvas->scaleFactor(), 1);
 }
