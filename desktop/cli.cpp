@@ -105,7 +105,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
                 o.width <= 0 || o.height <= 0)
                 return fail("--size takes WIDTHxHEIGHT");
         } else if (a == "--help" || a == "-h") {
-            return fail("");
+            o.help = true;
+            return o;
         } else {
             return fail("unknown option: " + a);
         }

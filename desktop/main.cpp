@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
         std::cerr << error;
         return 2;
     }
+    if (options->help) {
+        std::cout << Usage();
+        return 0;
+    }
     switch (options->command) {
         case Options::Command::Catalog: return RunCatalog(*options);
         case Options::Command::ContentCheck: return RunContentCheck(*options);
