@@ -122,15 +122,15 @@ void RoutineScheduler::Tick(double t, double rt, std::uint64_t f) {
         Resume(e);
     }
     --ticking_;
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (time + kTimeSlack >= it->at) {
-            auto source = std::move(it->source);
-            it = timers_.erase(it);
-            source.SetResult();
-        } else {
-            ++it;
-        }
-    }
+    // Take the due timers out before completing any: a completion resumes its awaiter at once,
+    // and that may start new delays while we would still be walking the list.
+    std::vector<TaskSource<void>> due;
+    std::erase_if(timers_, [&](Timer& timer) {
+        if (time + kTimeSlack < timer.at) return false;
+        due.push_back(std::move(timer.source));
+        return true;
+    });
+    for (auto& source : due) source.SetResult();
     if (dirty_) Compact();
 }
 

@@ -123,6 +123,30 @@ TEST_F(Routines, TasksResumeWhenCompletedAndAreCancelledWithTheirOwner) {
     EXPECT_THROW(t2.Result(), TaskCancelled);
 }
 
+// Each wake-up starts further delays while the scheduler is completing the timers that are due.
+Task<void> DelayedSteps(int steps, std::vector<double>* wakes) {
+    for (int i = 0; i < steps; ++i) {
+        co_await Delay(0.1);
+        wakes->push_back(Time::time());
+    }
+}
+Task<void> FanOutAfterADelay(int branches, std::vector<double>* wakes) {
+    co_await Delay(0.1);
+    std::vector<Task<void>> started;
+    for (int i = 0; i < branches; ++i) started.push_back(DelayedSteps(3, wakes));
+    for (auto& t : started) co_await t;
+}
+
+TEST_F(Routines, DelaysStartedWhileDelaysCompleteAllRunOnTime) {
+    std::vector<double> wakes;
+    Task<void> all = FanOutAfterADelay(16, &wakes);
+    Seconds(1);
+    ASSERT_TRUE(all.IsCompleted());
+    EXPECT_FALSE(all.IsFaulted());
+    ASSERT_EQ(wakes.size(), 48u);
+    EXPECT_NEAR(wakes.back(), 0.4, 1.0 / 60.0 + 1e-9);
+}
+
 TEST_F(Routines, BackgroundWorkCompletesOnTheMainThreadAndLaunchLogsErrors) {
     Task<int> t = RunInBackground(engine->workers(), [] { return 7; });
     Task<int> bad = RunInBackground(engine->workers(), []() -> int { throw std::runtime_error("disk on fire"); });
