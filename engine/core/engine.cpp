@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/core/immediate_gui.h"
 #include "engine/core/log.h"
@@ -417,11 +418,18 @@ void Engine::ProcessSceneLoad() {
         loadsToComplete_.push_back(std::move(it->done));
         it = asyncLoads_.erase(it);
     }
-    if (target) LoadSceneNow(*target);
-    // Awaiters resume once the new scene exists.
+    bool loaded = target && LoadSceneNow(*target);
+    // Awaiters resume once the new scene exists; a load that built nothing fails for them too.
     auto done = std::move(loadsToComplete_);
     loadsToComplete_.clear();
-    for (auto& source : done) Post([source]() mutable { source.SetResult(); });
+    for (auto& source : done) {
+        if (loaded) {
+            Post([source]() mutable { source.SetResult(); });
+        } else {
+            auto error = std::make_exception_ptr(std::runtime_error("no scene named \"" + *target + "\" is registered"));
+            Post([source, error]() mutable { source.SetException(error); });
+        }
+    }
 }
 
 // ---- main-thread queue ----------------------------------------------------------------------

@@ -127,6 +127,13 @@ TEST_F(Lifecycle, UnknownSceneIsAnErrorAndChangesNothing) {
     Frames(1);
     EXPECT_EQ(SceneManager::ActiveSceneName(), "TestA");
     EXPECT_TRUE(log.Contains("NoSuchScene"));
+
+    // Awaited, the same load fails instead of completing as if the scene were there.
+    Task<void> load = SceneManager::LoadSceneAsync("NoSuchScene");
+    Frames(4);
+    ASSERT_TRUE(load.IsCompleted());
+    EXPECT_TRUE(load.IsFaulted());
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "TestA");
 }
 
 TEST_F(Lifecycle, TransformsKeepWorldPoseWhenReparented) {
