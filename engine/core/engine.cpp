@@ -94,15 +94,21 @@ int Engine::AddHook(Phase phase, std::function<void()> hook) {
 }
 
 void Engine::RemoveHook(int id) {
-    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+    // While hooks run, a removed one is only cleared: erasing it would shift the list under the
+    // walk and the hook after the current one would miss this frame.
+    for (auto& h : hooks_)
+        if (h.id == id) h.fn = nullptr;
+    if (runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 }
 
 void Engine::RunHooks(Phase phase) {
+    ++runningHooks_;
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase != phase) continue;
+        if (hooks_[i].phase != phase || !hooks_[i].fn) continue;
         auto fn = hooks_[i].fn;  // a hook may add or remove hooks while it runs
         (*fn)();
     }
+    if (--runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 }
 
 void Engine::RunStarts() {

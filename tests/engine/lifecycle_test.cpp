@@ -155,3 +155,15 @@ TEST_F(Lifecycle, TransformsKeepWorldPoseWhenReparented) {
 }
 
 }  // namespace
+
+// A system that lets go of its hook while the hooks of the phase run (the animation system does
+// when a click switches off the last animated object) must not make the next hook miss the frame.
+TEST_F(Lifecycle, HookRemovedWhileHooksRunLeavesTheOthersRunning) {
+    std::vector<std::string> ran;
+    int first = 0, second = 0;
+    first = engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("first"); engine->RemoveHook(first); });
+    second = engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("second"); });
+    engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("third"); engine->RemoveHook(second); });
+    Frames(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "third"}));
+}
