@@ -54,9 +54,12 @@ void RoutineScheduler::Finish(RoutineEntry& e) {
     // A parent waiting on this routine is due from now on (its Due check sees the child gone).
     for (auto& other : entries_)
         if (!other->finished && other->kind == RoutineEntry::Kind::Child && other->childId == e.id) other->childId = 0;
-    // Children die with their parent.
+    // Children die with their parent. Nothing is compacted meanwhile: that would free entries
+    // (this one among them) under the walk.
+    ++ticking_;
     for (auto& other : entries_)
         if (!other->finished && other->parent == &e) Finish(*other);
+    --ticking_;
     if (!e.running && e.handle) {
         e.handle.destroy();
         e.handle = nullptr;
@@ -70,8 +73,12 @@ void RoutineScheduler::Stop(std::uint64_t id) {
 
 void RoutineScheduler::StopOwnedBy(const Component* owner) {
     if (!owner) return;
+    // Compacting only after the walk: an entry erased under the index would skip the next one.
+    ++ticking_;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (!entries_[i]->finished && entries_[i]->owner == owner) Finish(*entries_[i]);
+    --ticking_;
+    if (ticking_ == 0 && dirty_) Compact();
 }
 
 void RoutineScheduler::Resume(RoutineEntry& e) {

@@ -56,6 +56,53 @@ TEST_F(Routines, StoppedWhenTheOwnerIsDisabledOrDestroyed) {
     EXPECT_EQ(engine->routines().count(), 0u);
 }
 
+struct Juggler : Component {
+    int ticks = 0, childTicks = 0;
+    Routine Tick(int* counter) {
+        while (true) {
+            co_await Wait::NextFrame();
+            ++*counter;
+        }
+    }
+    Routine AwaitChild() { co_await Tick(&childTicks); }
+    void Start() override {
+        StartRoutine(Tick(&ticks));
+        StartRoutine(Tick(&ticks));
+        StartRoutine(AwaitChild());
+    }
+};
+
+// Several routines of one owner, one of them waiting on a routine of its own: stopping the owner
+// outside the frame's routine pass ends every one of them.
+TEST_F(Routines, EveryRoutineOfAnOwnerStopsWithItAndChildrenWithTheirParent) {
+    struct Case {
+        const char* how;
+        void (*stop)(SceneObject&, Juggler&);
+    };
+    const Case cases[] = {
+        {"object deactivated", [](SceneObject& o, Juggler&) { o.SetActive(false); }},
+        {"parent deactivated", [](SceneObject& o, Juggler&) { o.parent()->SetActive(false); }},
+        {"component disabled", [](SceneObject&, Juggler& j) { j.SetEnabled(false); }},
+        {"all stopped by hand", [](SceneObject&, Juggler& j) { j.StopAllRoutines(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* root = CreateObject("Root");
+        auto* o = CreateObject("J", root);
+        auto* j = o->AddComponent<Juggler>();
+        Frames(3);
+        ASSERT_EQ(engine->routines().count(), 4u);
+        c.stop(*o, *j);
+        int ticks = j->ticks, childTicks = j->childTicks;
+        Frames(3);
+        EXPECT_EQ(j->ticks, ticks);
+        EXPECT_EQ(j->childTicks, childTicks);
+        EXPECT_EQ(engine->routines().count(), 0u);
+        Destroy(root);
+        Frames(1);
+    }
+}
+
 struct Listener : Component {
     static Event<int>& ClassWide() {
         static Event<int> e;
