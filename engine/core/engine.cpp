@@ -319,17 +319,24 @@ void Engine::CollectComponents(SceneObject& o, std::vector<Component*>& out) {
 }
 
 void Engine::DestroyNow(SceneObject* object) {
+    // OnDisable and OnDestroy may add components or children to the dying tree; those go the same
+    // way before the tree is freed, so no list of the frame loop keeps one of them.
     std::vector<Component*> all;
-    CollectComponents(*object, all);
-    for (Component* c : all) {
-        c->destroyPending_ = true;
-        Disable(c);
-    }
-    for (Component* c : all)
-        if (c->awoken_) c->OnDestroy();
-    for (Component* c : all) {
-        std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-        std::replace(pendingWake_.begin(), pendingWake_.end(), c, static_cast<Component*>(nullptr));
+    for (;;) {
+        all.clear();
+        CollectComponents(*object, all);
+        std::erase_if(all, [](Component* c) { return c->destroyPending_; });
+        if (all.empty()) break;
+        for (Component* c : all) {
+            c->destroyPending_ = true;
+            Disable(c);
+        }
+        for (Component* c : all)
+            if (c->awoken_) c->OnDestroy();
+        for (Component* c : all) {
+            std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+            std::replace(pendingWake_.begin(), pendingWake_.end(), c, static_cast<Component*>(nullptr));
+        }
     }
     std::erase(pendingWake_, nullptr);
     object->ForEachInHierarchy([](SceneObject& o) { o.life_->alive = false; });

@@ -94,6 +94,24 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(FindObject("A"), nullptr);
 }
 
+// Tidying up in OnDisable or OnDestroy may add to the dying tree; what it adds dies with it.
+struct LastWords : Component {
+    void OnDisable() override { object().AddComponent<Tracer>()->tag = "added"; }
+    void OnDestroy() override { CreateObject("Note", &object())->AddComponent<Tracer>()->tag = "child"; }
+};
+
+TEST_F(Lifecycle, WhatOnDisableOrOnDestroyAddsToADyingObjectDiesWithIt) {
+    auto* o = CreateObject("Dying");
+    o->AddComponent<LastWords>();
+    Frames(1);
+    Destroy(o);
+    Frames(2);
+    EXPECT_EQ(FindObject("Dying"), nullptr);
+    for (const char* line : {"added.OnDisable", "added.OnDestroy", "child.OnDisable", "child.OnDestroy"})
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), line), 1) << line;
+    EXPECT_EQ(engine->liveComponentCount(), 0u);
+}
+
 TEST_F(Lifecycle, KeptObjectsSurviveLoadsAndTemplatesInstantiate) {
     static const ObjectTemplate& tmpl = Registry::Get().RegisterTemplate("Test/Keeper", [](SceneObject& root) {
         root.AddComponent<Tracer>()->tag = "k";
