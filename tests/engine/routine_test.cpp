@@ -316,6 +316,17 @@ TEST_F(Routines, TweensEaseKillAndStopWithTheirObject) {
     Seconds(1);
     EXPECT_EQ(value, frozen);
     EXPECT_EQ(engine->tweens().count(), 0u);
+
+    // Killed from its own last step, a tween ends as that kill says: no completion, or one.
+    for (bool complete : {false, true}) {
+        int completions = 0;
+        auto handle = std::make_shared<TweenHandle>();
+        *handle = Tween::Value(0, 1, 0.1f, [](float) {},
+                               {.onUpdate = [handle, complete](float p) { if (p >= 1) handle->Kill(complete); },
+                                .onComplete = [&] { ++completions; }});
+        Seconds(0.5);
+        EXPECT_EQ(completions, complete ? 1 : 0) << "complete " << complete;
+    }
 }
 
 }  // namespace
