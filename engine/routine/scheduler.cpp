@@ -29,10 +29,12 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     if (owner) entry->ownerLife = owner->life();
     entry->handle.promise().entry = entry.get();
     RoutineEntry* raw = entry.get();
+    const std::uint64_t id = raw->id;
     entries_.push_back(std::move(entry));
-    // Like any routine, it runs at once up to its first wait.
+    // Like any routine, it runs at once up to its first wait; one that ends there is freed at
+    // once outside the routine pass, so its id is taken before.
     Resume(*raw);
-    return RoutineHandle(raw->id);
+    return RoutineHandle(id);
 }
 
 RoutineEntry* RoutineScheduler::Find(std::uint64_t id) const {

@@ -38,6 +38,18 @@ TEST_F(Routines, WaitSecondsAndNextFrame) {
     EXPECT_NEAR(w->stamps[2] - w->stamps[1], 1.0 / 60, 1e-6);
 }
 
+// A routine that ends before its first wait still gets its own handle, which reads as ended.
+TEST_F(Routines, ARoutineEndingAtOnceHasAHandleOfItsOwn) {
+    auto ends = []() -> Routine { co_return; };
+    auto waits = []() -> Routine { co_await Wait::NextFrame(); };
+    RoutineHandle ended = StartRoutine(ends());
+    RoutineHandle running = StartRoutine(waits());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(ended.IsRunning());
+    EXPECT_TRUE(running.IsRunning());
+    EXPECT_EQ(ended.id() + 1, running.id()) << "handles are handed out in starting order";
+}
+
 TEST_F(Routines, StoppedWhenTheOwnerIsDisabledOrDestroyed) {
     auto* o = CreateObject("W");
     auto* w = o->AddComponent<Waiter>();
