@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <stdexcept>
 
 #include "engine/core/immediate_gui.h"
 #include "engine/core/log.h"
@@ -93,15 +94,21 @@ int Engine::AddHook(Phase phase, std::function<void()> hook) {
 }
 
 void Engine::RemoveHook(int id) {
-    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+    // While hooks run, a removed one is only cleared: erasing it would shift the list under the
+    // walk and the hook after the current one would miss this frame.
+    for (auto& h : hooks_)
+        if (h.id == id) h.fn = nullptr;
+    if (runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 }
 
 void Engine::RunHooks(Phase phase) {
+    ++runningHooks_;
     for (std::size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase != phase) continue;
+        if (hooks_[i].phase != phase || !hooks_[i].fn) continue;
         auto fn = hooks_[i].fn;  // a hook may add or remove hooks while it runs
         (*fn)();
     }
+    if (--runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
 }
 
 void Engine::RunStarts() {
@@ -312,17 +319,24 @@ void Engine::CollectComponents(SceneObject& o, std::vector<Component*>& out) {
 }
 
 void Engine::DestroyNow(SceneObject* object) {
+    // OnDisable and OnDestroy may add components or children to the dying tree; those go the same
+    // way before the tree is freed, so no list of the frame loop keeps one of them.
     std::vector<Component*> all;
-    CollectComponents(*object, all);
-    for (Component* c : all) {
-        c->destroyPending_ = true;
-        Disable(c);
-    }
-    for (Component* c : all)
-        if (c->awoken_) c->OnDestroy();
-    for (Component* c : all) {
-        std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-        std::replace(pendingWake_.begin(), pendingWake_.end(), c, static_cast<Component*>(nullptr));
+    for (;;) {
+        all.clear();
+        CollectComponents(*object, all);
+        std::erase_if(all, [](Component* c) { return c->destroyPending_; });
+        if (all.empty()) break;
+        for (Component* c : all) {
+            c->destroyPending_ = true;
+            Disable(c);
+        }
+        for (Component* c : all)
+            if (c->awoken_) c->OnDestroy();
+        for (Component* c : all) {
+            std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+            std::replace(pendingWake_.begin(), pendingWake_.end(), c, static_cast<Component*>(nullptr));
+        }
     }
     std::erase(pendingWake_, nullptr);
     object->ForEachInHierarchy([](SceneObject& o) { o.life_->alive = false; });
@@ -417,11 +431,18 @@ void Engine::ProcessSceneLoad() {
         loadsToComplete_.push_back(std::move(it->done));
         it = asyncLoads_.erase(it);
     }
-    if (target) LoadSceneNow(*target);
-    // Awaiters resume once the new scene exists.
+    bool loaded = target && LoadSceneNow(*target);
+    // Awaiters resume once the new scene exists; a load that built nothing fails for them too.
     auto done = std::move(loadsToComplete_);
     loadsToComplete_.clear();
-    for (auto& source : done) Post([source]() mutable { source.SetResult(); });
+    for (auto& source : done) {
+        if (loaded) {
+            Post([source]() mutable { source.SetResult(); });
+        } else {
+            auto error = std::make_exception_ptr(std::runtime_error("no scene named \"" + *target + "\" is registered"));
+            Post([source, error]() mutable { source.SetException(error); });
+        }
+    }
 }
 
 // ---- main-thread queue ----------------------------------------------------------------------

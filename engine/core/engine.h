@@ -179,6 +179,7 @@ private:
     };
     std::vector<Hook> hooks_;
     int nextHookId_ = 0;
+    int runningHooks_ = 0;  // RunHooks calls in progress
 
     struct SubsystemSlot {
         const void* key;

@@ -8,8 +8,9 @@ namespace {
 float WrapDegrees(float deg) {
     float r = std::fmod(deg, 360.0f);
     if (r < 0) r += 360.0f;
-    // fmod can hand back 360 after rounding a tiny negative; keep [0, 360).
-    return r >= 360.0f ? 0.0f : r;
+    // fmod can hand back 360 after rounding a tiny negative, and -0 for a negative zero (shown
+    // as "-0"); keep [0, 360) with a plain zero.
+    return r >= 360.0f || r == 0.0f ? 0.0f : r;
 }
 }  // namespace
 
@@ -40,26 +41,31 @@ Quaternion Quaternion::Euler(float ex, float ey, float ez) {
 }
 
 Vector3 Quaternion::eulerAngles() const {
-    Quaternion q = normalized();
-    float m02 = 2 * (q.x * q.z + q.w * q.y);
-    float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
-    float m10 = 2 * (q.x * q.y + q.w * q.z);
-    float m11 = 1 - 2 * (q.x * q.x + q.z * q.z);
-    float m12 = 2 * (q.y * q.z - q.w * q.x);
-    float m00 = 1 - 2 * (q.y * q.y + q.z * q.z);
-    float m20 = 2 * (q.x * q.z - q.w * q.y);
-    float sx = Mathf::Clamp(-m12, -1.0f, 1.0f);
-    float ax = std::asin(sx);
-    float ay, az;
-    if (std::fabs(sx) < 0.99999f) {
+    // In double: near a pitch of +-90 degrees the yaw and roll terms are small differences of
+    // products, and float rounding there turned into tenths of a degree.
+    const double m = std::sqrt(double(x) * x + double(y) * y + double(z) * z + double(w) * w);
+    if (m < 1e-12) return {};
+    const double qx = x / m, qy = y / m, qz = z / m, qw = w / m;
+    const double m02 = 2 * (qx * qz + qw * qy);
+    const double m22 = 1 - 2 * (qx * qx + qy * qy);
+    const double m10 = 2 * (qx * qy + qw * qz);
+    const double m11 = 1 - 2 * (qx * qx + qz * qz);
+    const double m12 = 2 * (qy * qz - qw * qx);
+    const double m00 = 1 - 2 * (qy * qy + qz * qz);
+    const double m20 = 2 * (qx * qz - qw * qy);
+    // The cosine of the pitch from the entries it scales, so the pitch stays exact near the pole.
+    const double cx = std::sqrt(m10 * m10 + m11 * m11);
+    const double ax = std::atan2(-m12, cx);
+    double ay, az;
+    if (cx > 1e-6) {  // below, what is left of the cosine is rounding of the quaternion
         ay = std::atan2(m02, m22);
         az = std::atan2(m10, m11);
     } else {  // looking straight up or down: y and z turn about the same axis, keep z at 0
         ay = std::atan2(-m20, m00);
         az = 0;
     }
-    return {WrapDegrees(ax * Mathf::Rad2Deg), WrapDegrees(ay * Mathf::Rad2Deg),
-            WrapDegrees(az * Mathf::Rad2Deg)};
+    constexpr double kDeg = 180.0 / 3.14159265358979323846;
+    return {WrapDegrees(float(ax * kDeg)), WrapDegrees(float(ay * kDeg)), WrapDegrees(float(az * kDeg))};
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 up) {

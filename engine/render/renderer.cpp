@@ -8,16 +8,15 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
         sharedMaterials.push_back(std::move(m));
     else
         sharedMaterials[0] = std::move(m);
-    ownsSlot0_ = false;
 }
 
 std::shared_ptr<Material> Renderer::material() {
-    if (sharedMaterials.empty()) sharedMaterials.push_back(std::make_shared<Material>());
-    if (!ownsSlot0_) {
-        sharedMaterials[0] = sharedMaterials[0]->Clone(sharedMaterials[0]->name + " (Instance)");
-        ownsSlot0_ = true;
-    }
-    return sharedMaterials[0];
+    if (sharedMaterials.empty()) sharedMaterials.emplace_back();
+    std::shared_ptr<Material>& slot = sharedMaterials[0];
+    if (slot && slot == ownCopy_.lock()) return slot;
+    slot = slot ? slot->Clone(slot->name + " (Instance)") : std::make_shared<Material>();
+    ownCopy_ = slot;
+    return slot;
 }
 
 Bounds Renderer::bounds() const {

@@ -40,7 +40,9 @@ class Renderer : public Component {
     bool isVisible() const;  // enabled, active and has a mesh
 
   private:
-    bool ownsSlot0_ = false;  // slot 0 is this renderer's own copy
+    // The copy material() made. Slot 0 is this renderer's own only while it still holds that
+    // copy: whatever else is put there (by SetSharedMaterial or straight into the slot) is shared.
+    std::weak_ptr<Material> ownCopy_;
 };
 
 class MeshRenderer : public Renderer {

@@ -29,10 +29,12 @@ RoutineHandle RoutineScheduler::Start(Routine routine, Component* owner) {
     if (owner) entry->ownerLife = owner->life();
     entry->handle.promise().entry = entry.get();
     RoutineEntry* raw = entry.get();
+    const std::uint64_t id = raw->id;
     entries_.push_back(std::move(entry));
-    // Like any routine, it runs at once up to its first wait.
+    // Like any routine, it runs at once up to its first wait; one that ends there is freed at
+    // once outside the routine pass, so its id is taken before.
     Resume(*raw);
-    return RoutineHandle(raw->id);
+    return RoutineHandle(id);
 }
 
 RoutineEntry* RoutineScheduler::Find(std::uint64_t id) const {
@@ -54,9 +56,12 @@ void RoutineScheduler::Finish(RoutineEntry& e) {
     // A parent waiting on this routine is due from now on (its Due check sees the child gone).
     for (auto& other : entries_)
         if (!other->finished && other->kind == RoutineEntry::Kind::Child && other->childId == e.id) other->childId = 0;
-    // Children die with their parent.
+    // Children die with their parent. Nothing is compacted meanwhile: that would free entries
+    // (this one among them) under the walk.
+    ++ticking_;
     for (auto& other : entries_)
         if (!other->finished && other->parent == &e) Finish(*other);
+    --ticking_;
     if (!e.running && e.handle) {
         e.handle.destroy();
         e.handle = nullptr;
@@ -70,8 +75,12 @@ void RoutineScheduler::Stop(std::uint64_t id) {
 
 void RoutineScheduler::StopOwnedBy(const Component* owner) {
     if (!owner) return;
+    // Compacting only after the walk: an entry erased under the index would skip the next one.
+    ++ticking_;
     for (std::size_t i = 0; i < entries_.size(); ++i)
         if (!entries_[i]->finished && entries_[i]->owner == owner) Finish(*entries_[i]);
+    --ticking_;
+    if (ticking_ == 0 && dirty_) Compact();
 }
 
 void RoutineScheduler::Resume(RoutineEntry& e) {
@@ -122,15 +131,15 @@ void RoutineScheduler::Tick(double t, double rt, std::uint64_t f) {
         Resume(e);
     }
     --ticking_;
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (time + kTimeSlack >= it->at) {
-            auto source = std::move(it->source);
-            it = timers_.erase(it);
-            source.SetResult();
-        } else {
-            ++it;
-        }
-    }
+    // Take the due timers out before completing any: a completion resumes its awaiter at once,
+    // and that may start new delays while we would still be walking the list.
+    std::vector<TaskSource<void>> due;
+    std::erase_if(timers_, [&](Timer& timer) {
+        if (time + kTimeSlack < timer.at) return false;
+        due.push_back(std::move(timer.source));
+        return true;
+    });
+    for (auto& source : due) source.SetResult();
     if (dirty_) Compact();
 }
 

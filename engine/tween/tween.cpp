@@ -45,7 +45,7 @@ void TweenManager::Tick(float dt, float unscaledDt) {
         float eased = Evaluate(it.options.ease, t);
         it.apply(eased);
         if (it.options.onUpdate) it.options.onUpdate(eased);
-        if (t >= 1.0f) Finish(it);
+        if (t >= 1.0f && !it.dead) Finish(it);  // killed in its own step: no second ending
     }
     --ticking_;
     std::erase_if(items_, [](const auto& p) { return p->dead; });

@@ -94,6 +94,24 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
     EXPECT_EQ(FindObject("A"), nullptr);
 }
 
+// Tidying up in OnDisable or OnDestroy may add to the dying tree; what it adds dies with it.
+struct LastWords : Component {
+    void OnDisable() override { object().AddComponent<Tracer>()->tag = "added"; }
+    void OnDestroy() override { CreateObject("Note", &object())->AddComponent<Tracer>()->tag = "child"; }
+};
+
+TEST_F(Lifecycle, WhatOnDisableOrOnDestroyAddsToADyingObjectDiesWithIt) {
+    auto* o = CreateObject("Dying");
+    o->AddComponent<LastWords>();
+    Frames(1);
+    Destroy(o);
+    Frames(2);
+    EXPECT_EQ(FindObject("Dying"), nullptr);
+    for (const char* line : {"added.OnDisable", "added.OnDestroy", "child.OnDisable", "child.OnDestroy"})
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), line), 1) << line;
+    EXPECT_EQ(engine->liveComponentCount(), 0u);
+}
+
 TEST_F(Lifecycle, KeptObjectsSurviveLoadsAndTemplatesInstantiate) {
     static const ObjectTemplate& tmpl = Registry::Get().RegisterTemplate("Test/Keeper", [](SceneObject& root) {
         root.AddComponent<Tracer>()->tag = "k";
@@ -127,6 +145,13 @@ TEST_F(Lifecycle, UnknownSceneIsAnErrorAndChangesNothing) {
     Frames(1);
     EXPECT_EQ(SceneManager::ActiveSceneName(), "TestA");
     EXPECT_TRUE(log.Contains("NoSuchScene"));
+
+    // Awaited, the same load fails instead of completing as if the scene were there.
+    Task<void> load = SceneManager::LoadSceneAsync("NoSuchScene");
+    Frames(4);
+    ASSERT_TRUE(load.IsCompleted());
+    EXPECT_TRUE(load.IsFaulted());
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "TestA");
 }
 
 TEST_F(Lifecycle, TransformsKeepWorldPoseWhenReparented) {
@@ -148,3 +173,15 @@ TEST_F(Lifecycle, TransformsKeepWorldPoseWhenReparented) {
 }
 
 }  // namespace
+
+// A system that lets go of its hook while the hooks of the phase run (the animation system does
+// when a click switches off the last animated object) must not make the next hook miss the frame.
+TEST_F(Lifecycle, HookRemovedWhileHooksRunLeavesTheOthersRunning) {
+    std::vector<std::string> ran;
+    int first = 0, second = 0;
+    first = engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("first"); engine->RemoveHook(first); });
+    second = engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("second"); });
+    engine->AddHook(Engine::Phase::Input, [&] { ran.push_back("third"); engine->RemoveHook(second); });
+    Frames(2);
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third", "third"}));
+}

@@ -34,6 +34,20 @@ TEST(Math, EulerReadbackIsInZeroTo360) {
     for (const auto& c : cases) ExpectNear(Quaternion::Euler(c.in).eulerAngles(), c.out, 2e-3f);
 }
 
+// Within a fraction of a degree of looking straight up or down, the angles read back still make
+// the rotation they were read from, and a zero is never read back as -0 (shown as "-0").
+TEST(Math, EulerReadbackNearThePoleAndOfZero) {
+    const Vector3 cases[] = {{90.2f, 0, 0},    {89.8f, 0, 120},  {89.9f, 30, 120}, {-89.8f, 30, 120},
+                             {269.8f, 200, 40}, {90.2f, 30, 40}, {90, 0, 0},       {90, 30, 0},
+                             {-90, 10, 0},      {0, 0, 0},        {180, 0, 180}};
+    for (Vector3 in : cases) {
+        Quaternion q = Quaternion::Euler(in);
+        Vector3 e = q.eulerAngles();
+        EXPECT_LT(Quaternion::Angle(q, Quaternion::Euler(e)), 0.01f) << in << " read back as " << e;
+        EXPECT_FALSE(std::signbit(e.x) || std::signbit(e.y) || std::signbit(e.z)) << in << " read back as " << e;
+    }
+}
+
 TEST(Math, RotationHelpers) {
     Quaternion look = Quaternion::LookRotation(Vector3::right());
     ExpectNear(look * Vector3::forward(), Vector3::right());

@@ -150,6 +150,15 @@ TEST_F(RendererTest, SharedMaterialIdentityAndOwnCopies) {
     EXPECT_EQ(r1->material(), r1->sharedMaterial()) << "one copy, made once";
     r1->SetSharedMaterial(shared);  // restoring the original
     EXPECT_EQ(r1->sharedMaterial(), shared);
+
+    // However the original comes back into the slot, the next own copy is a fresh one.
+    r2->material();
+    r2->sharedMaterials[0] = shared;
+    r2->material()->SetMainColor(Color::green());
+    EXPECT_EQ(shared->color(), Color::white()) << "restored straight into the slot, still shared";
+    EXPECT_NE(r2->sharedMaterial(), shared);
+    r2->sharedMaterials[0] = nullptr;
+    EXPECT_NE(r2->material(), nullptr) << "an empty slot gets a material of its own";
 }
 
 TEST_F(RendererTest, BoundsFollowTheObjectAndSkinnedOverride) {

@@ -38,6 +38,18 @@ TEST_F(Routines, WaitSecondsAndNextFrame) {
     EXPECT_NEAR(w->stamps[2] - w->stamps[1], 1.0 / 60, 1e-6);
 }
 
+// A routine that ends before its first wait still gets its own handle, which reads as ended.
+TEST_F(Routines, ARoutineEndingAtOnceHasAHandleOfItsOwn) {
+    auto ends = []() -> Routine { co_return; };
+    auto waits = []() -> Routine { co_await Wait::NextFrame(); };
+    RoutineHandle ended = StartRoutine(ends());
+    RoutineHandle running = StartRoutine(waits());
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(ended.IsRunning());
+    EXPECT_TRUE(running.IsRunning());
+    EXPECT_EQ(ended.id() + 1, running.id()) << "handles are handed out in starting order";
+}
+
 TEST_F(Routines, StoppedWhenTheOwnerIsDisabledOrDestroyed) {
     auto* o = CreateObject("W");
     auto* w = o->AddComponent<Waiter>();
@@ -54,6 +66,53 @@ TEST_F(Routines, StoppedWhenTheOwnerIsDisabledOrDestroyed) {
     Destroy(o2);
     Frames(60);
     EXPECT_EQ(engine->routines().count(), 0u);
+}
+
+struct Juggler : Component {
+    int ticks = 0, childTicks = 0;
+    Routine Tick(int* counter) {
+        while (true) {
+            co_await Wait::NextFrame();
+            ++*counter;
+        }
+    }
+    Routine AwaitChild() { co_await Tick(&childTicks); }
+    void Start() override {
+        StartRoutine(Tick(&ticks));
+        StartRoutine(Tick(&ticks));
+        StartRoutine(AwaitChild());
+    }
+};
+
+// Several routines of one owner, one of them waiting on a routine of its own: stopping the owner
+// outside the frame's routine pass ends every one of them.
+TEST_F(Routines, EveryRoutineOfAnOwnerStopsWithItAndChildrenWithTheirParent) {
+    struct Case {
+        const char* how;
+        void (*stop)(SceneObject&, Juggler&);
+    };
+    const Case cases[] = {
+        {"object deactivated", [](SceneObject& o, Juggler&) { o.SetActive(false); }},
+        {"parent deactivated", [](SceneObject& o, Juggler&) { o.parent()->SetActive(false); }},
+        {"component disabled", [](SceneObject&, Juggler& j) { j.SetEnabled(false); }},
+        {"all stopped by hand", [](SceneObject&, Juggler& j) { j.StopAllRoutines(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* root = CreateObject("Root");
+        auto* o = CreateObject("J", root);
+        auto* j = o->AddComponent<Juggler>();
+        Frames(3);
+        ASSERT_EQ(engine->routines().count(), 4u);
+        c.stop(*o, *j);
+        int ticks = j->ticks, childTicks = j->childTicks;
+        Frames(3);
+        EXPECT_EQ(j->ticks, ticks);
+        EXPECT_EQ(j->childTicks, childTicks);
+        EXPECT_EQ(engine->routines().count(), 0u);
+        Destroy(root);
+        Frames(1);
+    }
 }
 
 struct Listener : Component {
@@ -121,6 +180,30 @@ TEST_F(Routines, TasksResumeWhenCompletedAndAreCancelledWithTheirOwner) {
     later.SetResult(1);  // owner gone: the continuation must not run
     EXPECT_TRUE(t2.IsFaulted());
     EXPECT_THROW(t2.Result(), TaskCancelled);
+}
+
+// Each wake-up starts further delays while the scheduler is completing the timers that are due.
+Task<void> DelayedSteps(int steps, std::vector<double>* wakes) {
+    for (int i = 0; i < steps; ++i) {
+        co_await Delay(0.1);
+        wakes->push_back(Time::time());
+    }
+}
+Task<void> FanOutAfterADelay(int branches, std::vector<double>* wakes) {
+    co_await Delay(0.1);
+    std::vector<Task<void>> started;
+    for (int i = 0; i < branches; ++i) started.push_back(DelayedSteps(3, wakes));
+    for (auto& t : started) co_await t;
+}
+
+TEST_F(Routines, DelaysStartedWhileDelaysCompleteAllRunOnTime) {
+    std::vector<double> wakes;
+    Task<void> all = FanOutAfterADelay(16, &wakes);
+    Seconds(1);
+    ASSERT_TRUE(all.IsCompleted());
+    EXPECT_FALSE(all.IsFaulted());
+    ASSERT_EQ(wakes.size(), 48u);
+    EXPECT_NEAR(wakes.back(), 0.4, 1.0 / 60.0 + 1e-9);
 }
 
 TEST_F(Routines, BackgroundWorkCompletesOnTheMainThreadAndLaunchLogsErrors) {
@@ -245,6 +328,17 @@ TEST_F(Routines, TweensEaseKillAndStopWithTheirObject) {
     Seconds(1);
     EXPECT_EQ(value, frozen);
     EXPECT_EQ(engine->tweens().count(), 0u);
+
+    // Killed from its own last step, a tween ends as that kill says: no completion, or one.
+    for (bool complete : {false, true}) {
+        int completions = 0;
+        auto handle = std::make_shared<TweenHandle>();
+        *handle = Tween::Value(0, 1, 0.1f, [](float) {},
+                               {.onUpdate = [handle, complete](float p) { if (p >= 1) handle->Kill(complete); },
+                                .onComplete = [&] { ++completions; }});
+        Seconds(0.5);
+        EXPECT_EQ(completions, complete ? 1 : 0) << "complete " << complete;
+    }
 }
 
 }  // namespace
