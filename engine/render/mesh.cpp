@@ -144,8 +144,11 @@ void Mesh::Append(const Mesh& other) {
 
 void Mesh::RecalculateNormals() {
     std::vector<Vector3> n(vertices_.size());
+    const int count = vertexCount();
     for (std::size_t t = 0; t + 2 < triangles_.size(); t += 3) {
         int a = triangles_[t], b = triangles_[t + 1], c = triangles_[t + 2];
+        // Vertices replaced by a shorter list leave faces naming vertices that are gone.
+        if (a >= count || b >= count || c >= count) continue;
         // Unnormalised cross product: larger faces weigh more.
         Vector3 face = Vector3::Cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
         n[a] += face;

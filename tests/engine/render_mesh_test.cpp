@@ -60,6 +60,17 @@ TEST(Primitives, FacesPointOutwardAndBoundsFit) {
     }
 }
 
+TEST(MeshData, NormalsOfAMeshWhoseVerticesShrankUseOnlyTheFacesStillWhole) {
+    Mesh quad;
+    quad.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+    ASSERT_TRUE(quad.SetTriangles({0, 2, 1, 1, 2, 3}));
+    quad.SetVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});  // the second face now names vertex 3
+    ASSERT_FALSE(quad.isValid());
+    quad.RecalculateNormals();
+    ASSERT_EQ(quad.normals().size(), 3u);
+    for (const Vector3& n : quad.normals()) EXPECT_NEAR(std::fabs(n.z), 1, 1e-5f);
+}
+
 TEST(MeshData, RecalculatedNormalsMatchTheSurfaceAtAnySize) {
     // Down to a structure of a few millimetres in metres, whose face areas are tiny numbers.
     for (float radius : {1.0f, 0.004f}) {
