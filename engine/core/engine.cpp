@@ -428,20 +428,27 @@ void Engine::ProcessSceneLoad() {
             continue;
         }
         target = it->name;
-        loadsToComplete_.push_back(std::move(it->done));
+        loadsToComplete_.emplace_back(it->name, std::move(it->done));
         it = asyncLoads_.erase(it);
     }
     bool loaded = target && LoadSceneNow(*target);
-    // Awaiters resume once the new scene exists; a load that built nothing fails for them too.
+    // Awaiters resume once the new scene exists. Only the last load due in a frame is made: one
+    // it replaced fails for its awaiter, as does a load that built nothing.
     auto done = std::move(loadsToComplete_);
     loadsToComplete_.clear();
-    for (auto& source : done) {
-        if (loaded) {
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        const std::string& name = done[i].first;
+        TaskSource<void>& source = done[i].second;
+        const bool replaced = i + 1 < done.size();
+        if (loaded && !replaced) {
             Post([source]() mutable { source.SetResult(); });
-        } else {
-            auto error = std::make_exception_ptr(std::runtime_error("no scene named \"" + *target + "\" is registered"));
-            Post([source, error]() mutable { source.SetException(error); });
+            continue;
         }
+        std::string why = replaced ? "the load of \"" + name + "\" was replaced by the load of \"" +
+                                         *target + "\" in the same frame"
+                                   : "no scene named \"" + *target + "\" is registered";
+        auto error = std::make_exception_ptr(std::runtime_error(why));
+        Post([source, error]() mutable { source.SetException(error); });
     }
 }
 

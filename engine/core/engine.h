@@ -170,7 +170,7 @@ private:
         TaskSource<void> done;
     };
     std::vector<AsyncLoad> asyncLoads_;
-    std::vector<TaskSource<void>> loadsToComplete_;
+    std::vector<std::pair<std::string, TaskSource<void>>> loadsToComplete_;  // name, awaiter
 
     struct Hook {
         int id;

@@ -139,6 +139,17 @@ TEST_F(Lifecycle, AsyncLoadCompletesAFewFramesLater) {
     EXPECT_EQ(SceneManager::ActiveSceneName(), "TestB");
 }
 
+TEST_F(Lifecycle, OfTwoAsyncLoadsDueInOneFrameTheLastIsMadeAndTheOtherFails) {
+    engine->LoadSceneNow("TestA");
+    Task<void> first = SceneManager::LoadSceneAsync("TestA");
+    Task<void> second = SceneManager::LoadSceneAsync("TestB");
+    Frames(4);
+    ASSERT_TRUE(first.IsCompleted() && second.IsCompleted());
+    EXPECT_TRUE(first.IsFaulted()) << "its scene was never loaded";
+    EXPECT_FALSE(second.IsFaulted());
+    EXPECT_EQ(SceneManager::ActiveSceneName(), "TestB");
+}
+
 TEST_F(Lifecycle, UnknownSceneIsAnErrorAndChangesNothing) {
     engine->LoadSceneNow("TestA");
     SceneManager::LoadScene("NoSuchScene");
