@@ -198,6 +198,9 @@ void NS_Craniotomies_Step03::SetPositionButtons(bool value) {
 Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
     isSwitchingPosition = true;
     SetPositionButtons(false);
+    // The differences Next would store belong to the pose being left: Next comes back once the
+    // new pose is checked again after the switch.
+    head_view::SetContainerActive(Button_Next, false);
     SetHeadClamp(false, false);
     ShowRotationGizmo(false);
     if (Text_CurrentRotation) Text_CurrentRotation->SetText("0°");

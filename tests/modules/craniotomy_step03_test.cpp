@@ -366,6 +366,20 @@ TEST_F(Step03, AutoLandsWithinHalfADegreeOnBothSidesAndNextStoresTheDifferences)
     }
 }
 
+TEST_F(Step03, AnotherPositionHidesNextUntilItsPoseIsCheckedAgain) {
+    Build("Pterional", false);
+    ChoosePosition("Supine");
+    step->Button_Auto->onClick.Raise();
+    Seconds(1.1);
+    ASSERT_TRUE(ContainerShown(step->Button_Next));
+    // While the body turns into the other position, the old pose's differences are not on offer.
+    step->CallSetPosition(screen.Press("Semi-lateral right"));
+    Frames(1);
+    EXPECT_FALSE(ContainerShown(step->Button_Next));
+    Seconds(1.1);
+    EXPECT_FALSE(ContainerShown(step->Button_Next)) << "the new position is 45 degrees off";
+}
+
 TEST_F(Step03, PreviousLeavesWithoutStoringTheDifferences) {
     Build("Pterional", false);
     ChoosePosition("Supine");
