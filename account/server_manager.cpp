@@ -43,8 +43,8 @@ const TarvessaApi& ServerManager::Api() const {
     return *api_;
 }
 
-void ServerManager::ReportServiceError(const TarvessaException& e) {
-    SplitSpecificError(e.Code());
+void ServerManager::ReportServiceError(const TarvessaException& e, ErrorController::ErrorArea from) {
+    SplitSpecificError(e.Code(), from);
     OnServerErrorFound.Raise();
 }
 
@@ -86,17 +86,7 @@ Task<void> ServerManager::Register(Registration registration) {
     try {
         co_await Api().RegisterAsync(registration);
     } catch (const TarvessaException& e) {
-        if (e.Code() == "invalid_email") {
-            // The code's usual feedback marks the sign-in panel, which the registration form
-            // covers: an address the service refuses here is marked on the form's own e-mail
-            // field, as the form's own check would.
-            Log::Info("Errore del servizio: " + e.Code());
-            OnErrorSend.Raise(ErrorController::ErrorArea::Register,
-                              ErrorController::ErrorField::Mail);
-            OnServerErrorFound.Raise();
-        } else {
-            ReportServiceError(e);
-        }
+        ReportServiceError(e, ErrorController::ErrorArea::Register);
         throw;
     }
     SavingsController::Instance().SetRegistration(registration.Firstname());
@@ -144,11 +134,16 @@ const std::string* ServerManager::FindPreference(const std::string& code) const 
     return it == allPreferences.end() ? nullptr : &it->second;
 }
 
-void ServerManager::SplitSpecificError(const std::string& errorCode) {
+void ServerManager::SplitSpecificError(const std::string& errorCode, ErrorController::ErrorArea from) {
     using Area = ErrorController::ErrorArea;
     using Field = ErrorController::ErrorField;
     Log::Info("Errore del servizio: " + errorCode);
-    if (errorCode == "invalid_username" || errorCode == "invalid_email")
+    // The code's usual feedback marks the sign-in panel, which the registration form covers: an
+    // address the service refuses while registering is marked on the form's own e-mail field, as
+    // the form's own check would.
+    if (errorCode == "invalid_email" && from == Area::Register)
+        OnErrorSend.Raise(Area::Register, Field::Mail);
+    else if (errorCode == "invalid_username" || errorCode == "invalid_email")
         OnErrorSend.Raise(Area::Login, Field::UsernameMatch);
     else if (errorCode == "incorrect_password")
         OnErrorSend.Raise(Area::Login, Field::PasswordNotValid);

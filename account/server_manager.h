@@ -59,7 +59,9 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
     Task<void> GetNews();
     Task<void> GetBanner();
 
-    void SplitSpecificError(const std::string& errorCode);  // service code to form feedback
+    // Service code to form feedback; `from` is the form the failed operation came from.
+    void SplitSpecificError(const std::string& errorCode,
+                            ErrorController::ErrorArea from = ErrorController::ErrorArea::Login);
     void ClearPrefs();  // forgets the account and reloads the current scene
 
     const TarvessaApi* api() const { return api_.get(); }
@@ -71,7 +73,8 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
 
   private:
     const TarvessaApi& Api() const;
-    void ReportServiceError(const TarvessaException& e);
+    void ReportServiceError(const TarvessaException& e,
+                            ErrorController::ErrorArea from = ErrorController::ErrorArea::Login);
     std::unique_ptr<TarvessaApi> api_;
 };
 

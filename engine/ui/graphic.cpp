@@ -2,7 +2,6 @@
 #include "engine/ui/graphic.h"
 
 #include <cctype>
-#include <vector>
 
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
@@ -79,7 +78,7 @@ void Text::SetFontSize(int size) {
 std::string Text::StripMarkup(std::string_view s) {
     // A tag is one the renderer understands: b, i, color=..., size=..., and their closings. Any
     // other '<' is text and stays. Only a name's first characters can match (no tag name is
-    // longer than five), and each '<' finds its '>' in a table made in one pass, so a text of
+    // longer than five), and the '>' found for one '<' serves every '<' before it, so a text of
     // any length and any number of '<' is read in linear time.
     auto isTag = [](std::string_view body) {
         if (!body.empty() && body.front() == '/') body.remove_prefix(1);
@@ -95,15 +94,10 @@ std::string Text::StripMarkup(std::string_view s) {
     };
     std::string out;
     out.reserve(s.size());
-    std::vector<std::size_t> nextClose;
-    if (s.find('<') != std::string_view::npos) {
-        nextClose.resize(s.size() + 1, std::string_view::npos);
-        for (std::size_t i = s.size(); i-- > 0;)
-            nextClose[i] = s[i] == '>' ? i : nextClose[i + 1];
-    }
+    std::size_t close = 0;  // the first '>' after the last '<' looked at (npos: none is left)
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '<') {
-            std::size_t close = nextClose[i + 1];
+            if (close != std::string_view::npos && close <= i) close = s.find('>', i + 1);
             if (close != std::string_view::npos && isTag(s.substr(i + 1, close - i - 1))) {
                 i = close;
                 continue;
