@@ -126,7 +126,8 @@ json Parse(const std::string& body) {
     if (body.empty()) throw ResponseReadError("the answer body is empty");
     try {
         return json::parse(body);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // Not only syntax: a number too large for any number type is refused while parsing too.
         throw ResponseReadError(std::string("the answer is not JSON: ") + e.what());
     }
 }

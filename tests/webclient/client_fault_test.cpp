@@ -50,6 +50,7 @@ TEST_F(ClientFaults, UnreadableAnswersAreReadingErrors) {
         {"malformed JSON", 200, R"({"firstname": "Ana", )", "application/json"},
         {"a text where an object or array is expected", 200, R"("hello")", "application/json"},
         {"a number where a text is expected", 200, R"([{"title": 42}])", "application/json"},
+        {"a number too large for any number type", 200, "22e222222222", "application/json"},
     };
     for (const auto& c : cases) {
         FaultServer server(Behaviour::Reply, c.status, c.body, c.contentType);
