@@ -3,6 +3,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 [ "$seconds" = "0" ] && exit 0
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTREPHINE_FUZZ=ON >/dev/null
