@@ -311,7 +311,14 @@ Task<void> Login::UserLogin() {
 Task<void> Login::FinishSignInFromElsewhere() {
     OfferTopMenuFor(true);
     ServerManager& manager = ServerManager::Instance();
-    co_await manager.GetUserFromServer();
+    // As after this screen's own sign-in, a user who cannot be fetched leaves the account stored
+    // and the dashboard untold.
+    try {
+        co_await manager.GetUserFromServer();
+    } catch (const std::exception& e) {
+        LogFailure("Utente non recuperato dopo l'accesso", e);
+        co_return;
+    }
     onlineUser = manager.user;
     OnLoginFinished.Raise();
 }

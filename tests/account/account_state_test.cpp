@@ -38,6 +38,12 @@ class AccountState : public AccountTest {
 
     void Run(const std::string& script) { ASSERT_EQ(RunScript(script), 0) << scriptErrors; }
     std::string Welcome() { return FindObject("currentUser_name")->GetComponent<Text>()->text(); }
+    int DashboardLoads() {
+        int loads = 0;
+        for (const auto& entry : log.entries())
+            if (entry.message == "scene loaded: NS_Dashboard") ++loads;
+        return loads;
+    }
     std::vector<std::string> MenuEntries() {
         std::vector<std::string> texts;
         for (const auto& o : FindObject("topMenu")->GetComponent<Dropdown>()->options())
@@ -131,7 +137,9 @@ TEST_F(AccountState, SignedOutTheDashboardGreetsNoOneAndOffersOnlySigningIn) {
     ASSERT_TRUE(WaitFor([&] { return SignInFinished(); }));
     ExpectSignedInDashboard("signed in");
 
-    Run("select topMenu 1\nframes 2\nseconds 1\n");  // log out: the scene loads again
+    const int loadsBefore = DashboardLoads();
+    Run("select topMenu 1\nframes 2\nseconds 1\n");  // log out: the scene loads again, once
+    EXPECT_EQ(DashboardLoads(), loadsBefore + 1);
     ServerManager& manager = ServerManager::Instance();
     EXPECT_FALSE(SavingsController::Instance().GetLogin());
     EXPECT_EQ(SavingsController::Instance().GetLoginEmail(), kEmail) << "kept for the next sign-in";
@@ -147,6 +155,7 @@ TEST_F(AccountState, SignedOutTheDashboardGreetsNoOneAndOffersOnlySigningIn) {
     Run("click Button_SkipLogin\nexpect-active LoginParent false\nselect topMenu 1\n"
         "expect-active LoginParent true\nexpect-text topMenu Account\n");
     EXPECT_EQ(FindObjectOfType<Login>(), login);
+    EXPECT_EQ(DashboardLoads(), loadsBefore + 1);
 
     // Offline too, and after a restart: no name, and no user fetched with the kept credentials.
     engine->application().reachability = NetworkReachability::NotReachable;
