@@ -44,7 +44,7 @@ void LogFailure(const char* what, const std::exception& e) {
 // ---- lifecycle ------------------------------------------------------------------------------
 
 void Login::Start() {
-    Launch(LookingForUser(), "LookingForUser");
+    Launch(FetchUserAtStart(), "LookingForUser");
     SetActive(RegistrationParent, false);
     SetActive(EditParent, false);
 
@@ -61,6 +61,12 @@ void Login::Start() {
     manager_ += manager.OnRegistrationComplete.Subscribe([this] { CompleteRegistration(); });
     manager_ += manager.OnEditComplete.Subscribe([this] { OnEditComplete(); });
     manager_ += manager.OnErrorSend.Subscribe([this](Area, Field) { OnServiceError(); });
+    // A sign-in asked for on an earlier copy of this scene can be answered while this one is
+    // open: the account is already stored, this screen only has to show it.
+    manager_ += manager.OnLoginComplete.Subscribe([this] {
+        if (ownSignIn_.valid() && !ownSignIn_.IsCompleted()) return;  // UserLogin goes on
+        Launch(FinishSignInFromElsewhere(), "FinishSignIn");
+    });
 
     for (InputField* field :
          {InputField_LogPWD, InputField_LogEmail, InputField_confirm, InputField_RegPWD})
@@ -102,8 +108,14 @@ void Login::Start() {
     if (Button_edit_submit)
         subs_ += Button_edit_submit->onClick.Subscribe(
             [this] { Launch(EditSubmitPressed(), "EditSubmit"); });
-    if (topMenu)
-        subs_ += topMenu->onValueChanged.Subscribe([this](int entry) { OnTopMenu(entry); });
+    if (topMenu) {
+        menuEntries_ = topMenu->options();
+        OfferTopMenuFor(manager.IsSignedIn());
+        subs_ += topMenu->onValueChanged.Subscribe([this](int offered) {
+            if (offered >= 0 && offered < static_cast<int>(offeredEntries_.size()))
+                OnTopMenu(offeredEntries_[offered]);
+        });
+    }
     if (InputField_email)
         subs_ += InputField_email->onEndEdit.Subscribe([this](const std::string& text) {
             InputField_email->SetText(FormText::ToLower(text));
@@ -192,6 +204,21 @@ void Login::ReloadScene() {
     SceneManager::LoadScene(SceneManager::ActiveSceneName());
 }
 
+void Login::OfferTopMenuFor(bool signedIn) {
+    if (!topMenu || menuEntries_.empty()) return;
+    const int rest = static_cast<int>(menuEntries_.size()) - 1;
+    offeredEntries_.clear();
+    for (int entry = 0; entry <= rest; ++entry) {
+        if (entry != rest && (entry == kLogOut || entry == kProfile) && !signedIn) continue;
+        if (entry != rest && entry == kSignIn && signedIn) continue;
+        offeredEntries_.push_back(entry);
+    }
+    std::vector<Dropdown::OptionData> offered;
+    for (int entry : offeredEntries_) offered.push_back(menuEntries_[entry]);
+    topMenu->SetOptions(std::move(offered));
+    ReturnTopMenuToRest();
+}
+
 void Login::ReturnTopMenuToRest() {
     if (topMenu && !topMenu->options().empty())
         topMenu->SetValueWithoutNotify(static_cast<int>(topMenu->options().size()) - 1);
@@ -199,13 +226,17 @@ void Login::ReturnTopMenuToRest() {
 
 void Login::OnTopMenu(int entry) {
     switch (entry) {
-        case 1:  // log out
-            SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, false);
+        case kLogOut:
+            ServerManager::Instance().LogOut();
             ReloadScene();
             ReturnTopMenuToRest();
             break;
-        case 2:
+        case kProfile:
             Launch(OpenProfileFromMenu(), "OpenProfile");
+            break;
+        case kSignIn:
+            SetActive(LoginParent, true);
+            ReturnTopMenuToRest();
             break;
         default:
             ReturnTopMenuToRest();
@@ -214,8 +245,10 @@ void Login::OnTopMenu(int entry) {
 }
 
 Task<void> Login::OpenProfileFromMenu() {
-    if (!SavingsController::Instance().GetLogin()) {
-        ReloadScene();
+    // Without a signed-in user there is no profile to open: the sign-in panel is what applies.
+    if (!ServerManager::Instance().IsSignedIn()) {
+        SetActive(LoginParent, true);
+        ReturnTopMenuToRest();
         co_return;
     }
     if (topMenu) topMenu->SetInteractable(false);
@@ -233,9 +266,21 @@ Task<void> Login::OpenProfileFromMenu() {
 
 // ---- flows ----------------------------------------------------------------------------------
 
+Task<void> Login::FetchUserAtStart() {
+    // A user who cannot be fetched at start (no service, a changed password) is an expected
+    // state, not a fault: the screens show the user offline.
+    try {
+        co_await LookingForUser();
+    } catch (const std::exception& e) {
+        LogFailure("Utente non recuperato all'avvio", e);
+    }
+}
+
 Task<void> Login::LookingForUser() {
     if (Application::internetReachability() == NetworkReachability::NotReachable) co_return;
     ServerManager& manager = ServerManager::Instance();
+    // Signed out is signed out: the credentials kept for the next sign-in fetch no one.
+    if (!manager.IsSignedIn()) co_return;
     co_await manager.GetUserFromServer();
     onlineUser = manager.user;
 }
@@ -249,16 +294,33 @@ Task<void> Login::UserLogin() {
     activeRoutine = StartRoutine(TimeOutLogin());
 
     ServerManager& manager = ServerManager::Instance();
-    co_await manager.Login(email, password);
+    ownSignIn_ = manager.Login(email, password);
+    co_await ownSignIn_;
     CurrentUser& user = manager.GerUserOffline();
     user.email = email;
     user.password = password;
     SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+    OfferTopMenuFor(true);
     co_await manager.GetUserFromServer();
 
     OnLoginFinished.Raise();
     StopRoutine(activeRoutine);
     SetInteractable(Button_Login, true);
+}
+
+Task<void> Login::FinishSignInFromElsewhere() {
+    OfferTopMenuFor(true);
+    ServerManager& manager = ServerManager::Instance();
+    // As after this screen's own sign-in, a user who cannot be fetched leaves the account stored
+    // and the dashboard untold.
+    try {
+        co_await manager.GetUserFromServer();
+    } catch (const std::exception& e) {
+        LogFailure("Utente non recuperato dopo l'accesso", e);
+        co_return;
+    }
+    onlineUser = manager.user;
+    OnLoginFinished.Raise();
 }
 
 Task<void> Login::RegisterUser() {
@@ -351,7 +413,8 @@ void Login::CreatePreferenceToggle() {
         for (const auto& [code, name] : preferences) {
             SceneObject* copy = Instantiate(*preferenceTemplate, hotspot.parent);
             copy->SetName("TogglePreference_" + name);
-            if (Text* label = copy->GetComponentInChildren<Text>(true)) label->SetText(name);
+            if (Text* label = copy->GetComponentInChildren<Text>(true))
+                label->SetText(Text::EscapeMarkup(name));  // the service's text, shown as sent
             Toggle* toggle = copy->GetComponentInChildren<Toggle>(true);
             if (toggle)
                 subs_ += toggle->onValueChanged.Subscribe([this, code = code](bool on) {

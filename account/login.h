@@ -14,13 +14,13 @@
 #include "app/debug_controller.h"
 #include "engine/routine/routine.h"
 #include "engine/routine/task.h"
+#include "engine/ui/dropdown.h"
 #include "webclient/records.h"
 
 namespace trephine {
 
 class Button;
 class CloseButton;
-class Dropdown;
 class InputField;
 class Text;
 class Toggle;
@@ -70,9 +70,11 @@ class Login : public Component, public IError, public IDebug {
     Text* Edit_OC = nullptr;
     Button* Button_edit_submit = nullptr;
     CloseButton* Edit_Close = nullptr;
-    // The dashboard's top menu: 0 support (the dashboard's), 1 log out, 2 profile, last a resting
-    // entry the menu returns to.
+    // The dashboard's top menu. The scene lists every entry: 0 support (the dashboard's), 1 log
+    // out, 2 profile, 3 sign in, and last a resting entry the menu returns to. The menu offers
+    // those that apply: log out and profile to a signed-in user, sign in to a signed-out one.
     Dropdown* topMenu = nullptr;
+    enum MenuEntry { kSupport = 0, kLogOut = 1, kProfile = 2, kSignIn = 3 };
     // Preference toggles
     const ObjectTemplate* preferenceTemplate = nullptr;  // a Toggle with a child Text label
     std::vector<PreferenceHotspot> preferenceHotspots;
@@ -114,6 +116,9 @@ class Login : public Component, public IError, public IDebug {
     void SetInteractable(Button* button, bool value);
     void OnTopMenu(int entry);
     void ReturnTopMenuToRest();
+    void OfferTopMenuFor(bool signedIn);
+    Task<void> FetchUserAtStart();
+    Task<void> FinishSignInFromElsewhere();
     void ReloadScene();
     Task<void> LoginPressed();
     Task<void> RegisterPressed();
@@ -121,6 +126,9 @@ class Login : public Component, public IError, public IDebug {
     Task<void> OpenProfileFromMenu();
     static void ShowPassword(InputField* field, bool visible);
 
+    std::vector<Dropdown::OptionData> menuEntries_;  // every entry, as the scene lists them
+    std::vector<int> offeredEntries_;                // the entry of each option offered
+    Task<void> ownSignIn_;     // the sign-in this screen's UserLogin asked for last
     SubscriptionSet subs_;     // widgets and the debug overlay: they end with the scene
     SubscriptionSet manager_;  // the account manager's events, which outlive the scene
 };

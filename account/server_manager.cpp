@@ -7,6 +7,7 @@
 #include "catalog/savings_controller.h"
 #include "engine/core/config.h"
 #include "engine/core/log.h"
+#include "engine/ui/graphic.h"
 #include "webclient/tarvessa_api.h"
 
 namespace trephine {
@@ -55,16 +56,27 @@ Task<void> ServerManager::Login(std::string email, std::string password) {
         ReportServiceError(e);
         throw;
     }
+    // Everything an accepted sign-in changes happens here, in the manager that outlives every
+    // scene: the screen that asked may be gone by the time the service answers (the user opened
+    // a module meanwhile), and the account must not be left flagged without its credentials.
     SavingsController& savings = SavingsController::Instance();
-    // The login flag also rewrites the stored credentials from currentUser; the values just used
-    // are written after it so that they win.
+    // The name kept for another account is not this user's: greet this one by the service's.
+    if (email != savings.GetLoginEmail() || savings.GetLoginName().empty())
+        savings.SetRegistration(user->Firstname());
+    currentUser.email = email;
+    currentUser.password = password;
+    currentUser.name = savings.GetLoginName();
+    currentUser.modules = std::make_shared<const std::vector<UserModule>>(user->Modules());
+    // The login flag writes the stored credentials from currentUser: the values just used.
     savings.SetSaving(SavingsController::SavingType::Login, true);
-    savings.SetSaving("Email", email);
-    savings.SetSaving("Password", password);
+    OnLoginComplete.Raise();
 }
 
 Task<void> ServerManager::GetUserFromServer() {
-    user = co_await Api().MeAsync(currentUser.email, currentUser.password);
+    const unsigned signOuts = signOuts_;
+    User answer = co_await Api().MeAsync(currentUser.email, currentUser.password);
+    if (signOuts != signOuts_) co_return;  // signed out meanwhile
+    user = std::move(answer);
     if (currentUser.name.empty()) {
         currentUser.name = user->Firstname();
         SavingsController::Instance().SetRegistration(currentUser.name);
@@ -92,8 +104,9 @@ Task<void> ServerManager::Register(Registration registration) {
     SavingsController::Instance().SetRegistration(registration.Firstname());
     currentUser.name = registration.Firstname();
     OnRegistrationComplete.Raise();
-    OnDebugUpdate.Raise("User: " + registration.Email() + ",\nRegistration Completed!",
-                        DebugController::Mode::Suppletive);
+    OnDebugUpdate.Raise(
+        "User: " + Text::EscapeMarkup(registration.Email()) + ",\nRegistration Completed!",
+        DebugController::Mode::Suppletive);
 }
 
 Task<void> ServerManager::EditUser(Edit edit) {
@@ -149,6 +162,20 @@ void ServerManager::SplitSpecificError(const std::string& errorCode, ErrorContro
         OnErrorSend.Raise(Area::Login, Field::PasswordNotValid);
     else if (errorCode == "email_exists")
         OnErrorSend.Raise(Area::Register, Field::MailAlreadyExists);
+}
+
+void ServerManager::LogOut() {
+    // The flag's write keeps the stored credentials: currentUser holds the ones signed in with.
+    SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, false);
+    user.reset();
+    currentUser.name.clear();
+    currentUser.modules = nullptr;
+    ++signOuts_;
+}
+
+bool ServerManager::IsSignedIn() {
+    return SavingsController::Instance().GetLogin() && !currentUser.email.empty() &&
+           !currentUser.password.empty();
 }
 
 void ServerManager::ClearPrefs() {

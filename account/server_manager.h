@@ -44,6 +44,7 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
     Event<> OnServerErrorFound;
     Event<const News&> OnNewsSent;
     Event<const Banner&> OnBannerSent;
+    Event<> OnLoginComplete;  // the service accepted a sign-in, now stored (whoever asked)
     Event<> OnRegistrationComplete;
     Event<> OnEditComplete;
     Event<> OnPreferenceCompleted;
@@ -64,6 +65,12 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
                             ErrorController::ErrorArea from = ErrorController::ErrorArea::Login);
     void ClearPrefs();  // forgets the account and reloads the current scene
 
+    // Signing out: the login flag goes, and with it the fetched user and the name greeted; the
+    // stored e-mail address and password stay for the next sign-in. The caller reloads the scene.
+    void LogOut();
+    // True while a user is signed in: the stored login flag, with credentials to sign in with.
+    bool IsSignedIn();
+
     const TarvessaApi* api() const { return api_.get(); }
     // The preference name for a code, or null.
     const std::string* FindPreference(const std::string& code) const;
@@ -76,6 +83,8 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
     void ReportServiceError(const TarvessaException& e,
                             ErrorController::ErrorArea from = ErrorController::ErrorArea::Login);
     std::unique_ptr<TarvessaApi> api_;
+    // Counts sign-outs, so that a user fetch answered after one is not kept.
+    unsigned signOuts_ = 0;
 };
 
 }  // namespace trephine

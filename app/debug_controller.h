@@ -15,8 +15,13 @@ class DebugController : public Component {
     // How a published line meets the text already shown.
     enum class Mode { Suppletive = 0, Additive = 1 };
 
+    // The setting that shows the lines (the command line's --debug); without it they are kept in
+    // debugTexT but it stays hidden, so users never see developer lines.
+    static constexpr const char* kShowSetting = "debugOverlay";
+    static bool ShowsLines();
+
     // Fields
-    Text* debugTexT = nullptr;          // where lines are shown; without it they are dropped
+    Text* debugTexT = nullptr;          // where lines are kept; without it they are dropped
     bool lastConnectionStatus = false;  // reachability as last reported
     Event<bool> OnConnectionStatus;     // raised once when access returns, every frame without it
 

@@ -6,6 +6,7 @@
 #include "catalog/savings_controller.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/graphic.h"
@@ -33,9 +34,19 @@ Routine NS_Dashboard::StartRoutine_() {
     co_await Wait::Seconds(kStartDelay);
 
     if (SavingsController::Instance().GetLogin()) {
-        if (panel_Login) panel_Login->SetActive(false);
-        SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
-        ServerManager::Instance().GerUserOffline();
+        ServerManager& manager = ServerManager::Instance();
+        // The user is rebuilt from the store before the login flag is written again: that write
+        // stores the manager's credentials, and must write back what is stored, never an empty
+        // user over it.
+        manager.GerUserOffline();
+        if (manager.IsSignedIn()) {
+            if (panel_Login) panel_Login->SetActive(false);
+            SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+        } else {
+            // A flag without credentials could never sign in again: the user signs in anew.
+            Log::Info("NS_Dashboard: login flag stored without credentials; signed out");
+            manager.LogOut();
+        }
     }
     Bind(Button_ForgotPassword, [] { Application::OpenURL(Config::Get().GetString("lostPasswordUrl")); });
     Bind(Button_Website, [] { Application::OpenURL(Config::Get().GetString("websiteUrl")); });
@@ -71,13 +82,17 @@ Routine NS_Dashboard::StartRoutine_() {
 void NS_Dashboard::SetWelcomeName() {
     ServerManager* server = ServerManager::Existing();
     if (!server || !currentUser_name) return;
-    std::string text = "Welcome";
-    if (Application::internetReachability() != NetworkReachability::NotReachable) {
-        if (server->user) text = "Welcome, <b>" + server->user->Firstname() + "</b>";
-    } else if (!server->currentUser.name.empty()) {
-        text = "Welcome, <b>" + server->currentUser.name + "</b>";
+    // A signed-out user is greeted by no one's name, whatever name the store still keeps.
+    std::string name;
+    if (server->IsSignedIn()) {
+        if (Application::internetReachability() != NetworkReachability::NotReachable)
+            name = server->user ? server->user->Firstname() : std::string();
+        else
+            name = server->currentUser.name;
     }
-    currentUser_name->SetText(text);
+    // The name is the user's own text: escaped, it shows as typed inside the bold markup.
+    currentUser_name->SetText(name.empty() ? "Welcome"
+                                           : "Welcome, <b>" + Text::EscapeMarkup(name) + "</b>");
 }
 
 void NS_Dashboard::Update() {

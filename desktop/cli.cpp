@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/debug_controller.h"
 #include "catalog/catalog_json.h"
-#include "scenes/content_check.h"
 #include "catalog/data_service.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
-#include "engine/resources/resources.h"
 #include "engine/platform/settings_store.h"
+#include "engine/resources/resources.h"
+#include "scenes/content_check.h"
 
 #ifndef TREPHINE_DEFAULT_ROOT
 #define TREPHINE_DEFAULT_ROOT "."
@@ -25,7 +26,7 @@ std::string Usage() {
     return "usage:\n"
            "  trephine [--headless] [--frames N] [--content DIR] [--config FILE] [--data DIR]\n"
            "           [--set KEY=VALUE]... [--script FILE] [--scene NAME] [--screenshot FILE]\n"
-           "           [--size WxH] [--benchmark-frames N]\n"
+           "           [--size WxH] [--benchmark-frames N] [--debug]\n"
            "  trephine catalog [--content DIR]\n"
            "  trephine content-check [DIR]\n";
 }
@@ -79,6 +80,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         };
         std::string v;
         if (a == "--headless") o.headless = true;
+        else if (a == "--debug")
+            o.debug = true;
         else if (a == "--frames") {
             if (!value(v) || !ParseInt(v, o.frames) || o.frames < 0) return fail("--frames takes a whole number >= 0");
         } else if (a == "--benchmark-frames") {
@@ -119,6 +122,7 @@ bool ApplyEnvironment(const Options& o, std::string* error) {
     std::string config = o.configFile.empty() ? root + "/config/trephine.json" : o.configFile;
     if (!Config::Get().LoadFile(config, error)) return false;
     for (const auto& assignment : o.overrides) Config::Get().ApplyOverride(assignment);
+    if (o.debug) Config::Get().Set(DebugController::kShowSetting, true);
     Resources::SetRoot(o.contentDir.empty() ? root + "/content" : o.contentDir);
     Config::Get().Set("dataDir", o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
     return true;

@@ -21,6 +21,7 @@ struct Options {
     std::string screenshot;      // --screenshot FILE after the frames
     int width = 1280, height = 720;
     int benchmarkFrames = 0;     // --benchmark-frames N: render N frames, print frame-time figures
+    bool debug = false;          // --debug: show the debug overlay's lines
     bool help = false;           // --help / -h: print the usage and stop
 };
 

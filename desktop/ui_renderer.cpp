@@ -84,7 +84,7 @@ std::optional<Color> ParseHexColor(std::string_view v) {
 }
 
 struct Tag {
-    enum class Kind { Bold, Italic, Color, Size } kind;
+    enum class Kind { Bold, Italic, Color, Size, Less } kind;  // Less: <lt>, a literal '<'
     bool closing;
     std::string_view value;
 };
@@ -104,7 +104,9 @@ std::optional<Tag> ParseTag(std::string_view text, std::size_t i, std::size_t* e
     for (char c : body.substr(0, eq))
         name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (eq != std::string_view::npos) tag.value = body.substr(eq + 1);
-    if (name == "b" && eq == std::string_view::npos)
+    if (name == "lt" && eq == std::string_view::npos && !tag.closing)
+        tag.kind = Tag::Kind::Less;
+    else if (name == "b" && eq == std::string_view::npos)
         tag.kind = Tag::Kind::Bold;
     else if (name == "i" && eq == std::string_view::npos)
         tag.kind = Tag::Kind::Italic;
@@ -202,10 +204,14 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
     };
 
     for (std::size_t i = 0; i < text.size();) {
+        std::optional<std::uint32_t> escaped;  // a '<' written as <lt>
         if (o.richText && text[i] == '<') {
             std::size_t end = 0;
             if (auto tag = ParseTag(text, i, &end)) {
                 switch (tag->kind) {
+                    case Tag::Kind::Less:
+                        escaped = '<';
+                        break;
                     case Tag::Kind::Bold:
                         boldDepth += tag->closing ? (boldDepth > 0 ? -1 : 0) : 1;
                         break;
@@ -233,10 +239,10 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
                         break;
                 }
                 i = end;
-                continue;
+                if (!escaped) continue;
             }
         }
-        std::uint32_t cp = NextCodePoint(text, &i);
+        std::uint32_t cp = escaped ? *escaped : NextCodePoint(text, &i);
         if (cp == '\r') continue;
         if (cp == '\n') {
             closeLine(glyphs.size());

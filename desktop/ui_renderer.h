@@ -5,7 +5,8 @@
 // Index
 //   FontMetrics    advances and vertical metrics of the UI faces, CPU only (layout, measuring)
 //   TextLayout     rich text laid out in a rect: <b>, <i> (slanted), <color=#RRGGBB[AA]>, <size=n>,
-//                  word wrap, line breaks, the nine alignments
+//                  <lt> (a literal '<', how outside text is escaped), word wrap, line breaks, the
+//                  nine alignments
 //   UiRenderer     the drawing; Measure is what the engine's layout asks for text sizes
 //   InstallUiRenderer  the runtime's overlay and the engine's text measurer in one call
 #pragma once

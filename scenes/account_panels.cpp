@@ -75,9 +75,10 @@ Dropdown* MakeTopMenu(SceneObject* bar) {
     text->SetColor(palette::TextLight);
     text->SetRaycastTarget(false);
     menu->captionText = text;
-    // 0 support mail (the dashboard's), 1 log out, 2 profile, and the resting entry.
-    menu->AddOptions({"Support", "Log out", "Profile", "Account"});
-    menu->SetValueWithoutNotify(3);
+    // 0 support mail (the dashboard's), 1 log out, 2 profile, 3 sign in, and the resting entry;
+    // the login screen offers those that apply to the user.
+    menu->AddOptions({"Support", "Log out", "Profile", "Sign in", "Account"});
+    menu->SetValueWithoutNotify(4);
     return menu;
 }
 

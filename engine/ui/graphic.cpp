@@ -75,35 +75,58 @@ void Text::SetFontSize(int size) {
     if (SizesSomething()) UiSystem::MarkDirty();
 }
 
+namespace {
+// What a '<' opens, given the body between it and the next '>'. The tags are those the renderer
+// understands: b, i, color=..., size=... and their closings, and <lt>, a literal '<'.
+enum class TagKind { None, Markup, Less };
+TagKind KindOfTag(std::string_view body) {
+    const bool closing = !body.empty() && body.front() == '/';
+    if (closing) body.remove_prefix(1);
+    // Only a name's first characters can match: no tag name is longer than five.
+    constexpr std::size_t kLongestName = 5;
+    std::string name;
+    std::size_t n = 0;
+    for (; n < body.size() && body[n] != '=' && name.size() <= kLongestName; ++n)
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(body[n])));
+    if (n < body.size() && body[n] != '=') return TagKind::None;  // a longer name
+    const bool hasValue = n < body.size();
+    if (name == "lt") return !hasValue && !closing ? TagKind::Less : TagKind::None;
+    if (name == "b" || name == "i") return hasValue ? TagKind::None : TagKind::Markup;
+    return name == "color" || name == "size" ? TagKind::Markup : TagKind::None;
+}
+}  // namespace
+
 std::string Text::StripMarkup(std::string_view s) {
-    // A tag is one the renderer understands: b, i, color=..., size=..., and their closings. Any
-    // other '<' is text and stays. Only a name's first characters can match (no tag name is
-    // longer than five), and the '>' found for one '<' serves every '<' before it, so a text of
-    // any length and any number of '<' is read in linear time.
-    auto isTag = [](std::string_view body) {
-        if (!body.empty() && body.front() == '/') body.remove_prefix(1);
-        constexpr std::size_t kLongestName = 5;
-        std::string name;
-        std::size_t n = 0;
-        for (; n < body.size() && body[n] != '=' && name.size() <= kLongestName; ++n)
-            name += static_cast<char>(std::tolower(static_cast<unsigned char>(body[n])));
-        if (n < body.size() && body[n] != '=') return false;  // a longer name
-        bool hasValue = n < body.size();
-        if (name == "b" || name == "i") return !hasValue;
-        return name == "color" || name == "size";
-    };
+    // Any '<' that opens no tag is text and stays. The '>' found for one '<' serves every '<'
+    // before it, so a text of any length and any number of '<' is read in linear time.
     std::string out;
     out.reserve(s.size());
     std::size_t close = 0;  // the first '>' after the last '<' looked at (npos: none is left)
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '<') {
             if (close != std::string_view::npos && close <= i) close = s.find('>', i + 1);
-            if (close != std::string_view::npos && isTag(s.substr(i + 1, close - i - 1))) {
+            TagKind kind = close == std::string_view::npos
+                               ? TagKind::None
+                               : KindOfTag(s.substr(i + 1, close - i - 1));
+            if (kind != TagKind::None) {
+                if (kind == TagKind::Less) out += '<';
                 i = close;
                 continue;
             }
         }
         out += s[i];
+    }
+    return out;
+}
+
+std::string Text::EscapeMarkup(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '<')
+            out += "<lt>";
+        else
+            out += c;
     }
     return out;
 }

@@ -5,7 +5,8 @@
 //   Graphic    colour and raycastTarget (whether pointers stop on it), the base of the others
 //   Image      a sprite (picture name) tinted by the colour, with a fill amount
 //   RawImage   a texture by name and the part of it shown
-//   Text       the raw rich-text string, font size, alignment; StripMarkup for the plain text
+//   Text       the raw rich-text string, font size, alignment; StripMarkup for the plain text,
+//              EscapeMarkup for outside text put into rich text
 #pragma once
 #include <string>
 #include <string_view>
@@ -57,7 +58,8 @@ class Text : public Graphic {
   public:
     enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 
-    // The string as set, rich-text tags (<b>, </b>, <color=#RRGGBB>, </color>, <i>, <size=n>) kept.
+    // The string as set, rich-text tags (<b>, </b>, <color=#RRGGBB>, </color>, <i>, <size=n>,
+    // <lt>) kept.
     const std::string& text() const { return text_; }
     void SetText(std::string value);
     int fontSize() const { return fontSize_; }
@@ -67,9 +69,13 @@ class Text : public Graphic {
     bool supportRichText = true;
     float lineSpacing = 1;
 
-    // The text without its markup (tags removed, everything else as it stands).
+    // The text without its markup (tags removed, <lt> read as '<', everything else as it stands).
     std::string plainText() const { return StripMarkup(text_); }
     static std::string StripMarkup(std::string_view richText);
+    // Text from outside (typed by a user, sent by the service or the network) made fit to stand
+    // inside rich text: every '<' becomes the tag <lt>, which shows as '<'. The text then shows
+    // exactly as it came, and nothing in it can open, close or change the markup around it.
+    static std::string EscapeMarkup(std::string_view outsideText);
 
     // Size the text asks for when laid out no wider than maxWidth (canvas units), through the UI
     // system's measurer (the renderer installs one with real font metrics).

@@ -330,20 +330,21 @@ TEST_F(ProfileFlow, AnInvalidProfileAddressIsMarkedAndNothingIsSent) {
     Run("click Edit_Close\nexpect-active EditParent false\nexpect-interactable topMenu true\n");
 }
 
-TEST_F(ProfileFlow, LoggedOutTheProfileEntryReloadsAndLogOutClearsTheFlag) {
+TEST_F(ProfileFlow, LoggedOutTheMenuOffersSignInInPlaceAndLogOutClearsTheFlag) {
     Frames(40);
     FindObject("currentUser_name")->GetComponent<Text>()->SetText("marker");
-    Run("select topMenu 2\nframes 2\n");
-    EXPECT_EQ(TextOf("currentUser_name"), "Welcome") << "the scene was loaded again";
+    Run("click Button_SkipLogin\nselect topMenu 1\nframes 2\n");  // "Sign in"
+    EXPECT_EQ(TextOf("currentUser_name"), "marker") << "the scene was not loaded again";
+    EXPECT_TRUE(FindObject("LoginParent")->activeSelf());
     EXPECT_FALSE(FindObject("EditParent")->activeSelf());
-    login = FindObjectOfType<Login>();
-    finished = login->OnLoginFinished.Subscribe([this] { ++loginsFinished; });
+    EXPECT_EQ(menu()->value(), 2);
     SignedIn();
     Run("select topMenu 1\nframes 2\n");
     EXPECT_FALSE(SavingsController::Instance().GetLogin());
     EXPECT_EQ(SavingsController::Instance().GetLoginEmail(), "elena@clinic.example")
         << "only the flag goes";
-    EXPECT_EQ(menu()->value(), 3);
+    EXPECT_EQ(menu()->value(), 2);
+    EXPECT_EQ(menu()->options().back().text, "Account");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/debug_controller.h"
+#include "engine/core/config.h"
 #include "engine/ui/graphic.h"
 #include "tests/support/engine_fixture.h"
 
@@ -49,6 +50,18 @@ TEST_F(DebugOverlay, LinesReplaceOrAppend) {
     EXPECT_EQ(debug->debugTexT->text(), "Getting User...\nGetting User...\n");
     publisher->OnDebugUpdate.Raise("User: a@b.example,\nRegistration Completed!", Mode::Suppletive);
     EXPECT_EQ(debug->debugTexT->text(), "User: a@b.example,\nRegistration Completed!\n");
+}
+
+TEST_F(DebugOverlay, LinesAreShownOnlyWithTheDebugSetting) {
+    for (bool shown : {false, true}) {
+        Config::Get().Set(DebugController::kShowSetting, shown);
+        Build(true);
+        Frames(1);
+        publisher->OnDebugUpdate.Raise("Getting User...", DebugController::Mode::Additive);
+        EXPECT_EQ(debug->debugTexT->text(), "Getting User...\n") << "kept either way";
+        EXPECT_EQ(debug->debugTexT->enabled(), shown);
+    }
+    Config::Get().Set(DebugController::kShowSetting, false);
 }
 
 TEST_F(DebugOverlay, WithoutATextLinesAreDropped) {

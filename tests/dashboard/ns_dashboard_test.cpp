@@ -57,6 +57,31 @@ TEST_F(Dashboard, WithoutAStoredNameOrAFetchedUserTheGreetingIsPlain) {
     EXPECT_EQ(Welcome(), "Welcome");
 }
 
+TEST_F(Dashboard, OfflineAStoredNameGreetsOnlyWhileSignedInAndShowsAsTyped) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        const char* welcome;
+    };
+    const Case cases[] = {
+        {"Chiara", false, "Welcome"},  // signed out (or the account cleared): no one's name
+        {"<i>Chiara</i>", true, "Welcome, <b><lt>i>Chiara<lt>/i></b>"},
+    };
+    for (const Case& c : cases) {
+        StoreSignIn(c.name);
+        if (!c.signedIn) {
+            Frames(1);
+            SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, false);
+            Restart();
+        }
+        engine->application().reachability = NetworkReachability::NotReachable;
+        engine->LoadSceneNow("NS_Dashboard");
+        Seconds(0.7);
+        EXPECT_EQ(Welcome(), c.welcome) << c.name;
+        EXPECT_EQ(FindObject("LoginParent")->activeSelf(), !c.signedIn) << c.name;
+    }
+}
+
 TEST_F(Dashboard, SignedOutTheLoginPanelStaysAndTheSupportEntryOpensTheMail) {
     engine->LoadSceneNow("NS_Dashboard");
     Seconds(0.7);

@@ -27,6 +27,11 @@ TEST(CommandLine, OptionsSetTheirFieldsAndHelpIsNotAnError) {
     EXPECT_EQ(o->height, 700);
     EXPECT_EQ(o->overrides, std::vector<std::string>{"a.b=1"});
     EXPECT_FALSE(o->help);
+    EXPECT_FALSE(o->debug) << "the debug overlay is off unless asked for";
+    auto debug = Parse({"--debug", "--headless"}, &error);
+    ASSERT_TRUE(debug) << error;
+    EXPECT_TRUE(debug->debug);
+    EXPECT_TRUE(debug->headless);
 
     for (const char* help : {"--help", "-h"}) {
         auto h = Parse({help}, &error);

@@ -92,6 +92,26 @@ void ExpectColor(Pixel p, Pixel want, const char* where, int tolerance = 6) {
     EXPECT_NEAR(p.b, want.b, tolerance) << where;
 }
 
+// Outside text escaped inside authored markup is laid out glyph for glyph as it was typed, and
+// only the authored tags style it (no GL needed: layout runs on the font's metrics).
+TEST(RichTextLayout, EscapedOutsideTextIsLaidOutAsTyped) {
+    const std::string name = "</b><color=#FF0000><size=200>X<lt>";
+    desktop::TextLayout layout;
+    desktop::TextLayout::Options o;
+    o.fontSize = 40;
+    desktop::FontMetrics metrics;
+    layout.Build("Welcome, <b>" + Text::EscapeMarkup(name) + "</b>", o, metrics, metrics);
+    const std::string shown = "Welcome, " + name;
+    ASSERT_EQ(layout.glyphs.size(), shown.size());
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto& g = layout.glyphs[k];
+        EXPECT_EQ(g.codePoint, static_cast<std::uint32_t>(shown[k])) << k;
+        EXPECT_EQ(g.bold, k >= 9) << k;
+        EXPECT_FALSE(g.hasColor) << k;
+        EXPECT_EQ(g.size, 40) << k;
+    }
+}
+
 TEST_F(UiRender, ButtonLabelIsDrawnInsideItsRectOnly) {
     Button* b = MakeButton(canvas, "Button_Start", "Start the module now", {0.5f, 0.5f}, {0, 0},
                            {560, 110});

@@ -284,12 +284,35 @@ TEST(TextMarkup, StripMarkupRemovesOnlyRichTextTags) {
         {"<B>caps</B>", "caps"},
         {"<<b>x</b>", "<x"},
         {"<bold>x</bold> <colorful=1>y <b=1>z", "<bold>x</bold> <colorful=1>y <b=1>z"},
+        {"a <lt>b> c <LT>", "a <b> c <"},
+        {"</lt> <lt=1> <ltx>", "</lt> <lt=1> <ltx>"},
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Text::StripMarkup(c.in), c.out) << c.in;
     // Typed text full of '<' and no tag comes back whole.
     const std::string typed = std::string(10000, '<') + "b" + std::string(10000, '<');
     EXPECT_EQ(Text::StripMarkup(typed), typed);
+}
+
+TEST(TextMarkup, EscapedOutsideTextReadsAsItCameInsideAuthoredMarkup) {
+    const std::string outside[] = {
+        "</b><color=#FF0000><size=200>X",
+        "<lt>",
+        "<<b>>",
+        "a < b",
+        "trailing <",
+        "<i",
+        "</color></size></i></b>",
+        "Zoë <b>Ødegård</b>",
+        "",
+    };
+    for (const std::string& text : outside) {
+        const std::string escaped = Text::EscapeMarkup(text);
+        EXPECT_EQ(Text::StripMarkup(escaped), text) << text;
+        // The authored tags around it are still the only markup.
+        EXPECT_EQ(Text::StripMarkup("Welcome, <b>" + escaped + "</b>"), "Welcome, " + text) << text;
+    }
+    EXPECT_EQ(Text::EscapeMarkup("a<b>"), "a<lt>b>");
 }
 
 }  // namespace
