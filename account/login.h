@@ -70,6 +70,7 @@ class Login : public Component, public IError, public IDebug {
     Text* Edit_OC = nullptr;
     Button* Button_edit_submit = nullptr;
     CloseButton* Edit_Close = nullptr;
+    Text* Text_ProfileSaved = nullptr;  // on the dashboard: says a profile edit was saved
     // The dashboard's top menu: 0 support (the dashboard's), 1 log out, 2 profile, last a resting
     // entry the menu returns to.
     Dropdown* topMenu = nullptr;
@@ -91,6 +92,8 @@ class Login : public Component, public IError, public IDebug {
 
     static constexpr double kTimeout = 13.0;  // seconds a service call may take
     static constexpr std::size_t kMinPassword = 8, kMaxPassword = 36;  // UTF-16 units
+    static constexpr const char* kProfileSavedMessage = "Your profile has been saved.";
+    static constexpr double kProfileSavedSeconds = 6.0;
 
     // Operations
     Task<void> LookingForUser();
@@ -120,6 +123,8 @@ class Login : public Component, public IError, public IDebug {
     Task<void> EditSubmitPressed();
     Task<void> OpenProfileFromMenu();
     static void ShowPassword(InputField* field, bool visible);
+    Routine ShowProfileSaved();
+    RoutineHandle savedNotice_;
 
     SubscriptionSet subs_;     // widgets and the debug overlay: they end with the scene
     SubscriptionSet manager_;  // the account manager's events, which outlive the scene
