@@ -45,16 +45,16 @@ void BuildPreferenceToggle(SceneObject& root) {
     toggle->SetIsOnWithoutNotify(false);
 }
 
-constexpr float kTopBarHeight = 120;
 constexpr Color kBackdrop{0.06f, 0.09f, 0.14f, 1};  // the dashboard's own background
 constexpr Color kMessageColor{1.0f, 0.55f, 0.55f, 1};
 
 // A modal form: an opaque backdrop over everything below the top bar (the sign-in panel and the
 // module tiles are neither seen nor reachable behind it) holding the form's panel. The backdrop
 // bears the form's name, so showing and hiding it shows and hides the whole.
-SceneObject* MakeModal(SceneObject* parent, const std::string& name, Vector2 size) {
+SceneObject* MakeModal(SceneObject* parent, const std::string& name, float topBarHeight,
+                       Vector2 size) {
     SceneObject* holder = CreateObject(name, parent);
-    holder->AddComponent<RectTransform>()->Stretch(0, 0, 0, kTopBarHeight);
+    holder->AddComponent<RectTransform>()->Stretch(0, 0, 0, topBarHeight);
     AddImage(holder, kBackdrop);
     return &MakePanel(holder, name + "_Panel", kCentre, {0, 0}, size, palette::Panel)->object();
 }
@@ -102,6 +102,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     auto* login = CreateObject("Login")->AddComponent<Login>();
     login->preferenceTemplate = Registry::Get().FindTemplate(AccountTemplates::PreferenceToggle);
     login->topMenu = MakeTopMenu(topMenuBar);
+    const float topBarHeight = topMenuBar->GetComponent<RectTransform>()->sizeDelta().y;
 
     // ---- login panel: a column on the right, leaving the modules in the centre usable
     const Vector2 loginField{540, 70};
@@ -140,7 +141,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
                  TextAnchor::MiddleCenter, Color{0.55f, 0.90f, 0.60f, 1});
 
     // ---- registration panel
-    SceneObject* rp = MakeModal(canvas, "RegistrationParent", {1500, 920});
+    SceneObject* rp = MakeModal(canvas, "RegistrationParent", topBarHeight, {1500, 920});
     login->RegistrationParent = rp->parent();
     MakeText(rp, "Text_RegisterTitle", "<b>Create your account</b>", kTop, {0, -55}, {1300, 70},
              44);
@@ -179,7 +180,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     login->preferenceHotspots.push_back({"Register", regToggles, {}});
 
     // ---- profile panel
-    SceneObject* ep = MakeModal(canvas, "EditParent", {1500, 860});
+    SceneObject* ep = MakeModal(canvas, "EditParent", topBarHeight, {1500, 860});
     login->EditParent = ep->parent();
     MakeText(ep, "Text_EditTitle", "<b>Your profile</b>", kTop, {0, -55}, {1300, 70}, 44);
     login->Edit_Firstname =

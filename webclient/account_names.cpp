@@ -43,10 +43,6 @@ std::string Key(std::string_view name) {
     return key;
 }
 
-bool Same(std::string_view a, std::string_view b) {
-    return a == b || Key(a) == Key(b);
-}
-
 std::string LowerCase(std::string_view text) {
     std::string lower;
     if (!Map(text, kLowerOptions, LowerCodePoint, lower)) return std::string(text);

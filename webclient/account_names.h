@@ -5,21 +5,21 @@
 // Names compare by their NFKC_Casefold form (Unicode's identifier caseless matching: NFKC, full
 // case folding, default-ignorable characters removed). Compatibility folding makes the full-width
 // letters some input methods produce, ligatures and other presentation forms the same account as
-// the plain letters a person means; case folding covers every script (ẞ, Σ, Ա, not only
-// ASCII and Latin-1). The folded key is for comparison only: what is shown and stored is the
-// text as typed (see LowerCase for the form fields).
+// the plain letters a person means; for an account's identity, merging such look-alikes is the
+// safe side (NFC alone would let "ｅlena" and "elena" be two accounts that read the same). Case
+// folding covers every script (ẞ, Σ, Ա, not only ASCII and Latin-1). The key is for comparison
+// only: what is shown and stored is the text as typed (see LowerCase for the form fields), and
+// the key of a key is the key itself, so stored keys can be folded again safely.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace trephine::AccountNames {
 
-// The comparison key of a name (UTF-8 in, UTF-8 out). Text that is not valid UTF-8 is its own
-// key, byte for byte, so it equals only itself.
+// The comparison key of a name (UTF-8 in, UTF-8 out): two names are the same name when their
+// keys are equal. Text that is not valid UTF-8 is its own key, byte for byte, so it equals only
+// itself.
 std::string Key(std::string_view name);
-
-// Whether two names are the same name: equal keys.
-bool Same(std::string_view a, std::string_view b);
 
 // The text in lower case as a person would write it, in NFC: every letter of every script
 // lowered (ÜNÏ to ünï, decomposed or not), nothing else changed (no compatibility folding, ß

@@ -31,7 +31,6 @@ TEST(AccountNames, OneNameWhateverItsCaseAndForm) {
         {"K\u212Alinik", "kklinik", "Kelvin sign"},
     };
     for (const Case& c : same) {
-        EXPECT_TRUE(AccountNames::Same(c.a, c.b)) << c.what;
         EXPECT_EQ(AccountNames::Key(c.a), AccountNames::Key(c.b)) << c.what;
         // A key is its own key: stored keys stay valid when they are folded again.
         EXPECT_EQ(AccountNames::Key(AccountNames::Key(c.a)), AccountNames::Key(c.a)) << c.what;
@@ -43,8 +42,8 @@ TEST(AccountNames, OneNameWhateverItsCaseAndForm) {
         {"elena@clinic.example", "elena@clinic.example.", "a trailing dot"},
         {"\xff@clinic.example", "\xfe@clinic.example", "invalid UTF-8 compares byte for byte"},
     };
-    for (const Case& c : different) EXPECT_FALSE(AccountNames::Same(c.a, c.b)) << c.what;
-    EXPECT_TRUE(AccountNames::Same("\xff@clinic.example", "\xff@clinic.example"));
+    for (const Case& c : different)
+        EXPECT_NE(AccountNames::Key(c.a), AccountNames::Key(c.b)) << c.what;
     EXPECT_EQ(AccountNames::Key("\xff@X"), "\xff@X");
 }
 
