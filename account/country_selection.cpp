@@ -3,12 +3,12 @@
 
 #include <pugixml.hpp>
 
-#include "account/form_text.h"
 #include "account/login.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
+#include "webclient/account_names.h"
 
 namespace trephine {
 
@@ -38,7 +38,7 @@ std::optional<std::vector<std::pair<std::string, CountryValues>>> CountrySelecti
         if (!name || !code)
             return fail("a country at offset " + std::to_string(country.offset_debug()) +
                         " lacks \"name\" or \"alpha-2\"");
-        std::string key = FormText::ToLower(name.value());
+        std::string key = AccountNames::Key(name.value());
         for (const auto& entry : out)
             if (entry.first == key)
                 return fail(std::string("the country \"") + name.value() + "\" is listed twice");
@@ -47,9 +47,10 @@ std::optional<std::vector<std::pair<std::string, CountryValues>>> CountrySelecti
     return out;
 }
 
-const CountryValues* CountrySelection::Find(const std::string& lowerName) const {
+const CountryValues* CountrySelection::Find(std::string_view name) const {
+    std::string wanted = AccountNames::Key(name);
     for (const auto& [key, values] : references)
-        if (key == lowerName) return &values;
+        if (key == wanted) return &values;
     return nullptr;
 }
 
@@ -73,16 +74,22 @@ void CountrySelection::Start() {
 
     for (InputField* field : {Register_Selection, Edit_Selection}) {
         if (!field) continue;
-        subs_ += field->onValueChanged.Subscribe(
-            [this](const std::string& typed) { CheckForMatches(typed); });
+        // Only what the user types is checked and suggested: a form filled by the app (the
+        // profile opening with the account's country) shows no suggestion and no error.
+        subs_ += field->onValueChanged.Subscribe([this, field](const std::string& typed) {
+            if (field->isFocused()) CheckForMatches(typed);
+        });
+        // The suggestion belongs to the editing: it closes with it, completed or not.
         subs_ += field->onEndEdit.Subscribe([this](const std::string& final) {
             AutomaticCompile(final);
             SendValidation(final);
+            if (current_AC) current_AC->SetText("");
         });
     }
 }
 
 void CountrySelection::ChangeReference(State state) {
+    state_ = state;
     if (state == State::Edit) {
         current_Selection = Edit_Selection;
         current_AC = Edit_AC;
@@ -92,41 +99,51 @@ void CountrySelection::ChangeReference(State state) {
     }
 }
 
+void CountrySelection::ReportUnknown() {
+    // The form being filled is the one marked: a wrong country on the profile marks the
+    // profile's field, not the hidden registration one.
+    Area area = state_ == State::Edit ? Area::Edit : Area::Register;
+    OnErrorSend.Raise(area, Field::Country);
+    OnErrorExplain.Raise(area, ErrorController::kCountryMessage);
+}
+
 void CountrySelection::CheckForMatches(const std::string& partial) {
     matches.clear();
     // A suggestion left from earlier text would complete the field with a country that no longer
     // matches what was typed, so it goes whenever nothing matches.
     if (partial.empty()) {
         if (current_AC) current_AC->SetText("");
-        OnErrorSend.Raise(Area::Register, Field::Country);
+        ReportUnknown();
         return;
     }
-    std::string typed = FormText::ToLower(partial);
+    const std::string typed = AccountNames::Key(partial);
+    const CountryValues* first = nullptr;
     for (const auto& [key, values] : references) {
-        if (key.size() < typed.size() || key.compare(0, typed.size(), typed) != 0) continue;
+        if (!key.starts_with(typed)) continue;
+        if (!first) first = &values;
         matches.push_back(key);
         OnErrorFinish.Raise();
     }
-    if (matches.empty()) {
+    if (!first) {
         if (current_AC) current_AC->SetText("");
-        OnErrorSend.Raise(Area::Register, Field::Country);
+        ReportUnknown();
         return;
     }
-    if (current_AC) current_AC->SetText(matches.front());
+    // The suggestion is the name as the list writes it, whatever case it was typed in.
+    if (current_AC) current_AC->SetText(first->completeName);
 }
 
 void CountrySelection::AutomaticCompile(const std::string& value) {
     if (!current_AC || current_AC->text().empty()) return;
-    const std::string suggestion = current_AC->text();
-    const CountryValues* country = Find(suggestion);
+    const CountryValues* country = Find(current_AC->text());
     if (!country) return;
-    if (current_Selection) current_Selection->SetText(suggestion);
+    if (current_Selection) current_Selection->SetText(country->completeName);
     OnCountrySelected.Raise(country->code);
     current_AC->SetText("");
 }
 
 void CountrySelection::SendValidation(const std::string& final) {
-    const CountryValues* country = Find(FormText::ToLower(final));
+    const CountryValues* country = Find(final);
     if (!country) return;
     OnCountrySelected.Raise(country->code);
     OnErrorFinish.Raise();

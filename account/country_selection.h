@@ -1,6 +1,8 @@
-// Country completion for the registration and profile forms: suggests the first listed country
-// whose name begins with the typed text, completes the field with it when editing ends, and
-// reports an unknown country through IError. The list is the text resource "XML_Files/Country".
+// Country completion for the registration and profile forms: while the user types, suggests the
+// first listed country whose name begins with the text (as the list writes it), completes the
+// field with that name when editing ends, and reports an unknown country through IError. Names
+// compare as account names do (any case, any Unicode form). The list is the text resource
+// "XML_Files/Country".
 #pragma once
 #include <optional>
 #include <string>
@@ -33,9 +35,9 @@ class CountrySelection : public Component, public IError {
     Text* Register_AC = nullptr;
     Text* Edit_AC = nullptr;
     Login* login = nullptr;
-    // Lower-cased name to its country, in file order.
+    // A name's comparison key (AccountNames::Key) to its country, in file order.
     std::vector<std::pair<std::string, CountryValues>> references;
-    std::vector<std::string> matches;  // lower-cased names matching the current text
+    std::vector<std::string> matches;  // keys of the names matching the current text
     InputField* current_Selection = nullptr;
     Text* current_AC = nullptr;
     Event<const std::string&> OnCountrySelected;  // a country's code
@@ -47,17 +49,19 @@ class CountrySelection : public Component, public IError {
     void AutomaticCompile(const std::string& value);
     void SendValidation(const std::string& final);
 
-    // Reads a country list: every "country" element anywhere, lower-cased name as key. Elements
-    // without attributes are skipped. Nothing (and `error` set) when the XML does not parse, an
-    // element lacks "name" or "alpha-2", or a name comes twice ignoring case.
+    // Reads a country list: every "country" element anywhere, the name's comparison key as key.
+    // Elements without attributes are skipped. Nothing (and `error` set) when the XML does not
+    // parse, an element lacks "name" or "alpha-2", or a name comes twice ignoring case and form.
     static std::optional<std::vector<std::pair<std::string, CountryValues>>> ReadCountries(
         std::string_view xml, std::string* error = nullptr);
 
-    const CountryValues* Find(const std::string& lowerName) const;
+    const CountryValues* Find(std::string_view name) const;  // any case and form of a listed name
 
     void Start() override;
 
   private:
+    void ReportUnknown();
+    State state_ = State::Register;
     SubscriptionSet subs_;
 };
 

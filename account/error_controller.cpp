@@ -29,6 +29,8 @@ Routine ErrorController::ListenToReporters() {
         reporters_ += reporter->OnErrorSend.Subscribe(
             [this](ErrorArea area, ErrorField field) { CreateFeedback(area, field); });
         reporters_ += reporter->OnErrorFinish.Subscribe([this] { ResetFeedback(); });
+        reporters_ += reporter->OnErrorExplain.Subscribe(
+            [this](ErrorArea area, const std::string& message) { ExplainFeedback(area, message); });
     }
 }
 
@@ -42,6 +44,24 @@ void ErrorController::Mark(InputField* field) {
 
 void ErrorController::SetMessage(Text* text, const std::string& message) {
     if (text) text->SetText(message);
+}
+
+Text* ErrorController::MessageOf(ErrorArea area) const {
+    switch (area) {
+        case ErrorArea::Login:
+            return TexT_Login;
+        case ErrorArea::Register:
+            return Text_RegisterError;
+        case ErrorArea::Edit:
+            return Text_EditError;
+        case ErrorArea::DashBoard:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void ErrorController::ExplainFeedback(ErrorArea area, const std::string& message) {
+    SetMessage(MessageOf(area), message);
 }
 
 void ErrorController::CreateFeedback(ErrorArea area, ErrorField field) {
@@ -68,15 +88,19 @@ void ErrorController::CreateFeedback(ErrorArea area, ErrorField field) {
             break;
         case ErrorArea::Register:
             switch (field) {
+                // A marked field always says why; a reporter that knows more explains after.
                 case ErrorField::Mail:
                     Mark(Register_Mail);
+                    SetMessage(Text_RegisterError, kMailInvalidMessage);
                     break;
                 case ErrorField::Password:
                     Mark(Register_Password);
                     Mark(Register_ConfirmPassword);
+                    SetMessage(Text_RegisterError, kPasswordLengthMessage);
                     break;
                 case ErrorField::Country:
                     Mark(Register_Country);
+                    SetMessage(Text_RegisterError, kCountryMessage);
                     break;
                 case ErrorField::MailAlreadyExists:
                     Mark(Register_Mail);
@@ -90,12 +114,14 @@ void ErrorController::CreateFeedback(ErrorArea area, ErrorField field) {
             switch (field) {
                 case ErrorField::Mail:
                     Mark(Edit_Mail);
+                    SetMessage(Text_EditError, kMailInvalidMessage);
                     break;
                 case ErrorField::Password:
                     Mark(Edit_Password);
                     break;
                 case ErrorField::Country:
                     Mark(Edit_Country);
+                    SetMessage(Text_EditError, kCountryMessage);
                     break;
                 default:
                     break;
@@ -111,6 +137,7 @@ void ErrorController::ResetFeedback() {
     activeErrors.clear();
     SetMessage(TexT_Login, "");
     SetMessage(Text_RegisterError, "");
+    SetMessage(Text_EditError, "");
 }
 
 }  // namespace trephine

@@ -1,6 +1,8 @@
 // The error display of the account forms. The forms and the account manager only report a
 // problem as an (area, field) pair through IError; ErrorController turns each pair into the
 // error look on the offending input fields and, for some pairs, a message, until told to clear.
+// A reporter that knows why (a form's own checks) follows the pair with OnErrorExplain, whose
+// message replaces the pair's own in that form's panel.
 #pragma once
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ class ErrorController : public Component {
     InputField* Edit_Mail = nullptr;
     InputField* Edit_Password = nullptr;
     InputField* Edit_Country = nullptr;
+    Text* Text_EditError = nullptr;  // the profile panel's message
 
     // Run-time state: the inputs given the error look since the last reset.
     std::vector<Ref<InputField>> activeErrors;
@@ -60,9 +63,20 @@ class ErrorController : public Component {
     static constexpr const char* kConnectionMessage =
         "Unable to connect with Tarvessa Server, \n please check your internet connection";
     static constexpr const char* kMailExistsMessage = "This email already exists";
+    // What the registration and profile panels say for a marked field.
+    static constexpr const char* kMailMissingMessage = "Please enter your e-mail address.";
+    static constexpr const char* kMailInvalidMessage = "This is not a valid e-mail address.";
+    static constexpr const char* kMailColonMessage =
+        "An e-mail address with a colon (:) cannot sign in.";
+    static constexpr const char* kPasswordsDifferMessage = "The two passwords are not the same.";
+    static constexpr const char* kPasswordLengthMessage =
+        "The password must be 8 to 36 characters long.";
+    static constexpr const char* kCountryMessage = "Please choose a country from the list.";
 
     void CreateFeedback(ErrorArea area, ErrorField field);  // adds marks and may set a message
     void ResetFeedback();                                   // every mark and message cleared
+    // Shows `message` in the panel of `area` (Login, Register or Edit).
+    void ExplainFeedback(ErrorArea area, const std::string& message);
 
     void Start() override;
 
@@ -70,6 +84,7 @@ class ErrorController : public Component {
     Routine ListenToReporters();
     void Mark(InputField* field);
     void SetMessage(Text* text, const std::string& message);
+    Text* MessageOf(ErrorArea area) const;
     SubscriptionSet reporters_;
 };
 
@@ -79,6 +94,8 @@ class IError {
     virtual ~IError() = default;
     Event<ErrorController::ErrorArea, ErrorController::ErrorField> OnErrorSend;
     Event<> OnErrorFinish;
+    // Why, in words, after the pairs it explains: the message for the panel of the area.
+    Event<ErrorController::ErrorArea, const std::string&> OnErrorExplain;
 };
 
 }  // namespace trephine

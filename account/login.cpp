@@ -16,6 +16,7 @@
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
 #include "ui/pop_up.h"
+#include "webclient/account_names.h"
 
 namespace trephine {
 
@@ -32,6 +33,31 @@ void SetTextOf(InputField* field, const std::string& text) {
 }
 void SetActive(SceneObject* o, bool value) {
     if (o) o->SetActive(value);
+}
+
+// A problem the registration form finds by itself: the field it marks and why.
+struct FormProblem {
+    Field field;
+    const char* why;
+};
+
+// Every check of the registration form, in the order the form reports them; all problems at
+// once, so that a form sent half-filled marks every field that needs the user at the first try.
+std::vector<FormProblem> RegistrationProblems(const std::string& email, const std::string& password,
+                                              const std::string& confirm) {
+    std::vector<FormProblem> problems;
+    if (password != confirm)
+        problems.push_back({Field::Password, ErrorController::kPasswordsDifferMessage});
+    if (email.empty())
+        problems.push_back({Field::Mail, ErrorController::kMailMissingMessage});
+    else if (!AccountNames::UsableForSignIn(email))
+        problems.push_back({Field::Mail, ErrorController::kMailColonMessage});
+    else if (!CheckForWebError::IsEmailValid(email))
+        problems.push_back({Field::Mail, ErrorController::kMailInvalidMessage});
+    std::size_t length = FormText::Utf16Length(password);
+    if (length < Login::kMinPassword || length > Login::kMaxPassword)
+        problems.push_back({Field::Password, ErrorController::kPasswordLengthMessage});
+    return problems;
 }
 
 // A failed flow is reported to the user by the error display or by its timer; the log gets the
@@ -118,7 +144,7 @@ void Login::Start() {
     }
     if (InputField_email)
         subs_ += InputField_email->onEndEdit.Subscribe([this](const std::string& text) {
-            InputField_email->SetText(FormText::ToLower(text));
+            InputField_email->SetText(AccountNames::LowerCase(text));
         });
 }
 
@@ -165,7 +191,9 @@ Task<void> Login::LoginPressed() {
 
 Task<void> Login::RegisterPressed() {
     if (!Online()) {
+        // The registration panel covers the sign-in panel's message: it says so itself.
         OnErrorSend.Raise(Area::Login, Field::Connection);
+        OnErrorExplain.Raise(Area::Register, ErrorController::kConnectionMessage);
         co_return;
     }
     SetInteractable(Button_Register, false);
@@ -180,7 +208,11 @@ Task<void> Login::RegisterPressed() {
 }
 
 Task<void> Login::EditSubmitPressed() {
-    if (!Online()) co_return;
+    if (!Online()) {
+        // Nothing is sent offline; the panel says why the button did nothing.
+        OnErrorExplain.Raise(Area::Edit, ErrorController::kConnectionMessage);
+        co_return;
+    }
     SetInteractable(Button_edit_submit, false);
     try {
         co_await LookingForUser();
@@ -330,22 +362,19 @@ Task<void> Login::RegisterUser() {
     std::string position = TextOf(InputField_Position);
     std::string country = TextOf(InputField_Country);
     // Lower-cased here too: the field itself is lower-cased only when its editing ends.
-    std::string email = FormText::ToLower(TextOf(InputField_email));
+    std::string email = AccountNames::LowerCase(TextOf(InputField_email));
     std::string password = FormText::RemoveSpaces(TextOf(InputField_RegPWD));
     std::string confirm = FormText::RemoveSpaces(TextOf(InputField_confirm));
     Registration registration(password, firstname, lastname, country, email, position, interest);
 
-    if (password != confirm) {
-        OnErrorSend.Raise(Area::Register, Field::Password);
-        co_return;
-    }
-    if (!CheckForWebError::IsEmailValid(email)) {
-        OnErrorSend.Raise(Area::Register, Field::Mail);
-        co_return;
-    }
-    std::size_t length = FormText::Utf16Length(password);
-    if (length < kMinPassword || length > kMaxPassword) {
-        OnErrorSend.Raise(Area::Register, Field::Password);
+    std::vector<FormProblem> problems = RegistrationProblems(email, password, confirm);
+    if (!problems.empty()) {
+        std::string why;
+        for (const FormProblem& problem : problems) {
+            OnErrorSend.Raise(Area::Register, problem.field);
+            why += (why.empty() ? "" : "\n") + std::string(problem.why);
+        }
+        OnErrorExplain.Raise(Area::Register, why);
         co_return;
     }
 
@@ -371,6 +400,8 @@ Task<void> Login::EditUser() {
 
     if (!CheckForWebError::IsEmailValid(email)) {
         OnErrorSend.Raise(Area::Edit, Field::Mail);
+        OnErrorExplain.Raise(Area::Edit, email.empty() ? ErrorController::kMailMissingMessage
+                                                       : ErrorController::kMailInvalidMessage);
         co_return;
     }
     activeRoutine = StartRoutine(TimeOutEdit());
@@ -435,6 +466,16 @@ void Login::CompleteRegistration() {
 
 void Login::OnEditComplete() {
     SetActive(EditParent, false);
+    // The panel closes on success, so the confirmation stands outside it for a while.
+    if (!Text_ProfileSaved) return;
+    if (savedNotice_) StopRoutine(savedNotice_);
+    savedNotice_ = StartRoutine(ShowProfileSaved());
+}
+
+Routine Login::ShowProfileSaved() {
+    Text_ProfileSaved->SetText(kProfileSavedMessage);
+    co_await Wait::Seconds(kProfileSavedSeconds);
+    Text_ProfileSaved->SetText("");
 }
 
 // ---- timers ---------------------------------------------------------------------------------
@@ -445,15 +486,19 @@ Routine Login::TimeOutLogin() {
     SetInteractable(Button_Login, true);
 }
 
+// The registration and profile timers report in the sign-in panel's area; the panel the user
+// is looking at repeats its message.
 Routine Login::TimeOutRegister() {
     co_await Wait::Seconds(kTimeout);
     OnErrorSend.Raise(Area::Login, Field::Password);
+    OnErrorExplain.Raise(Area::Register, ErrorController::kServerMessage);
     SetInteractable(Button_Register, true);
 }
 
 Routine Login::TimeOutEdit() {
     co_await Wait::Seconds(kTimeout);
     OnErrorSend.Raise(Area::Login, Field::Password);
+    OnErrorExplain.Raise(Area::Edit, ErrorController::kServerMessage);
     SetInteractable(Button_edit_submit, true);
 }
 

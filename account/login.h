@@ -70,6 +70,7 @@ class Login : public Component, public IError, public IDebug {
     Text* Edit_OC = nullptr;
     Button* Button_edit_submit = nullptr;
     CloseButton* Edit_Close = nullptr;
+    Text* Text_ProfileSaved = nullptr;  // on the dashboard: says a profile edit was saved
     // The dashboard's top menu. The scene lists every entry: 0 support (the dashboard's), 1 log
     // out, 2 profile, 3 sign in, and last a resting entry the menu returns to. The menu offers
     // those that apply: log out and profile to a signed-in user, sign in to a signed-out one.
@@ -93,6 +94,8 @@ class Login : public Component, public IError, public IDebug {
 
     static constexpr double kTimeout = 13.0;  // seconds a service call may take
     static constexpr std::size_t kMinPassword = 8, kMaxPassword = 36;  // UTF-16 units
+    static constexpr const char* kProfileSavedMessage = "Your profile has been saved.";
+    static constexpr double kProfileSavedSeconds = 6.0;
 
     // Operations
     Task<void> LookingForUser();
@@ -125,6 +128,8 @@ class Login : public Component, public IError, public IDebug {
     Task<void> EditSubmitPressed();
     Task<void> OpenProfileFromMenu();
     static void ShowPassword(InputField* field, bool visible);
+    Routine ShowProfileSaved();
+    RoutineHandle savedNotice_;
 
     std::vector<Dropdown::OptionData> menuEntries_;  // every entry, as the scene lists them
     std::vector<int> offeredEntries_;                // the entry of each option offered

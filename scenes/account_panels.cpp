@@ -45,8 +45,18 @@ void BuildPreferenceToggle(SceneObject& root) {
     toggle->SetIsOnWithoutNotify(false);
 }
 
-Image* MakeModal(SceneObject* parent, const std::string& name, Vector2 size) {
-    return MakePanel(parent, name, kCentre, {0, -40}, size, palette::Panel);
+constexpr Color kBackdrop{0.06f, 0.09f, 0.14f, 1};  // the dashboard's own background
+constexpr Color kMessageColor{1.0f, 0.55f, 0.55f, 1};
+
+// A modal form: an opaque backdrop over everything below the top bar (the sign-in panel and the
+// module tiles are neither seen nor reachable behind it) holding the form's panel. The backdrop
+// bears the form's name, so showing and hiding it shows and hides the whole.
+SceneObject* MakeModal(SceneObject* parent, const std::string& name, float topBarHeight,
+                       Vector2 size) {
+    SceneObject* holder = CreateObject(name, parent);
+    holder->AddComponent<RectTransform>()->Stretch(0, 0, 0, topBarHeight);
+    AddImage(holder, kBackdrop);
+    return &MakePanel(holder, name + "_Panel", kCentre, {0, 0}, size, palette::Panel)->object();
 }
 
 SceneObject* MakeToggleColumn(SceneObject* panel, const std::string& name, Vector2 position,
@@ -93,6 +103,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     auto* login = CreateObject("Login")->AddComponent<Login>();
     login->preferenceTemplate = Registry::Get().FindTemplate(AccountTemplates::PreferenceToggle);
     login->topMenu = MakeTopMenu(topMenuBar);
+    const float topBarHeight = topMenuBar->GetComponent<RectTransform>()->sizeDelta().y;
 
     // ---- login panel: a column on the right, leaving the modules in the centre usable
     const Vector2 loginField{540, 70};
@@ -108,7 +119,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     login->toggle_ShowLoginPassword =
         MakeToggle(lp, "toggle_ShowLoginPassword", "Show password", kTop, {0, -320}, {540, 50});
     Text* loginMessage = MakeText(lp, "TexT_Login", "", kTop, {0, -405}, {560, 100}, 24,
-                                  TextAnchor::MiddleCenter, Color{1.0f, 0.55f, 0.55f, 1});
+                                  TextAnchor::MiddleCenter, kMessageColor);
     login->Button_Login =
         MakeButton(lp, "Button_Login", "Sign in", kTop, {0, -510}, {540, 90}, palette::Accent);
     login->Button_OpenRegistration =
@@ -124,10 +135,15 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     connection->forgotPass = forgot;
     connection->connectionText = connectionText;
 
+    // Under the welcome line, beneath the forms: the profile panel closes when an edit is saved,
+    // and this says so.
+    login->Text_ProfileSaved =
+        MakeText(canvas, "Text_ProfileSaved", "", kTop, {0, -300}, {1000, 60}, 32,
+                 TextAnchor::MiddleCenter, Color{0.55f, 0.90f, 0.60f, 1});
+
     // ---- registration panel
-    Image* regPanel = MakeModal(canvas, "RegistrationParent", {1500, 920});
-    SceneObject* rp = &regPanel->object();
-    login->RegistrationParent = rp;
+    SceneObject* rp = MakeModal(canvas, "RegistrationParent", topBarHeight, {1500, 920});
+    login->RegistrationParent = rp->parent();
     MakeText(rp, "Text_RegisterTitle", "<b>Create your account</b>", kTop, {0, -55}, {1300, 70},
              44);
     const float left = -360, right = 360;
@@ -152,21 +168,21 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
                                         TextAnchor::MiddleLeft, palette::TextDim);
     SceneObject* regToggles =
         MakeToggleColumn(rp, "Preferences_Register", {right, -190}, {620, 460});
-    Text* registerMessage = MakeText(rp, "Text_RegisterError", "", kTop, {right, -700}, {620, 60},
-                                     28, TextAnchor::MiddleCenter, Color{1.0f, 0.55f, 0.55f, 1});
-    login->Button_Register = MakeButton(rp, "Button_Register", "Register", kTop, {right, -800},
+    // Up to three lines: every problem of a half-filled form at once.
+    Text* registerMessage = MakeText(rp, "Text_RegisterError", "", kTop, {right, -700}, {640, 112},
+                                     26, TextAnchor::MiddleCenter, kMessageColor);
+    login->Button_Register = MakeButton(rp, "Button_Register", "Register", kTop, {right, -815},
                                         {420, 90}, palette::Accent);
     Button* closeRegistration =
         MakeButton(rp, "Button_CloseRegistration", "Back", kTop, {660, -55}, {140, 70});
     auto* regClose = closeRegistration->object().AddComponent<CloseButton>();
     regClose->button = closeRegistration;
-    regClose->toClose = rp;
+    regClose->toClose = login->RegistrationParent;
     login->preferenceHotspots.push_back({"Register", regToggles, {}});
 
     // ---- profile panel
-    Image* editPanel = MakeModal(canvas, "EditParent", {1500, 860});
-    SceneObject* ep = &editPanel->object();
-    login->EditParent = ep;
+    SceneObject* ep = MakeModal(canvas, "EditParent", topBarHeight, {1500, 860});
+    login->EditParent = ep->parent();
     MakeText(ep, "Text_EditTitle", "<b>Your profile</b>", kTop, {0, -55}, {1300, 70}, 44);
     login->Edit_Firstname =
         MakeInputField(ep, "Edit_Firstname", "First name", kTop, {left, -150}, kFieldSize);
@@ -182,12 +198,14 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
                                     TextAnchor::MiddleLeft, palette::TextDim);
     login->Edit_OC = MakeText(ep, "Edit_OC", "", kTop, {left, -620}, {620, 60}, 26);
     SceneObject* editToggles = MakeToggleColumn(ep, "Preferences_Edit", {right, -190}, {620, 460});
-    login->Button_edit_submit = MakeButton(ep, "Button_edit_submit", "Save", kTop, {right, -740},
+    Text* editMessage = MakeText(ep, "Text_EditError", "", kTop, {right, -695}, {640, 100}, 26,
+                                 TextAnchor::MiddleCenter, kMessageColor);
+    login->Button_edit_submit = MakeButton(ep, "Button_edit_submit", "Save", kTop, {right, -790},
                                            {420, 90}, palette::Accent);
     Button* closeEdit = MakeButton(ep, "Edit_Close", "Close", kTop, {660, -55}, {140, 70});
     login->Edit_Close = closeEdit->object().AddComponent<CloseButton>();
     login->Edit_Close->button = closeEdit;
-    login->Edit_Close->toClose = ep;
+    login->Edit_Close->toClose = login->EditParent;
     login->preferenceHotspots.push_back({"Edit", editToggles, {}});
 
     // ---- error display
@@ -205,6 +223,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     errors->Text_RegisterError = registerMessage;
     errors->Edit_Mail = login->Edit_Email;
     errors->Edit_Country = login->Edit_Country;  // the profile has no password field
+    errors->Text_EditError = editMessage;
 
     // ---- country fields
     auto* countries = CreateObject("CountrySelection")->AddComponent<CountrySelection>();

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "service/seed_content.h"
+#include "webclient/account_names.h"
 
 namespace trephine::service {
 namespace {
@@ -65,13 +67,22 @@ std::string TextsToJson(const std::vector<std::string>& texts) {
     return nlohmann::json(texts).dump();
 }
 
+// The account an address names: the one stored under exactly that address, else the one whose
+// key it shares. The exact match first keeps an account reachable when an older file held two
+// addresses that now fold to one key (see RekeyAccounts).
+constexpr const char* kAccountByEmail =
+    " WHERE email_key = ?1 OR email = ?2 ORDER BY email = ?2 DESC, id LIMIT 1";
+
+// Keys that no address folds to (every registered address holds an '@'): for an account whose
+// key is being replaced, or whose address folds to an older account's key.
+std::string ParkedKey(const char* why, long long id) {
+    return std::string("#") + why + ":" + std::to_string(id);
+}
+
 }  // namespace
 
 std::string EmailKey(const std::string& email) {
-    std::string key = email;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return key;
+    return AccountNames::Key(email);
 }
 
 AccountStore::AccountStore(const std::string& path) {
@@ -86,6 +97,7 @@ AccountStore::AccountStore(const std::string& path) {
     try {
         Exec("PRAGMA foreign_keys = ON");
         CreateSchema();
+        RekeyAccounts();
         Seed();
     } catch (...) {
         sqlite3_close(db_);
@@ -120,6 +132,7 @@ void AccountStore::CreateSchema() {
             position TEXT NOT NULL DEFAULT '',
             interests TEXT NOT NULL DEFAULT '[]',
             created_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE INDEX IF NOT EXISTS accounts_by_email ON accounts(email);
         CREATE TABLE IF NOT EXISTS account_modules (
             account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
             module_code TEXT NOT NULL,
@@ -135,6 +148,43 @@ void AccountStore::CreateSchema() {
             position INTEGER PRIMARY KEY, code TEXT NOT NULL UNIQUE, topic TEXT, type TEXT,
             area TEXT, name TEXT, image TEXT, url TEXT);
     )sql");
+}
+
+void AccountStore::RekeyAccounts() {
+    // Keys follow the current folding of addresses (files written before it folded ASCII only,
+    // and a newer Unicode may fold more). Where two accounts now fold to one key, the older one
+    // takes it and the other keeps a key of its own, reachable by its exact address.
+    struct Row {
+        long long id;
+        std::string key, target;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<std::string, long long> owner;  // key -> the oldest account folding to it
+    {
+        Statement s(db_, "SELECT id, email, email_key FROM accounts ORDER BY id");
+        while (s.Step()) {
+            Row row{s.Int(0), s.Text(2), EmailKey(s.Text(1))};
+            if (!owner.emplace(row.target, row.id).second) row.target = ParkedKey("shared", row.id);
+            rows.push_back(std::move(row));
+        }
+    }
+    std::erase_if(rows, [](const Row& r) { return r.key == r.target; });
+    if (rows.empty()) return;
+    // Every changing key is parked first, so that no update meets a key another is giving up.
+    Exec("BEGIN");
+    try {
+        for (const char* pass : {"park", "set"}) {
+            for (const Row& r : rows) {
+                Statement update(db_, "UPDATE accounts SET email_key = ? WHERE id = ?");
+                bool park = std::string_view(pass) == "park";
+                update.Bind(1, park ? ParkedKey("rekey", r.id) : r.target).Bind(2, r.id).Step();
+            }
+        }
+        Exec("COMMIT");
+    } catch (...) {
+        Exec("ROLLBACK");
+        throw;
+    }
 }
 
 void AccountStore::Seed() {
@@ -186,10 +236,11 @@ void AccountStore::Seed() {
 
 std::optional<Account> AccountStore::FindAccount(const std::string& email) {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "SELECT id, email, firstname, lastname, country, position, interests "
-                "FROM accounts WHERE email_key = ?");
-    s.Bind(1, EmailKey(email));
+    Statement s(db_, (std::string("SELECT id, email, firstname, lastname, country, position, "
+                                  "interests FROM accounts") +
+                      kAccountByEmail)
+                         .c_str());
+    s.Bind(1, EmailKey(email)).Bind(2, email);
     if (!s.Step()) return std::nullopt;
     Account a;
     a.id = s.Int(0);
@@ -213,8 +264,8 @@ std::vector<std::string> AccountStore::AccountModules(long long id) {
 
 std::optional<std::string> AccountStore::PasswordHash(const std::string& email) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT password_hash FROM accounts WHERE email_key = ?");
-    s.Bind(1, EmailKey(email));
+    Statement s(db_, (std::string("SELECT password_hash FROM accounts") + kAccountByEmail).c_str());
+    s.Bind(1, EmailKey(email)).Bind(2, email);
     if (!s.Step()) return std::nullopt;
     return s.Text(0);
 }

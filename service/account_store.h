@@ -37,7 +37,7 @@ class AccountStore {
     AccountStore(const AccountStore&) = delete;
     AccountStore& operator=(const AccountStore&) = delete;
 
-    // Accounts. E-mail addresses are matched without regard to ASCII case.
+    // Accounts. E-mail addresses match whatever their case and Unicode form (AccountNames::Key).
     std::optional<Account> FindAccount(const std::string& email);
     std::optional<std::string> PasswordHash(const std::string& email);
     enum class CreateResult { Created, EmailExists };
@@ -57,6 +57,7 @@ class AccountStore {
   private:
     void Exec(const char* sql);
     void CreateSchema();
+    void RekeyAccounts();
     void Seed();
     std::vector<std::string> AccountModules(long long id);
     std::vector<ContentItem> Content(const char* query);
@@ -65,6 +66,6 @@ class AccountStore {
     sqlite3* db_ = nullptr;
 };
 
-std::string EmailKey(const std::string& email);  // ASCII lower case
+std::string EmailKey(const std::string& email);  // the address's AccountNames::Key
 
 }  // namespace trephine::service

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "service/account_store.h"
+#include "webclient/account_names.h"
 
 namespace trephine::service {
 namespace {
@@ -360,6 +361,13 @@ void TarvessaService::Route() {
         }
         if (!IsPlausibleEmail(account.email)) {
             SendError(res, 400, "invalid_email", "The email address isn't correct.");
+            return;
+        }
+        // Basic credentials end the user name at the first ':': such an account could never
+        // sign in.
+        if (!AccountNames::UsableForSignIn(account.email)) {
+            SendError(res, 400, "invalid_email",
+                      "An email address with a colon (:) cannot be used to sign in.");
             return;
         }
         std::size_t length = CodePoints(password);

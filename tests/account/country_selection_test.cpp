@@ -32,6 +32,10 @@ TEST(CountryList, ReadsEveryCountryElementAndRefusesBrokenLists) {
         {R"(<countries><country name="Peru" alpha-2="PE"/><country name="PERU" alpha-2="XX"/></countries>)",
          {},
          false},
+        // the same name in another Unicode form (a combining ring) is the same name
+        {R"(<countries><country name="Åland" alpha-2="AX"/><country name="A&#x30A;LAND" alpha-2="XX"/></countries>)",
+         {},
+         false},
         {R"(<countries><country name="Peru")", {}, false},
         {"", {}, false},
     };
@@ -83,18 +87,20 @@ class CountryFields : public AppTest {
     Subscription codes, errors;
 };
 
-TEST_F(CountryFields, SuggestsInListOrderAndCompletesInLowerCase) {
+TEST_F(CountryFields, SuggestsInListOrderAndCompletesAsTheListWritesIt) {
     struct Case {
         const char* typed;
-        const char* suggestion;  // after typing
-        const char* completed;   // the field after editing ends
+        const char* suggestion;  // after typing, and the field once editing ends
         const char* code;
     };
     const Case cases[] = {
-        {"a", "afghanistan", "afghanistan", "AF"},  // the first of the list beginning with it
-        {"Ba", "bahamas", "bahamas", "BS"},         // letters that come back later in the name
-        {"ITALY", "italy", "italy", "IT"},
-        {"åland", "åland islands", "åland islands", "AX"},
+        {"a", "Afghanistan", "AF"},  // the first of the list beginning with it
+        {"Ba", "Bahamas", "BS"},     // letters that come back later in the name
+        {"ITALY", "Italy", "IT"},
+        {"germany", "Germany", "DE"},
+        {"åland", "Åland Islands", "AX"},
+        {"A\u030ALAND", "Åland Islands", "AX"},  // capitals with a combining ring
+        {"ｇｅｒ", "Germany", "DE"},             // full-width letters
     };
     for (const Case& c : cases) {
         selected.clear();
@@ -102,16 +108,36 @@ TEST_F(CountryFields, SuggestsInListOrderAndCompletesInLowerCase) {
             << scriptErrors;
         EXPECT_EQ(Suggestion("Register_AC"), c.suggestion) << c.typed;
         ASSERT_EQ(Run("end-edit Register_Country\n"), 0) << scriptErrors;
-        EXPECT_EQ(Field_("Register_Country"), c.completed) << c.typed;
+        EXPECT_EQ(Field_("Register_Country"), c.suggestion) << c.typed;
         EXPECT_EQ(Suggestion("Register_AC"), "");
         ASSERT_FALSE(selected.empty()) << c.typed;
         EXPECT_EQ(selected.front(), c.code);
     }
 }
 
+TEST_F(CountryFields, TheSuggestionClosesWithTheEditingAndFollowsOnlyTyping) {
+    ASSERT_EQ(Run("type Register_Country germ\n"), 0) << scriptErrors;
+    EXPECT_EQ(Suggestion("Register_AC"), "Germany");
+    // Focus taken by another field ends the editing: the field is completed, the suggestion gone.
+    ASSERT_EQ(Run("click InputField_Position\nexpect-text Register_AC \"\"\n"
+                  "expect-text Register_Country Germany\n"),
+              0)
+        << scriptErrors;
+    // Text the app puts into a field (the profile filled from the account) is not typing: no
+    // suggestion opens and nothing is reported.
+    reported.clear();
+    countries->login->OnFlowChange.Raise(CountrySelection::State::Edit);
+    auto* profileCountry = FindObject("Edit_Country")->GetComponent<InputField>();
+    for (const char* stored : {"italy", "", "Atlantis"}) {
+        profileCountry->SetText(stored);
+        EXPECT_EQ(Suggestion("Edit_AC"), "") << stored;
+    }
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(CountryFields, UnknownTextIsReportedAndNotCompleted) {
     ASSERT_EQ(Run("type Register_Country ita\n"), 0) << scriptErrors;
-    EXPECT_EQ(Suggestion("Register_AC"), "italy");
+    EXPECT_EQ(Suggestion("Register_AC"), "Italy");
     reported.clear();
     ASSERT_EQ(Run("type Register_Country itax\nend-edit Register_Country\n"), 0) << scriptErrors;
     EXPECT_EQ(Field_("Register_Country"), "itax")
@@ -122,11 +148,13 @@ TEST_F(CountryFields, UnknownTextIsReportedAndNotCompleted) {
     reported.clear();
     countries->CheckForMatches("");
     EXPECT_EQ(reported, (std::vector<std::pair<Area, Field>>{{Area::Register, Field::Country}}));
-    // The error display marks the registration country field, whichever panel reported.
+    // The error display marks the field and says why.
     Frames(40);
     countries->CheckForMatches("zz");
     EXPECT_EQ(FindObject("Register_Country")->GetComponent<Image>()->color(),
               FindObjectOfType<ErrorController>()->errorImage.color);
+    EXPECT_EQ(FindObject("Text_RegisterError")->GetComponent<Text>()->text(),
+              ErrorController::kCountryMessage);
 }
 
 TEST_F(CountryFields, TheProfilePanelHasItsOwnPair) {
@@ -134,11 +162,22 @@ TEST_F(CountryFields, TheProfilePanelHasItsOwnPair) {
     FindObject("RegistrationParent")->SetActive(false);
     FindObject("EditParent")->SetActive(true);
     ASSERT_EQ(Run("type Edit_Country fra\n"), 0) << scriptErrors;
-    EXPECT_EQ(Suggestion("Edit_AC"), "france");
+    EXPECT_EQ(Suggestion("Edit_AC"), "France");
     EXPECT_EQ(Suggestion("Register_AC"), "");
     ASSERT_EQ(Run("end-edit Edit_Country\n"), 0) << scriptErrors;
-    EXPECT_EQ(Field_("Edit_Country"), "france");
+    EXPECT_EQ(Field_("Edit_Country"), "France");
     EXPECT_EQ(selected.front(), "FR");
+    // An unknown country marks the profile's own field, where the user is typing.
+    Frames(40);
+    reported.clear();
+    ASSERT_EQ(Run("type Edit_Country zz\n"), 0) << scriptErrors;
+    EXPECT_EQ(reported, (std::vector<std::pair<Area, Field>>{{Area::Edit, Field::Country}}));
+    auto* errors = FindObjectOfType<ErrorController>();
+    EXPECT_EQ(FindObject("Edit_Country")->GetComponent<Image>()->color(), errors->errorImage.color);
+    EXPECT_NE(FindObject("Register_Country")->GetComponent<Image>()->color(),
+              errors->errorImage.color);
+    EXPECT_EQ(FindObject("Text_EditError")->GetComponent<Text>()->text(),
+              ErrorController::kCountryMessage);
 }
 
 }  // namespace

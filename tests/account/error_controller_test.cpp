@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "account/error_controller.h"
+#include "account/login.h"
 #include "catalog/savings_controller.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
@@ -51,46 +52,68 @@ class LateReporter : public Component, public IError {};
 
 TEST_F(ErrorDisplay, EachPairMarksItsFieldsAndShowsItsMessage) {
     using V = std::vector<std::string>;
+    using E = ErrorController;
     struct Case {
         Area area;
         Field field;
         V marked;
         const char* loginMessage;
         const char* registerMessage;
+        const char* editMessage;
     };
     const Case cases[] = {
-        {Area::Login, Field::Password, V{"Login_Username", "Login_Password"},
-         ErrorController::kServerMessage, ""},
-        {Area::Login, Field::UsernameMatch, V{"Login_Username", "Login_Password"},
-         "Username or Password Invalid", ""},
-        {Area::Login, Field::PasswordNotValid, V{"Login_Username", "Login_Password"},
-         "Username or Password Invalid", ""},
-        {Area::Login, Field::Connection, V{}, ErrorController::kConnectionMessage, ""},
-        {Area::Login, Field::Mail, V{}, "", ""},
-        {Area::Register, Field::Mail, V{"Register_Mail"}, "", ""},
-        {Area::Register, Field::Password, V{"Register_Password", "Register_ConfirmPassword"}, "",
+        {Area::Login, Field::Password, V{"Login_Username", "Login_Password"}, E::kServerMessage, "",
          ""},
-        {Area::Register, Field::Country, V{"Register_Country"}, "", ""},
+        {Area::Login, Field::UsernameMatch, V{"Login_Username", "Login_Password"},
+         "Username or Password Invalid", "", ""},
+        {Area::Login, Field::PasswordNotValid, V{"Login_Username", "Login_Password"},
+         "Username or Password Invalid", "", ""},
+        {Area::Login, Field::Connection, V{}, E::kConnectionMessage, "", ""},
+        {Area::Login, Field::Mail, V{}, "", "", ""},
+        // A marked registration or profile field always comes with a reason.
+        {Area::Register, Field::Mail, V{"Register_Mail"}, "", E::kMailInvalidMessage, ""},
+        {Area::Register, Field::Password, V{"Register_Password", "Register_ConfirmPassword"}, "",
+         E::kPasswordLengthMessage, ""},
+        {Area::Register, Field::Country, V{"Register_Country"}, "", E::kCountryMessage, ""},
         {Area::Register, Field::MailAlreadyExists, V{"Register_Mail"}, "",
-         "This email already exists"},
-        {Area::Register, Field::UsernameMatch, V{}, "", ""},
-        {Area::Register, Field::Connection, V{}, "", ""},
-        {Area::Edit, Field::Mail, V{"Edit_Email"}, "", ""},
-        {Area::Edit, Field::Password, V{}, "", ""},  // the profile has no password field
-        {Area::Edit, Field::Country, V{"Edit_Country"}, "", ""},
-        {Area::DashBoard, Field::Mail, V{}, "", ""},
-        {Area::DashBoard, Field::Connection, V{}, "", ""},
+         "This email already exists", ""},
+        {Area::Register, Field::UsernameMatch, V{}, "", "", ""},
+        {Area::Register, Field::Connection, V{}, "", "", ""},
+        {Area::Edit, Field::Mail, V{"Edit_Email"}, "", "", E::kMailInvalidMessage},
+        {Area::Edit, Field::Password, V{}, "", "", ""},  // the profile has no password field
+        {Area::Edit, Field::Country, V{"Edit_Country"}, "", "", E::kCountryMessage},
+        {Area::DashBoard, Field::Mail, V{}, "", "", ""},
+        {Area::DashBoard, Field::Connection, V{}, "", "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.area)) + "/" + std::to_string(int(c.field)));
         errors->CreateFeedback(c.area, c.field);
-        EXPECT_EQ(MarkedInputs(), c.marked) << int(c.area) << "/" << int(c.field);
-        EXPECT_EQ(Message("TexT_Login"), c.loginMessage) << int(c.area) << "/" << int(c.field);
-        EXPECT_EQ(Message("Text_RegisterError"), c.registerMessage)
-            << int(c.area) << "/" << int(c.field);
+        EXPECT_EQ(MarkedInputs(), c.marked);
+        EXPECT_EQ(Message("TexT_Login"), c.loginMessage);
+        EXPECT_EQ(Message("Text_RegisterError"), c.registerMessage);
+        EXPECT_EQ(Message("Text_EditError"), c.editMessage);
         errors->ResetFeedback();
         EXPECT_TRUE(MarkedInputs().empty());
         EXPECT_TRUE(errors->activeErrors.empty());
+        for (const char* text : {"TexT_Login", "Text_RegisterError", "Text_EditError"})
+            EXPECT_EQ(Message(text), "") << text;
     }
+}
+
+TEST_F(ErrorDisplay, AnExplanationReplacesThePairsMessageInItsPanel) {
+    auto* reporter = FindObjectOfType<Login>();
+    ASSERT_NE(reporter, nullptr);
+    Seconds(0.6);
+    reporter->OnErrorSend.Raise(Area::Register, Field::Mail);
+    reporter->OnErrorExplain.Raise(Area::Register, "why, in words");
+    EXPECT_EQ(MarkedInputs(), std::vector<std::string>{"Register_Mail"});
+    EXPECT_EQ(Message("Text_RegisterError"), "why, in words");
+    reporter->OnErrorExplain.Raise(Area::Edit, "the profile's reason");
+    EXPECT_EQ(Message("Text_EditError"), "the profile's reason");
+    EXPECT_EQ(Message("TexT_Login"), "");
+    reporter->OnErrorFinish.Raise();
+    EXPECT_EQ(Message("Text_RegisterError"), "");
+    EXPECT_EQ(Message("Text_EditError"), "");
 }
 
 TEST_F(ErrorDisplay, FeedbackAccumulatesUntilCleared) {

@@ -2,12 +2,15 @@
 // driver on the simulated clock, against the local service (or without it, or offline).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "account/login.h"
 #include "account/server_manager.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "tests/account/account_fixture.h"
+#include "webclient/errors.h"
 
 using namespace trephine;
 using trephine::testing::AccountTest;
@@ -157,6 +160,11 @@ expect-interactable Button_Login false
     Frames(1);
     EXPECT_FALSE(FindObject("RegistrationParent")->activeSelf());
     EXPECT_EQ(TextOf("TexT_Login"), kConnectionMessage);
+    // Gone offline with the registration panel open, it says so where the user looks.
+    FindObject("RegistrationParent")->SetActive(true);
+    login->Button_Register->onClick.Raise();
+    Frames(1);
+    EXPECT_EQ(TextOf("Text_RegisterError"), kConnectionMessage);
 }
 
 class RegistrationFlow : public LoginFlow {
@@ -188,29 +196,47 @@ class RegistrationFlow : public LoginFlow {
     }
 };
 
-TEST_F(RegistrationFlow, FormChecksStopBeforeAnyRequest) {
+TEST_F(RegistrationFlow, FormChecksMarkTheFieldsSayWhyAndSendNothing) {
     Frames(40);
+    using E = ErrorController;
+    const std::string differ = E::kPasswordsDifferMessage, length = E::kPasswordLengthMessage;
     struct Case {
         const char* email;
         const char* password;
         const char* confirm;
-        const char* marked;
+        std::vector<std::string> marked;
+        std::string message;
     };
+    const std::vector<std::string> mail{"Register_Mail"},
+        passwords{"Register_Password", "Register_ConfirmPassword"},
+        both{"Register_Mail", "Register_Password", "Register_ConfirmPassword"};
     const Case cases[] = {
-        {"marta@clinic.example", "Seven77", "Seven77", "Register_Password"},  // 7
-        {"marta@clinic.example", "Password-one", "", "Register_Password"},    // differ
-        {"marta@clinic.example", "Password-one", "Password-two",
-         "Register_ConfirmPassword"},                                              // differ
-        {"", "Long-enough", "Long-enough", "Register_Mail"},                       // empty mail
-        {"marta@@clinic.example", "Long-enough", "Long-enough", "Register_Mail"},  // two at-signs
+        {"marta@clinic.example", "Seven77", "Seven77", passwords, length},  // 7
+        {"marta@clinic.example", "Password-one", "", passwords, differ},
+        {"marta@clinic.example", "Password-one", "Password-two", passwords, differ},
+        {"", "Long-enough", "Long-enough", mail, E::kMailMissingMessage},
+        {"marta@@clinic.example", "Long-enough", "Long-enough", mail, E::kMailInvalidMessage},
+        // Basic credentials end the user name at the first ':', so such an account could never
+        // sign in; the quoted form is a valid mailbox and is refused all the same.
+        {"marta:x@clinic.example", "Long-enough", "Long-enough", mail, E::kMailColonMessage},
+        {"\"marta:x\"@clinic.example", "Long-enough", "Long-enough", mail, E::kMailColonMessage},
+        // Sent empty: every field that needs the user is marked at once, each reason a line.
+        {"", "", "", both, std::string(E::kMailMissingMessage) + "\n" + length},
+        {"marta", "short", "shorter", both, differ + "\n" + E::kMailInvalidMessage + "\n" + length},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.email) + " / " + c.password + " / " + c.confirm);
         Fill(c.email, c.password, c.confirm);
         Run("click Button_Register\nframes 1\n");
-        EXPECT_TRUE(Marked(c.marked)) << c.email << " / " << c.password;
+        for (const char* field : {"Register_Mail", "Register_Password", "Register_ConfirmPassword"})
+            EXPECT_EQ(Marked(field),
+                      std::find(c.marked.begin(), c.marked.end(), field) != c.marked.end())
+                << field;
+        EXPECT_EQ(TextOf("Text_RegisterError"), c.message);
         EXPECT_TRUE(Interactable("Button_Register"));
         Run("seconds 14\n");
         EXPECT_EQ(TextOf("TexT_Login"), "") << "no timer ran";
+        EXPECT_EQ(TextOf("Text_RegisterError"), c.message);
     }
     std::string thirtySeven(37, 'p');
     Fill("marta@clinic.example", thirtySeven, thirtySeven);
@@ -218,6 +244,68 @@ TEST_F(RegistrationFlow, FormChecksStopBeforeAnyRequest) {
     EXPECT_TRUE(Marked("Register_Password"));
     EXPECT_EQ(AccountStatus("marta@clinic.example", thirtySeven), 403) << "nothing was registered";
     EXPECT_EQ(AccountStatus("marta@clinic.example", "Seven77"), 403);
+    EXPECT_EQ(AccountStatus("marta:x@clinic.example", "Long-enough"), 403);
+}
+
+// The account manager's registration, as a form that skipped its own checks would call it; the
+// service's error code goes to `code`.
+Task<void> RegisterDirectly(Registration registration, std::string* code) {
+    try {
+        co_await ServerManager::Instance().Register(std::move(registration));
+        *code = "registered";
+    } catch (const TarvessaException& e) {
+        *code = e.Code();
+    }
+}
+
+TEST_F(RegistrationFlow, TheServiceRefusingAColonAddressIsShownOnTheForm) {
+    // The form never sends such an address; another client could, and the answer is one the
+    // account manager already maps onto the registration's e-mail field.
+    Frames(40);
+    Run("click Button_OpenRegistration\n");
+    Registration registration("Long-enough", "Marta", "Neri", "Italy", "marta:x@clinic.example",
+                              "Resident", {});
+    std::string code;
+    trephine::Launch(RegisterDirectly(registration, &code));
+    ASSERT_TRUE(WaitFor([&] { return !code.empty(); }));
+    EXPECT_EQ(code, "invalid_email");
+    Frames(1);
+    EXPECT_TRUE(Marked("Register_Mail"));
+    EXPECT_EQ(TextOf("Text_RegisterError"), ErrorController::kMailInvalidMessage);
+    EXPECT_EQ(AccountStatus("marta:x@clinic.example", "Long-enough"), 403);
+}
+
+TEST_F(RegistrationFlow, AnAccountIsOneWhateverTheCaseAndUnicodeFormOfItsAddress) {
+    Frames(40);
+    const std::string capitals = "ÜNÏ@EXÄMPLE.COM";
+    const std::string decomposed = "U\u0308NI\u0308@EXA\u0308MPLE.COM";  // combining diaeresis
+    Fill(capitals, "Long-enough", "Long-enough");
+    Run("click Button_Register\n");
+    ASSERT_TRUE(WaitFor([&] { return loginsFinished == 1; }));
+    // Sent and stored in lower case, composed.
+    EXPECT_EQ(SavingsController::Instance().GetLoginEmail(), "ünï@exämple.com");
+    EXPECT_EQ(Me(decomposed, "Long-enough").first, 200);
+    EXPECT_EQ(Me("u\u0308ni\u0308@exa\u0308mple.com", "Long-enough").second["email"],
+              "ünï@exämple.com");
+
+    // Signing in with the decomposed capitals reaches the same account.
+    Run("select topMenu 1\nframes 2\n");
+    login = FindObjectOfType<Login>();
+    finished = login->OnLoginFinished.Subscribe([this] { ++loginsFinished; });
+    Frames(40);
+    SignIn(decomposed, "Long-enough");
+    ASSERT_TRUE(WaitFor([&] { return loginsFinished == 2; }));
+    EXPECT_EQ(TextOf("currentUser_name"), "Welcome, <b>Elena</b>");
+
+    // And registering it again in the other form is an address in use.
+    Run("select topMenu 1\nframes 2\n");
+    login = FindObjectOfType<Login>();
+    Frames(40);
+    Fill(decomposed, "Other-password", "Other-password");
+    Run("click Button_Register\n");
+    ASSERT_TRUE(
+        WaitFor([&] { return TextOf("Text_RegisterError") == "This email already exists"; }));
+    EXPECT_EQ(Me(capitals, "Other-password").first, 403);
 }
 
 TEST_F(RegistrationFlow, LengthLimitsSpacesAndCapitalsThenTheNewUserIsSignedIn) {
@@ -253,7 +341,7 @@ TEST_F(RegistrationFlow, LengthLimitsSpacesAndCapitalsThenTheNewUserIsSignedIn) 
         auto [status, me] = Me(c.sentEmail, c.stored);
         ASSERT_EQ(status, 200) << me.dump();
         EXPECT_EQ(me["email"], c.sentEmail);
-        EXPECT_EQ(me["country"], "italy");
+        EXPECT_EQ(me["country"], "Italy") << "as the country list writes it";
         EXPECT_EQ(me["interests"], nlohmann::json::array({"trauma"}));
         EXPECT_TRUE(Interactable("Button_Register"));
     }
@@ -310,6 +398,13 @@ TEST_F(ProfileFlow, TheTopMenuOpensTheProfileAndAnEditReachesTheService) {
         return !FindObject("EditParent")->activeSelf() && Interactable("Button_edit_submit");
     }));
     EXPECT_TRUE(menu()->IsInteractable());
+    // The panel closed; the dashboard says the edit was saved, for a while.
+    EXPECT_EQ(TextOf("Text_ProfileSaved"), Login::kProfileSavedMessage);
+    EXPECT_TRUE(FindObject("Text_ProfileSaved")->activeInHierarchy());
+    Run("seconds 5.5\n");
+    EXPECT_EQ(TextOf("Text_ProfileSaved"), Login::kProfileSavedMessage);
+    Run("seconds 1\n");
+    EXPECT_EQ(TextOf("Text_ProfileSaved"), "");
     auto [status, me] = Me("elena@clinic.example", "Aneurysm-clip");
     ASSERT_EQ(status, 200);
     EXPECT_EQ(me["firstname"], "Marta");
@@ -325,6 +420,8 @@ TEST_F(ProfileFlow, AnInvalidProfileAddressIsMarkedAndNothingIsSent) {
     ASSERT_TRUE(WaitFor([&] { return FindObject("EditParent")->activeSelf(); }));
     Run("type Edit_Email not-an-address\ntype Edit_Firstname Marta\nclick Button_edit_submit\n");
     ASSERT_TRUE(WaitFor([&] { return Marked("Edit_Email"); }));
+    EXPECT_EQ(TextOf("Text_EditError"), ErrorController::kMailInvalidMessage);
+    EXPECT_EQ(TextOf("Text_ProfileSaved"), "");
     EXPECT_TRUE(FindObject("EditParent")->activeSelf());
     EXPECT_EQ(Me("elena@clinic.example", "Aneurysm-clip").second["firstname"], "Elena");
     Run("click Edit_Close\nexpect-active EditParent false\nexpect-interactable topMenu true\n");
@@ -384,6 +481,8 @@ TEST_F(RegistrationFlow, WithoutAnAnswerTheRegistrationTimerGivesTheButtonBack) 
     Run("seconds 13.2\nexpect-interactable Button_Register true\n");
     EXPECT_EQ(TextOf("TexT_Login"), kServerMessage);
     EXPECT_TRUE(FindObject("RegistrationParent")->activeSelf());
+    // The registration panel covers the sign-in panel's message, so it shows it too.
+    EXPECT_EQ(TextOf("Text_RegisterError"), kServerMessage);
 }
 
 }  // namespace
