@@ -571,10 +571,10 @@ class Step03Driven : public AppTest {
         Vector3 (Transform::*direction)() const;  // the pivot's turning axis in the world
         float (Step::*angle)() const;
     };
-    Step* Positioned(const Axis& axis) {
+    Step* Positioned(const Axis& axis, bool left) {
         auto& data = DataService::Instance();
         UseCraniotomy("Pterional");
-        SetSide(false);
+        SetSide(left);
         data.currentSession.Roi = data.Rois.front().get();
         EXPECT_EQ(RunScript("load NS_Craniotomies_Step03\nseconds 1.5\nclick-label Supine\n"
                             "seconds 1.2\ntoggle " +
@@ -631,14 +631,18 @@ TEST_F(Step03Driven, ADragAlongARingTurnsTheHeadByTheAngleItSweepsAndTheReadOutF
                     &Step::TiltAngle};
     struct Case {
         const Axis* axis;
+        bool left;    // the left side is seen from the patient's left
         float sweep;  // degrees on the screen, counter-clockwise positive; within the limit
-    } cases[] = {{&rotation, 30}, {&rotation, -30}, {&flexion, 20},
-                 {&flexion, -20}, {&tilt, 12},      {&tilt, -12}};
-    float turnOfPositiveSweep[3] = {};
+    } cases[] = {{&rotation, false, 30}, {&rotation, false, -30}, {&flexion, false, 20},
+                 {&flexion, false, -20}, {&tilt, false, 12},      {&tilt, false, -12},
+                 {&rotation, true, 30},  {&rotation, true, -30},  {&flexion, true, 20},
+                 {&flexion, true, -20}};
+    float turnOfPositiveSweep[6] = {};
     for (const Case& c : cases) {
-        const int index = c.axis == &rotation ? 0 : c.axis == &flexion ? 1 : 2;
-        const std::string name = std::string(c.axis->toggle) + " " + std::to_string(c.sweep);
-        Step* step = Positioned(*c.axis);
+        const int index = (c.axis == &rotation ? 0 : c.axis == &flexion ? 1 : 2) * 2 + c.left;
+        const std::string name =
+            std::string(c.axis->toggle) + (c.left ? " left " : " right ") + std::to_string(c.sweep);
+        Step* step = Positioned(*c.axis, c.left);
         ASSERT_NE(step, nullptr);
         Camera* camera = step->currentCamera;
         Transform& pivot = (step->*c.axis->pivot)->transform();
