@@ -426,6 +426,16 @@ Vector2 NS_Craniotomies_Step03::ReadoutHalfSize() const {
     return {r.width * 0.5f, r.height * 0.5f};
 }
 
+Vector2 NS_Craniotomies_Step03::BesideRing(Vector3 ringPoint, Vector3 ringCentre,
+                                           Vector2 half) const {
+    const Vector3 p = currentCamera->WorldToScreenPoint(ringPoint);
+    const Vector3 c = currentCamera->WorldToScreenPoint(ringCentre);
+    // Outwards from the ring's centre, or below the point where the ring is seen edge on there.
+    Vector2 out{p.x - c.x, p.y - c.y};
+    out = out.magnitude() > 1 ? out.normalized() : Vector2{0, -1};
+    return {p.x + out.x * (kReadoutGap + half.x), p.y + out.y * (kReadoutGap + half.y)};
+}
+
 void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
     SceneObject* handle = HandleOf(CurrentRotAxis);
     auto* renderer = handle ? handle->GetComponent<Renderer>() : nullptr;
@@ -439,7 +449,7 @@ void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
     Vector3 u = Vector3::Cross(axis, std::fabs(axis.y) < 0.9f ? Vector3::up() : Vector3::right());
     u = u.normalized();
     const Vector3 v = Vector3::Cross(axis, u);
-    const Vector3 centre = currentCamera->WorldToScreenPoint(t.TransformPoint(box.center));
+    const Vector3 centre = t.TransformPoint(box.center);
     const Vector2 half = ReadoutHalfSize();
     const Rect view = currentCamera->pixelRect();
     // Lower left of the ring by preference (the head fills its middle and the panels its
@@ -449,12 +459,10 @@ void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
     for (int i = 0; i < kReadoutCandidates; ++i) {
         const float a = 2 * Mathf::PI * static_cast<float>(i) / kReadoutCandidates;
         const Vector3 local = box.center + (u * std::cos(a) + v * std::sin(a)) * radius;
-        const Vector3 p = currentCamera->WorldToScreenPoint(t.TransformPoint(local));
-        if (p.z <= 0) continue;
-        Vector2 out{p.x - centre.x, p.y - centre.y};
-        out = out.magnitude() > 1 ? out.normalized() : Vector2{0, -1};
-        const Vector2 at{p.x + out.x * (kReadoutGap + half.x),
-                         p.y + out.y * (kReadoutGap + half.y)};
+        const Vector3 world = t.TransformPoint(local);
+        if (currentCamera->WorldToScreenPoint(world).z <= 0) continue;
+        const Vector2 at = BesideRing(world, centre, half);
+        const Vector3 p = currentCamera->WorldToScreenPoint(world);
         bool clear = UiRect::Hit(view, at - half) && UiRect::Hit(view, at + half);
         for (Vector2 corner : {at, at - half, at + half, Vector2{at.x - half.x, at.y + half.y},
                                Vector2{at.x + half.x, at.y - half.y}}) {
@@ -479,13 +487,10 @@ void NS_Craniotomies_Step03::PlaceReadout() {
     Vector3 centre = t.position();
     if (auto* r = handle->GetComponent<Renderer>())
         centre = t.TransformPoint(r->localBounds().center);
-    const Vector3 c = currentCamera->WorldToScreenPoint(centre);
-    const Vector3 p = currentCamera->WorldToScreenPoint(t.TransformPoint(readoutAnchor_));
-    Vector2 out{p.x - c.x, p.y - c.y};
-    out = out.magnitude() > 1 ? out.normalized() : Vector2{0, -1};
     const Vector2 half = ReadoutHalfSize();
     const Rect view = currentCamera->pixelRect();
-    Vector3 at{p.x + out.x * (kReadoutGap + half.x), p.y + out.y * (kReadoutGap + half.y), 0};
+    const Vector2 beside = BesideRing(t.TransformPoint(readoutAnchor_), centre, half);
+    Vector3 at{beside.x, beside.y, 0};
     at.x = Mathf::Clamp(at.x, view.x + half.x, view.x + view.width - half.x);
     at.y = Mathf::Clamp(at.y, view.y + half.y, view.y + view.height - half.y);
     at.z = Text_CurrentRotation->object().transform().localPosition().z;

@@ -144,6 +144,8 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     void ChooseReadoutAnchor();
     void PlaceReadout();
     Vector2 ReadoutHalfSize() const;
+    // Where the read-out's centre goes on the screen for a point of the ring: just outside it.
+    Vector2 BesideRing(Vector3 ringPoint, Vector3 ringCentre, Vector2 half) const;
     static void SetHighlight(Toggle* toggle, bool on);
 
     Craniotomy* craniotomy_ = nullptr;

@@ -668,21 +668,20 @@ TEST_F(Step03Driven, ADragAlongARingTurnsTheHeadByTheAngleItSweepsAndTheReadOutF
 
         const float turned = Mathf::DeltaAngle(before, (step->*c.axis->angle)());
         EXPECT_NEAR(std::fabs(turned), std::fabs(c.sweep), 1.5f) << name;
-        if (c.sweep > 0)
+        if (c.sweep > 0) {
             turnOfPositiveSweep[index] = turned;
-        else
+        } else {
             EXPECT_LT(turned * turnOfPositiveSweep[index], 0) << name << ": same way round";
+        }
         // Seen across its face, the ring goes round the way the pointer went.
         if (std::fabs(Vector3::Dot(axis, camera->transform().forward())) > 0.5f) {
             const Vector2 moved = Screen(camera, pivot.TransformPoint(grabInPivot));
             EXPECT_GT(ScreenAngle(from - centre, moved - centre) * c.sweep, 0) << name;
         }
         // The read-out names the new angle and stands just outside its ring.
-        EXPECT_EQ(step->Text_CurrentRotation->text().rfind(
-                      std::to_string(static_cast<int>(std::lround(std::fabs(turned)))) + "° / "
-                                                                                         "target",
-                      0),
-                  0u)
+        const std::string reading =
+            std::to_string(static_cast<int>(std::lround(std::fabs(turned)))) + "° / target";
+        EXPECT_EQ(step->Text_CurrentRotation->text().rfind(reading, 0), 0u)
             << name << ": " << step->Text_CurrentRotation->text();
         const Vector2 labelAt = label->screenCenter();
         const Rect labelRect = label->screenRect();
@@ -694,6 +693,8 @@ TEST_F(Step03Driven, ADragAlongARingTurnsTheHeadByTheAngleItSweepsAndTheReadOutF
                 (Screen(camera, handle->transform().TransformPoint(v)) - labelAt).magnitude());
         EXPECT_LT(nearest, 0.5f * Vector2(labelRect.width, labelRect.height).magnitude() + 30)
             << name;
-        if (c.axis == &flexion) EXPECT_GT((labelAt - labelBefore).magnitude(), 5) << name;
+        if (c.axis == &flexion) {
+            EXPECT_GT((labelAt - labelBefore).magnitude(), 5) << name << ": the label moved";
+        }
     }
 }
