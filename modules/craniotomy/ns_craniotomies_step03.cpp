@@ -49,6 +49,12 @@ constexpr float kMinSweepRadius = 6;
 constexpr float kReadoutGap = 14;
 constexpr int kReadoutCandidates = 24;
 
+// "+20°", "-20°", "0°".
+std::string SignedDegrees(float degrees) {
+    const int whole = static_cast<int>(std::lround(degrees));
+    return (whole > 0 ? "+" : whole < 0 ? "-" : "") + std::to_string(std::abs(whole)) + "°";
+}
+
 float Cross(Vector2 a, Vector2 b) {
     return a.x * b.y - a.y * b.x;
 }
@@ -398,18 +404,17 @@ bool NS_Craniotomies_Step03::TurnSelectedAxis(float d) {
 
 void NS_Craniotomies_Step03::ShowReadout() {
     if (!Text_CurrentRotation || CurrentRotAxis.empty()) return;
-    float value = 0;
-    if (CurrentRotAxis == kRotation && Protractor_Rotation && HP_Rotation)
-        value =
-            Vector3::Angle(Protractor_Rotation->transform().up(), HP_Rotation->transform().up());
-    else if (CurrentRotAxis == kFlexoExt)
-        value = std::fabs(FlexoExtAngle());
-    else if (CurrentRotAxis == kTilt)
-        value = std::fabs(TiltAngle());
-    const int target = static_cast<int>(TargetAngle(CurrentRotAxis));
-    const std::string sign = target > 0 ? "+" : target < 0 ? "-" : "";
-    Text_CurrentRotation->SetText(std::to_string(static_cast<int>(std::lround(value))) +
-                                  "° / target " + sign + std::to_string(std::abs(target)) + "°");
+    // Signed like its target beside it, so the reading tells which way is left to go (an
+    // unsigned 18 next to a target of -20 may be 2 or 38 degrees away).
+    Text_CurrentRotation->SetText(SignedDegrees(CurrentAngle(CurrentRotAxis)) + " / target " +
+                                  SignedDegrees(TargetAngle(CurrentRotAxis)));
+}
+
+float NS_Craniotomies_Step03::CurrentAngle(const std::string& axis) const {
+    if (axis == kRotation) return ConvertAngle(Mathf::DeltaAngle(positionRoll_, RotationAngle()));
+    if (axis == kFlexoExt) return FlexoExtAngle();
+    if (axis == kTilt) return TiltAngle();
+    return 0;
 }
 
 float NS_Craniotomies_Step03::TargetAngle(const std::string& axis) const {

@@ -129,8 +129,9 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     float TiltAngle() const;
     // The colour each axis toggle shows, as VerifyRotations set it last.
     Color AxisColor(int axis) const { return axisColors_[axis]; }
-    // The target of an axis as its read-out measures it, signed and in whole degrees: the
-    // rotation from the chosen body position, the flexion and the tilt from level.
+    // An axis's angle and its target as the read-out shows them, signed and in whole degrees:
+    // the rotation from the chosen body position, the flexion and the tilt from level.
+    float CurrentAngle(const std::string& axis) const;
     float TargetAngle(const std::string& axis) const;
 
   private:

@@ -547,7 +547,8 @@ TEST_F(Step03, TheReadOutShowsTheSelectedAxisWithItsSignedTarget) {
         step->Toggle_Tilt->SetIsOn(true);
         EXPECT_EQ(step->Text_CurrentRotation->text(), c.tilt) << name << c.position;
     }
-    // A turned axis reads its own angle when selected again, not the one dragged last.
+    // A turned axis reads its own angle, signed like its target, when selected again, not the
+    // one dragged last.
     Fresh();
     Build("Pterional", false);
     ChoosePosition("Supine");
@@ -556,7 +557,7 @@ TEST_F(Step03, TheReadOutShowsTheSelectedAxisWithItsSignedTarget) {
     step->Toggle_FlexoExt->SetIsOn(true);
     EXPECT_EQ(step->Text_CurrentRotation->text(), "0° / target -20°");
     step->Toggle_Tilt->SetIsOn(true);
-    EXPECT_EQ(step->Text_CurrentRotation->text(), "7° / target +10°");
+    EXPECT_EQ(step->Text_CurrentRotation->text(), "+7° / target +10°");
 }
 
 // The real positioning scene driven as a user would: a drag along a handle's ring turns the head
@@ -679,8 +680,9 @@ TEST_F(Step03Driven, ADragAlongARingTurnsTheHeadByTheAngleItSweepsAndTheReadOutF
             EXPECT_GT(ScreenAngle(from - centre, moved - centre) * c.sweep, 0) << name;
         }
         // The read-out names the new angle and stands just outside its ring.
+        const int whole = static_cast<int>(std::lround(turned));
         const std::string reading =
-            std::to_string(static_cast<int>(std::lround(std::fabs(turned)))) + "° / target";
+            (whole > 0 ? "+" : "-") + std::to_string(std::abs(whole)) + "° / target";
         EXPECT_EQ(step->Text_CurrentRotation->text().rfind(reading, 0), 0u)
             << name << ": " << step->Text_CurrentRotation->text();
         const Vector2 labelAt = label->screenCenter();
