@@ -37,8 +37,6 @@ float Signed(float degrees) {
 constexpr float kNoSurface = std::numeric_limits<float>::infinity();
 }  // namespace
 
-CameraController::~CameraController() = default;
-
 void CameraController::Awake() {
     if (auto* states = FindObjectOfType<StateController>(true)) {
         subs_ += states->CanRotate.Subscribe([this](bool v) { canRotate = v; });

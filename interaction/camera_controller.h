@@ -108,7 +108,6 @@ class CameraController : public Component {
     // Lifecycle
     void Awake() override;
     void Start() override;
-    ~CameraController() override;
 
     // Distance from the camera to the first visible surface ahead of it along the zoom axis (world
     // units), or infinity when nothing is in the way.
