@@ -1,7 +1,9 @@
 // The orbit camera's gestures and scripted moves.
 #include "interaction/camera_controller.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/scene_controller.h"
 #include "app/scene_names.h"
@@ -9,6 +11,8 @@
 #include "engine/math/mathf.h"
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "interaction/input_receiver.h"
@@ -29,6 +33,8 @@ TweenOptions MoveOptions(float delay) {
 float Signed(float degrees) {
     return degrees > 180 ? degrees - 360 : degrees;
 }
+
+constexpr float kNoSurface = std::numeric_limits<float>::infinity();
 }  // namespace
 
 void CameraController::Awake() {
@@ -97,14 +103,100 @@ void CameraController::UpdateZoom(float DistDelta, float) {
     Transform& cam = MainCamera->transform();
     Vector3 local = cam.localPosition();
     float now = camData.hasToZoomOnY ? local.y : local.z;
-    NextDist = Mathf::Clamp(now + DistDelta * camData.distSpeed * Time::deltaTime(),
-                            -camData.maxCameraDist, -camData.minCameraDist);
+    float next = LimitZoomStep(now, now + DistDelta * camData.distSpeed * Time::deltaTime());
+    NextDist = Mathf::Clamp(next, -camData.maxCameraDist, -camData.minCameraDist);
     cam.SetLocalPosition((camData.hasToZoomOnY ? Vector3::up() : Vector3::forward()) * NextDist);
     OnZoomPerformed.Raise(NextDist);
     // The share of the farthest distance the camera is at: pans slow down as it comes closer.
     // NextDist is a signed coordinate (behind the pivot it is negative); its sign must not reach
     // the pan, or the first zoom would turn the pan direction round against the fingers.
     currZoomFactor = std::fabs(NextDist) / camData.maxCameraDist;
+}
+
+float CameraController::LimitZoomStep(float now, float next) {
+    // Depths along the zoom axis on the camera's own side of the pivot: positive, shrinking
+    // towards the pivot.
+    const float side = now > 0 ? 1.0f : -1.0f;
+    const float depthNow = now * side;
+    float depth = next * side;
+    if (depthNow <= 0) return next;
+    const float share = camData.maxZoomStepShare;
+    if (share > 0 && share < 1) {
+        // Steps in proportion to the distance: n steps in and n back out land where they began.
+        depth = Mathf::Clamp(depth, depthNow * (1 - share), depthNow / (1 - share));
+    }
+    if (depth < depthNow && camData.surfaceStopNearPlanes > 0) {
+        const float ahead = SurfaceDistanceAhead();
+        if (ahead < kNoSurface) {
+            // World units ahead become zoom units through the pivot's scale.
+            const float worldDepth = Vector3::Distance(
+                MainCamera->transform().position(),
+                MainCamera->transform().parent() ? MainCamera->transform().parent()->position()
+                                                 : Vector3{});
+            const float unitsPerWorld = worldDepth > 0 ? depthNow / worldDepth : 1;
+            const float travel = std::max(0.0f, ahead - SurfaceStopDistance()) * unitsPerWorld;
+            depth = std::max(depth, depthNow - travel);
+        }
+    }
+    return depth * side;
+}
+
+float CameraController::SurfaceStopDistance() {
+    float nearest = MainCamera->nearClipPlane;
+    // A camera riding on the main one (a microscope view) clips with its own near plane.
+    rigCameras_.clear();
+    MainCamera->object().GetComponentsInChildren<Camera>(rigCameras_, false);
+    for (const Camera* c : rigCameras_) nearest = std::max(nearest, c->nearClipPlane);
+    return nearest * camData.surfaceStopNearPlanes;
+}
+
+float CameraController::SurfaceDistanceAhead() {
+    if (!MainCamera) return kNoSurface;
+    Transform& cam = MainCamera->transform();
+    const Transform* pivot = cam.parent();
+    const Vector3 origin = cam.position();
+    Vector3 direction = pivot ? pivot->position() - origin : cam.forward();
+    if (direction.sqrMagnitude() <= 0) return kNoSurface;
+    direction = direction.normalized();
+    // One small capture, so the walk over the scene allocates nothing per zoom step.
+    struct Walk {
+        Ray ray;
+        const Transform* rig;
+        float nearest = kNoSurface;
+    } walk{Ray(origin, direction), pivot ? pivot : &cam};
+    ForEachObject([this, &walk](SceneObject& o) {
+        if (!o.activeInHierarchy() || o.transform().IsChildOf(*walk.rig)) return;
+        auto* r = o.GetComponent<Renderer>();
+        if (!r || !r->enabled() || !r->mesh() || !MainCamera->RendersLayer(o.layer())) return;
+        std::optional<float> entry = r->bounds().IntersectRay(walk.ray);
+        if (!entry || *entry >= walk.nearest) return;
+        walk.nearest = std::min(
+            walk.nearest, RaycastRenderer(*r, walk.ray.origin, walk.ray.direction, walk.nearest));
+    });
+    return walk.nearest;
+}
+
+float CameraController::RaycastRenderer(const Renderer& r, Vector3 origin, Vector3 direction,
+                                        float maxDistance) {
+    const Mesh& mesh = *r.mesh();
+    auto it = std::find_if(surfaces_.begin(), surfaces_.end(),
+                           [&](const SurfaceMesh& s) { return s.mesh == &mesh; });
+    if (it == surfaces_.end()) {
+        surfaces_.push_back({&mesh, 0, 0, std::make_unique<physics::TriangleBvh>()});
+        it = surfaces_.end() - 1;
+    }
+    if (it->version != mesh.version() || it->vertexCount != mesh.vertices().size()) {
+        it->bvh->Build(mesh.vertices(), mesh.triangles());
+        it->version = mesh.version();
+        it->vertexCount = mesh.vertices().size();
+    }
+    // Into the mesh's space, where a parameter t still measures world distance along the ray.
+    const Matrix4x4 toMesh = r.object().transform().worldToLocalMatrix();
+    const Vector3 localOrigin = toMesh.MultiplyPoint3x4(origin);
+    const Vector3 localDirection = toMesh.MultiplyVector(direction);
+    physics::TriangleBvh::Hit hit;
+    if (!it->bvh->Raycast(localOrigin, localDirection, maxDistance, true, hit)) return maxDistance;
+    return hit.t;
 }
 
 void CameraController::UpdatePan(Vector2 PanDelta) {

@@ -10,10 +10,14 @@
 //   IEndoscopeTrigger, IEndoscopeZoom   what the endoscope step and its screen fulfil for the
 //   camera CameraController  the camera rig's behaviour
 #pragma once
+#include <cstdint>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "engine/event/event.h"
 #include "engine/math/vector.h"
+#include "engine/physics/triangle_bvh.h"
 #include "engine/render/bounds.h"
 #include "engine/routine/routine.h"
 #include "engine/scene/object.h"
@@ -23,6 +27,8 @@ namespace trephine {
 
 class Camera;
 class InputReceiver;
+class Mesh;
+class Renderer;
 
 // An orbit profile. Rotation gains are degrees per pixel per second of frame time; the yaw and
 // pitch limits bound the accumulators; distances are units behind the pivot.
@@ -39,6 +45,13 @@ struct CameraData {
     bool hasToZoomOnY = false;  // the camera moves on the pivot's local y instead of z
     float panSpeed = 0.5f;
     float maximumPanning = 0.1f;  // half-size of the box the pivot may be panned in
+    // The largest share of the camera's distance to the pivot that one zoom step covers going in
+    // (and the same ratio back out), so a wheel notch close to the model is a small move; 1
+    // leaves the steps unbounded.
+    float maxZoomStepShare = 1;
+    // Zooming in stops this many near clip planes (of the nearest-clipping camera on the rig)
+    // short of the first visible surface ahead, so the model is never cut open; 0: no stop.
+    float surfaceStopNearPlanes = 0;
 };
 
 // The endoscope step turns the endoscope view on and off: rotation and zoom follow the flag.
@@ -96,12 +109,30 @@ class CameraController : public Component {
     void Awake() override;
     void Start() override;
 
+    // Distance from the camera to the first visible surface ahead of it along the zoom axis (world
+    // units), or infinity when nothing is in the way.
+    float SurfaceDistanceAhead();
+
   private:
     Routine StartAfterDelay();
     Routine EndMoveAfter(double seconds, TweenHandle tween);
     void EndMove();
     void CheckForTNS(Component* sceneController);
+    // The zoom coordinate `next` after the step limits of the profile, seen from `now`.
+    float LimitZoomStep(float now, float next);
+    float SurfaceStopDistance();  // how far short of a surface the camera stops
+    float RaycastRenderer(const Renderer& r, Vector3 origin, Vector3 direction, float maxDistance);
 
+    // Triangle hierarchies of the meshes the zoom ray has reached, built on first use and rebuilt
+    // when a mesh is edited.
+    struct SurfaceMesh {
+        const Mesh* mesh = nullptr;
+        std::uint64_t version = 0;
+        std::size_t vertexCount = 0;
+        std::unique_ptr<physics::TriangleBvh> bvh;
+    };
+    std::vector<SurfaceMesh> surfaces_;
+    std::vector<Camera*> rigCameras_;
     SubscriptionSet subs_;
 };
 

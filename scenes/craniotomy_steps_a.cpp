@@ -283,8 +283,11 @@ void BuildStep03(Scene&) {
         fx->SetRaycastTarget(false);
         fx->object().SetActive(false);
     }
+    // The read-out of the selected axis with its target ("12° / target +20°"); the step keeps it
+    // beside its ring. It never stops a finger reaching the handle under it.
     step->Text_CurrentRotation =
-        MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330}, {200, 60}, 36);
+        MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330}, {420, 56}, 32);
+    step->Text_CurrentRotation->SetRaycastTarget(false);
 }
 
 }  // namespace

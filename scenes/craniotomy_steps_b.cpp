@@ -188,6 +188,8 @@ void BuildStep05() {
     microscope->depth = scene.MainCamera->depth + 1;
     microscope->clearFlags = Camera::ClearFlags::SolidColor;
     microscope->backgroundColor = scene.MainCamera->backgroundColor;
+    // It sees the field from close up: with the default near plane it would cut the skin open.
+    microscope->nearClipPlane = scene.MainCamera->nearClipPlane;
     microscope->SetFocalLength(step->zoomValue);
     step->MicroscopeCamera = microscope;
 

@@ -34,6 +34,8 @@ CameraData DefaultModuleCameraData() {
     d.distSpeed = 0.5f;
     d.minCameraDist = 0.3f;  // local z in [-6, -0.3]: in front of the pivot, looking at it
     d.maxCameraDist = 6;
+    d.maxZoomStepShare = 0.1f;       // a wheel notch moves a tenth of the way to the pivot
+    d.surfaceStopNearPlanes = 1.5f;  // the near plane never reaches the model
     d.panSpeed = -0.3f;
     d.maximumPanning = 0.6f;
     return d;

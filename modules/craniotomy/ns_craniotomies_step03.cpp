@@ -2,7 +2,9 @@
 // craniotomy's target, the head clamp, and Auto.
 #include "modules/craniotomy/ns_craniotomies_step03.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ar/ar_controller_events.h"
 #include "catalog/data_service.h"
@@ -16,8 +18,11 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "interaction/screen_point.h"
 #include "interaction/state_controller.h"
 #include "modules/craniotomy/step01_head_view.h"
 #include "modules/craniotomy/step01_selection_link.h"
@@ -37,6 +42,22 @@ constexpr const char* kMayfieldClip = "MayfieldClamp";
 constexpr const char* kInterhemispheric = "Interhemispheric";
 constexpr const char* kHighlight = "PulsingFX";
 constexpr int kAxisRotation = 0, kAxisFlexoExt = 1, kAxisTilt = 2;
+// A pointer this close to the centre of the turn on the screen has no direction to speak of.
+constexpr float kMinSweepRadius = 6;
+// The read-out stands this many pixels outside its ring, and the ring is tried at this many
+// points for the place the label is best seen.
+constexpr float kReadoutGap = 14;
+constexpr int kReadoutCandidates = 24;
+
+// "+20°", "-20°", "0°".
+std::string SignedDegrees(float degrees) {
+    const int whole = static_cast<int>(std::lround(degrees));
+    return (whole > 0 ? "+" : whole < 0 ? "-" : "") + std::to_string(std::abs(whole)) + "°";
+}
+
+float Cross(Vector2 a, Vector2 b) {
+    return a.x * b.y - a.y * b.x;
+}
 
 // Target minus reading, the short way round: a target of 180 and a reading of -180 are the same
 // pose, so the difference is 0 rather than 360.
@@ -121,6 +142,7 @@ void NS_Craniotomies_Step03::Update() {
     UpdateHeadRotations();
     VerifyRotations();
     UpdateMayfieldClamp();
+    PlaceReadout();
 }
 
 // --- set-up ----------------------------------------------------------------------------------
@@ -208,6 +230,7 @@ Routine NS_Craniotomies_Step03::SetPosition(DataType* type) {
     ReparentKeepingWorld(Protractor_Tilt, HP_Tilt);
 
     const float roll = static_cast<float>(type->ID) * kDegreesPerPosition;
+    positionRoll_ = roll;
     if (HeadBone) Tween::MoveLocal(HeadBone->transform(), headRest_, 0.5f);
     if (HP_Rotation) head_view::TweenLocalAngle(HP_Rotation->transform(), 2, roll, 1);
     if (HP_FlexoExt) head_view::TweenLocalAngle(HP_FlexoExt->transform(), 0, 0, 1);
@@ -281,6 +304,12 @@ void NS_Craniotomies_Step03::SetRotationGizmoAxis(const std::string& NewRotAxis,
         if (NewRotAxis != kRotation)
             ReparentKeepingWorld(protractor, Value ? SceneRoot : PivotOf(NewRotAxis));
     }
+    if (Value && NewRotAxis == CurrentRotAxis) {
+        // The read-out belongs to the axis now selected, not to the one dragged last.
+        ChooseReadoutAnchor();
+        ShowReadout();
+        PlaceReadout();
+    }
     UpdateHeadRotations();
 }
 
@@ -294,7 +323,7 @@ void NS_Craniotomies_Step03::UpdateTransformGizmo() {
                              kRaycastDistance) &&
             hit.collider->object().name().find("Axis_" + CurrentRotAxis) != std::string::npos &&
             RotationHelper) {
-            RotationHelper->transform().LookAt(hit.point, HandleUp());
+            GrabHandle(hit.point);
             OnChangeState.Raise(kStateHandleHeld);
             isRotating = true;
         }
@@ -305,16 +334,43 @@ void NS_Craniotomies_Step03::UpdateTransformGizmo() {
     }
 }
 
+void NS_Craniotomies_Step03::GrabHandle(Vector3 point) {
+    const Vector3 axis = HandleUp().normalized();
+    SceneObject* pivot = PivotOf(CurrentRotAxis);
+    const Vector3 origin = pivot ? pivot->transform().position() : point;
+    // The grabbed point's circle about the pivot's axis; RotationHelper stands at its centre, so
+    // its turn while aimed at the circle is the turn of the head.
+    drag_.centre = origin + axis * Vector3::Dot(point - origin, axis);
+    drag_.point = point;
+    drag_.axis = axis;
+    drag_.sign = Vector3::Dot(axis, currentCamera->transform().forward()) >= 0 ? 1.0f : -1.0f;
+    drag_.swept = 0;
+    const Vector3 mouse = Input::mousePosition();
+    drag_.pointer = {mouse.x, mouse.y};
+    RotationHelper->transform().SetPosition(drag_.centre);
+    RotationHelper->transform().LookAt(point, axis);
+}
+
 void NS_Craniotomies_Step03::UpdateHeadRotations() {
     if (!isRotating || !Input::GetMouseButton(0) || !currentCamera || !RotationHelper) return;
-    Quaternion before = RotationHelper->transform().rotation();
-    RaycastHit hit;
-    if (!Physics::Raycast(currentCamera->ScreenPointToRay(Input::mousePosition()), hit,
-                          kRaycastDistance))
-        return;
-    RotationHelper->transform().LookAt(hit.point, HandleUp());
-    Quaternion delta = Quaternion::Inverse(RotationHelper->transform().rotation()) * before;
-    TurnSelectedAxis(delta.eulerAngles().y);
+    const Vector3 centre3 = currentCamera->WorldToScreenPoint(drag_.centre);
+    const Vector3 mouse = Input::mousePosition();
+    const Vector2 centre{centre3.x, centre3.y}, pointer{mouse.x, mouse.y};
+    const Vector2 from = drag_.pointer - centre, to = pointer - centre;
+    if (to.magnitude() < kMinSweepRadius) return;
+    drag_.pointer = pointer;
+    if (from.magnitude() < kMinSweepRadius) return;
+    const float step = std::atan2(Cross(from, to), Vector2::Dot(from, to)) * Mathf::Rad2Deg;
+    if (step == 0) return;
+    drag_.swept += step;
+    // A turn that appears counter-clockwise is a positive turn about an axis pointing away from
+    // the viewer: the grabbed point goes round with the pointer.
+    const Quaternion before = RotationHelper->transform().rotation();
+    const Vector3 aim = drag_.centre + Quaternion::AngleAxis(drag_.sign * drag_.swept, drag_.axis) *
+                                           (drag_.point - drag_.centre);
+    RotationHelper->transform().LookAt(aim, drag_.axis);
+    const Quaternion delta = Quaternion::Inverse(RotationHelper->transform().rotation()) * before;
+    TurnSelectedAxis(Mathf::DeltaAngle(0, delta.eulerAngles().y));
     ShowReadout();
 }
 
@@ -347,16 +403,104 @@ bool NS_Craniotomies_Step03::TurnSelectedAxis(float d) {
 }
 
 void NS_Craniotomies_Step03::ShowReadout() {
-    if (!Text_CurrentRotation) return;
-    float value = 0;
-    if (CurrentRotAxis == kRotation && Protractor_Rotation && HP_Rotation)
-        value =
-            Vector3::Angle(Protractor_Rotation->transform().up(), HP_Rotation->transform().up());
-    else if (CurrentRotAxis == kFlexoExt)
-        value = std::fabs(FlexoExtAngle());
-    else if (CurrentRotAxis == kTilt)
-        value = std::fabs(TiltAngle());
-    Text_CurrentRotation->SetText(std::to_string(static_cast<int>(std::lround(value))) + "°");
+    if (!Text_CurrentRotation || CurrentRotAxis.empty()) return;
+    // Signed like its target beside it, so the reading tells which way is left to go (an
+    // unsigned 18 next to a target of -20 may be 2 or 38 degrees away).
+    Text_CurrentRotation->SetText(SignedDegrees(CurrentAngle(CurrentRotAxis)) + " / target " +
+                                  SignedDegrees(TargetAngle(CurrentRotAxis)));
+}
+
+float NS_Craniotomies_Step03::CurrentAngle(const std::string& axis) const {
+    if (axis == kRotation) return ConvertAngle(Mathf::DeltaAngle(positionRoll_, RotationAngle()));
+    if (axis == kFlexoExt) return FlexoExtAngle();
+    if (axis == kTilt) return TiltAngle();
+    return 0;
+}
+
+float NS_Craniotomies_Step03::TargetAngle(const std::string& axis) const {
+    if (axis == kRotation) return ConvertAngle(Mathf::DeltaAngle(positionRoll_, DesiredRotation.x));
+    if (axis == kFlexoExt) return ConvertAngle(-DesiredRotation.y);
+    if (axis == kTilt) return ConvertAngle(DesiredRotation.z);
+    return 0;
+}
+
+Vector2 NS_Craniotomies_Step03::ReadoutHalfSize() const {
+    auto* rect = Text_CurrentRotation->object().GetComponent<RectTransform>();
+    if (!rect) return {};
+    const Rect r = rect->screenRect();
+    return {r.width * 0.5f, r.height * 0.5f};
+}
+
+Vector2 NS_Craniotomies_Step03::BesideRing(Vector3 ringPoint, Vector3 ringCentre,
+                                           Vector2 half) const {
+    const Vector3 p = currentCamera->WorldToScreenPoint(ringPoint);
+    const Vector3 c = currentCamera->WorldToScreenPoint(ringCentre);
+    // Outwards from the ring's centre, or below the point where the ring is seen edge on there.
+    Vector2 out{p.x - c.x, p.y - c.y};
+    out = out.magnitude() > 1 ? out.normalized() : Vector2{0, -1};
+    return {p.x + out.x * (kReadoutGap + half.x), p.y + out.y * (kReadoutGap + half.y)};
+}
+
+void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
+    SceneObject* handle = HandleOf(CurrentRotAxis);
+    auto* renderer = handle ? handle->GetComponent<Renderer>() : nullptr;
+    if (!renderer || !currentCamera || !Text_CurrentRotation) return;
+    const Transform& t = handle->transform();
+    const Bounds box = renderer->localBounds();
+    const Vector3 e = box.extents;
+    const float radius = std::max({e.x, e.y, e.z});
+    // The ring's plane in handle space: across the axis the pivot turns about.
+    const Vector3 axis = t.InverseTransformDirection(HandleUp()).normalized();
+    Vector3 u = Vector3::Cross(axis, std::fabs(axis.y) < 0.9f ? Vector3::up() : Vector3::right());
+    u = u.normalized();
+    const Vector3 v = Vector3::Cross(axis, u);
+    const Vector3 centre = t.TransformPoint(box.center);
+    const Vector2 half = ReadoutHalfSize();
+    const Rect view = currentCamera->pixelRect();
+    // Lower left of the ring by preference (the head fills its middle and the panels its
+    // right), among the places where the label covers no panel and stays in the view.
+    float best = std::numeric_limits<float>::infinity();
+    bool bestClear = false;
+    for (int i = 0; i < kReadoutCandidates; ++i) {
+        const float a = 2 * Mathf::PI * static_cast<float>(i) / kReadoutCandidates;
+        const Vector3 local = box.center + (u * std::cos(a) + v * std::sin(a)) * radius;
+        const Vector3 world = t.TransformPoint(local);
+        if (currentCamera->WorldToScreenPoint(world).z <= 0) continue;
+        const Vector2 at = BesideRing(world, centre, half);
+        const Vector3 p = currentCamera->WorldToScreenPoint(world);
+        bool clear = UiRect::Hit(view, at - half) && UiRect::Hit(view, at + half);
+        for (Vector2 corner : {at, at - half, at + half, Vector2{at.x - half.x, at.y + half.y},
+                               Vector2{at.x + half.x, at.y - half.y}}) {
+            Graphic* g = clear ? EventSystem::current().Raycast(corner) : nullptr;
+            if (g && &g->object() != &Text_CurrentRotation->object()) clear = false;
+        }
+        const float score = p.x + 0.25f * p.y;
+        if ((clear && !bestClear) || (clear == bestClear && score < best)) {
+            best = score;
+            bestClear = clear;
+            readoutAnchor_ = local;
+        }
+    }
+}
+
+void NS_Craniotomies_Step03::PlaceReadout() {
+    SceneObject* handle = HandleOf(CurrentRotAxis);
+    if (!handle || !currentCamera || !Text_CurrentRotation ||
+        !Text_CurrentRotation->object().activeSelf())
+        return;
+    const Transform& t = handle->transform();
+    Vector3 centre = t.position();
+    if (auto* r = handle->GetComponent<Renderer>())
+        centre = t.TransformPoint(r->localBounds().center);
+    const Vector2 half = ReadoutHalfSize();
+    const Rect view = currentCamera->pixelRect();
+    const Vector2 beside = BesideRing(t.TransformPoint(readoutAnchor_), centre, half);
+    Vector3 at{beside.x, beside.y, 0};
+    at.x = Mathf::Clamp(at.x, view.x + half.x, view.x + view.width - half.x);
+    at.y = Mathf::Clamp(at.y, view.y + half.y, view.y + view.height - half.y);
+    at.z = Text_CurrentRotation->object().transform().localPosition().z;
+    Text_CurrentRotation->object().transform().SetLocalPosition(
+        ScreenPointToLocal(Text_CurrentRotation->object(), at));
 }
 
 // --- feedback --------------------------------------------------------------------------------

@@ -129,6 +129,10 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     float TiltAngle() const;
     // The colour each axis toggle shows, as VerifyRotations set it last.
     Color AxisColor(int axis) const { return axisColors_[axis]; }
+    // An axis's angle and its target as the read-out shows them, signed and in whole degrees:
+    // the rotation from the chosen body position, the flexion and the tilt from level.
+    float CurrentAngle(const std::string& axis) const;
+    float TargetAngle(const std::string& axis) const;
 
   private:
     SceneObject* HandleOf(const std::string& axis) const;
@@ -136,13 +140,31 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     SceneObject* PivotOf(const std::string& axis) const;
     Toggle* ToggleOf(int axis) const;
     Vector3 HandleUp() const;  // the up direction used while aiming RotationHelper
+    void GrabHandle(Vector3 point);
     void ShowReadout();
+    void ChooseReadoutAnchor();
+    void PlaceReadout();
+    Vector2 ReadoutHalfSize() const;
+    // Where the read-out's centre goes on the screen for a point of the ring: just outside it.
+    Vector2 BesideRing(Vector3 ringPoint, Vector3 ringCentre, Vector2 half) const;
     static void SetHighlight(Toggle* toggle, bool on);
 
     Craniotomy* craniotomy_ = nullptr;
     // Where the head sits in HP_Tilt once the rig is set up: the flexion lift and the reset of a
     // new position are measured from here, so a head authored off the pivot does not jump to it.
     Vector3 headRest_;
+    float positionRoll_ = 0;  // the chosen body position's turn of the rotation pivot
+    // The drag of a held handle: the grabbed point turns about the pivot's axis through its
+    // circle's centre by the angle the pointer sweeps about that centre on the screen.
+    struct Drag {
+        Vector3 centre, point, axis;
+        float sign = 1;   // +1 when the axis points away from the viewer
+        float swept = 0;  // degrees swept on the screen since the grab
+        Vector2 pointer;  // where the last step ended
+    } drag_;
+    // Where the read-out sits: a point of the selected handle's ring (handle space), so the label
+    // turns with its ring.
+    Vector3 readoutAnchor_;
     RoutineHandle positionRoutine_;
     Color axisColors_[3];
     SubscriptionSet subscriptions_;

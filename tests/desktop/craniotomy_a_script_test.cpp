@@ -183,13 +183,17 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     sim.PressMouseButton(0);
     engine->RunFrames(1);
     ASSERT_TRUE(step->isRotating);
-    // Along the ring, as a finger follows it: 2 degrees a frame about the handle's axis.
-    const Vector3 centre = step->Axis_Rotation->transform().position();
-    const Vector3 axis = step->Axis_Rotation->transform().forward();
+    // Round the ring's centre on the screen, as a finger follows it: 2 degrees a frame. (Seen
+    // from here the ring is edge on, a line: the sweep about its centre is what turns it.)
+    const Vector3 origin = step->HP_Rotation->transform().position();
+    const Vector3 axis = step->HP_Rotation->transform().forward();
+    const Vector3 c =
+        camera->WorldToScreenPoint(origin + axis * Vector3::Dot(grabWorld - origin, axis));
+    const Vector2 centre{c.x, c.y}, arm = *grab - centre;
     for (int i = 1; i <= 15; ++i) {
-        Vector3 p = camera->WorldToScreenPoint(centre + Quaternion::AngleAxis(2.0f * i, axis) *
-                                                            (grabWorld - centre));
-        sim.MoveMouse({p.x, p.y});
+        const float a = 2.0f * i * Mathf::Deg2Rad;
+        sim.MoveMouse(centre + Vector2{arm.x * std::cos(a) - arm.y * std::sin(a),
+                                       arm.x * std::sin(a) + arm.y * std::cos(a)});
         engine->RunFrames(1);
     }
     sim.ReleaseMouseButton(0);

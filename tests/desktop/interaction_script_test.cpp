@@ -3,6 +3,7 @@
 // checked after each step against the demo's camera profile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/input/input.h"
@@ -55,9 +56,9 @@ expect-active Panel_Left true
     ASSERT_EQ(RunScript("pinch 800 420 300 100 0.5\n"), 0) << scriptErrors;
     float z = -1.3f + (-200 * 0.5f) * data.distSpeed * frame;
     EXPECT_NEAR(CameraZ(), z, 1e-3);
-    // One wheel notch: 0.1 * 300.
+    // One wheel notch: 0.1 * 300, at most a tenth of the way to the pivot.
     ASSERT_EQ(RunScript("wheel 1\n"), 0) << scriptErrors;
-    z += 30 * data.distSpeed * frame;
+    z += std::min(30 * data.distSpeed * frame, data.maxZoomStepShare * -z);
     EXPECT_NEAR(CameraZ(), z, 1e-3);
     EXPECT_NEAR(rig()->currZoomFactor, -z / data.maxCameraDist, 1e-4);
 

@@ -6,6 +6,8 @@
 
 #include "app/scene_controller.h"
 #include "engine/render/camera.h"
+#include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
 #include "interaction/camera_controller.h"
 #include "interaction/state_controller.h"
 #include "tests/interaction/interaction_fixture.h"
@@ -238,3 +240,64 @@ TEST_F(CameraTest, WithoutPivotOrCameraTheGesturesAreIgnored) {
 }
 
 }  // namespace
+
+TEST_F(CameraTest, ZoomingInStopsShortOfTheFirstVisibleSurfaceAheadInSharesOfTheDistance) {
+    CameraData data;
+    data.minCameraDist = 1;
+    data.maxZoomStepShare = 0.1f;
+    data.surfaceStopNearPlanes = 2;
+    struct Case {
+        const char* what;
+        float riderNearPlane;  // a second camera riding on the main one; 0: none
+        float stopZ;           // the sphere's surface at -4, less two near planes
+    } cases[] = {{"main camera only", 0, -4.6f}, {"a rider clipping farther", 0.5f, -5}};
+    for (const Case& k : cases) {
+        auto* c = Rig(data);
+        SceneObject* ball = CreateObject("Ball");
+        ball->transform().SetLocalScale({2, 2, 2});
+        ball->AddComponent<MeshFilter>()->sharedMesh = Primitives::CreateSphere(2, 32, 16);
+        ball->AddComponent<MeshRenderer>();
+        if (k.riderNearPlane > 0)
+            CreateObject("Rider", &camera->object())->AddComponent<Camera>()->nearClipPlane =
+                k.riderNearPlane;
+        // A notch moves a tenth of the way to the pivot, and the same ratio back out.
+        c->UpdateZoom(1e6f, 1);
+        EXPECT_NEAR(CameraZ(), -18, 1e-4) << k.what;
+        c->UpdateZoom(-1e6f, 1);
+        EXPECT_NEAR(CameraZ(), -20, 1e-4) << k.what;
+        for (int i = 0; i < 100; ++i) c->UpdateZoom(1e6f, 1);
+        EXPECT_NEAR(CameraZ(), k.stopZ, 1e-3) << k.what;
+        EXPECT_NEAR(c->SurfaceDistanceAhead(), -k.stopZ - 4, 1e-3) << k.what;
+        c->UpdateZoom(-60, 1);  // and back out as usual
+        EXPECT_NEAR(CameraZ(), k.stopZ - 0.1f, 1e-3) << k.what;
+        // Moved in closer by the scene, the camera zooms no closer, but still out.
+        camera->transform().SetLocalPosition({0, 0, -4.2f});
+        c->UpdateZoom(600, 1);
+        EXPECT_NEAR(CameraZ(), -4.2f, 1e-4) << k.what;
+        c->UpdateZoom(-6, 1);
+        EXPECT_NEAR(CameraZ(), -4.21f, 1e-4) << k.what;
+        ball->SetActive(false);  // the next case builds its own
+    }
+}
+
+TEST_F(CameraTest, HiddenMeshesAndLayersTheCameraDoesNotDrawNeverStopTheZoom) {
+    CameraData data;
+    data.minCameraDist = 1;
+    data.surfaceStopNearPlanes = 2;
+    auto* c = Rig(data);
+    camera->cullingMask = ~Camera::LayerBit(5);
+    auto wall = [&](const char* name, float z) {
+        SceneObject* o = CreateObject(name);
+        o->transform().SetPosition({0, 0, z});
+        o->transform().SetLocalEulerAngles({-90, 0, 0});  // facing the camera
+        o->AddComponent<MeshFilter>()->sharedMesh = Primitives::CreatePlane(4, 4);
+        o->AddComponent<MeshRenderer>();
+        return o;
+    };
+    wall("Hidden", -15)->SetActive(false);
+    wall("OtherLayer", -12)->SetLayer(5);
+    wall("Switched off", -9)->GetComponent<MeshRenderer>()->SetEnabled(false);
+    wall("CameraRig", -6)->transform().SetParent(&pivot->transform(), true);  // the rig's own
+    c->UpdateZoom(1e6f, 1);
+    EXPECT_FLOAT_EQ(CameraZ(), -1);
+}

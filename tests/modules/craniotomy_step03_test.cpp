@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "engine/animation/animation.h"
 #include "engine/animation/animator.h"
 #include "engine/input/input.h"
+#include "engine/math/mathf.h"
 #include "engine/physics/physics.h"
 #include "engine/render/camera.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
 #include "tests/modules/craniotomy_step_fixture.h"
+#include "tests/support/app_fixture.h"
 
 using namespace trephine;
 using namespace trephine::testing;
@@ -508,3 +513,190 @@ TEST_F(Step03, CraniotomyWithoutPositionsOffersNoneAndLogs) {
 }
 
 }  // namespace
+
+TEST_F(Step03, TheReadOutShowsTheSelectedAxisWithItsSignedTarget) {
+    struct Case {
+        const char* craniotomy;
+        bool left;
+        const char* position;
+        const char* rotation;
+        const char* flexion;
+        const char* tilt;
+    } cases[] = {
+        // Pterional: head rotation (35, 20, 10) from supine; the flexion pivot turns the other way.
+        {"Pterional", false, "Supine", "0° / target +35°", "0° / target -20°", "0° / target +10°"},
+        {"Pterional", true, "Supine", "0° / target -35°", "0° / target -20°", "0° / target -10°"},
+        // Measured from the chosen body position: 45 degrees past the target.
+        {"Pterional", false, "Semi-lateral right", "0° / target -10°", "0° / target -20°",
+         "0° / target +10°"},
+        // Subtemporal (0, 0, 15) from its preferred lateral position: no turn left to make.
+        {"Subtemporal", false, "Lateral right", "0° / target 0°", "0° / target 0°",
+         "0° / target +15°"},
+        {"Subtemporal", true, "Lateral left", "0° / target 0°", "0° / target 0°",
+         "0° / target -15°"},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        Build(c.craniotomy, c.left);
+        ChoosePosition(c.position);
+        const std::string name = std::string(c.craniotomy) + (c.left ? " left " : " right ");
+        step->Toggle_Rotation->SetIsOn(true);
+        EXPECT_EQ(step->Text_CurrentRotation->text(), c.rotation) << name << c.position;
+        step->Toggle_FlexoExt->SetIsOn(true);
+        EXPECT_EQ(step->Text_CurrentRotation->text(), c.flexion) << name << c.position;
+        step->Toggle_Tilt->SetIsOn(true);
+        EXPECT_EQ(step->Text_CurrentRotation->text(), c.tilt) << name << c.position;
+    }
+    // A turned axis reads its own angle, signed like its target, when selected again, not the
+    // one dragged last.
+    Fresh();
+    Build("Pterional", false);
+    ChoosePosition("Supine");
+    step->Toggle_Tilt->SetIsOn(true);
+    ASSERT_TRUE(step->TurnSelectedAxis(-7));
+    step->Toggle_FlexoExt->SetIsOn(true);
+    EXPECT_EQ(step->Text_CurrentRotation->text(), "0° / target -20°");
+    step->Toggle_Tilt->SetIsOn(true);
+    EXPECT_EQ(step->Text_CurrentRotation->text(), "+7° / target +10°");
+}
+
+// The real positioning scene driven as a user would: a drag along a handle's ring turns the head
+// by the angle the pointer sweeps about the ring's centre on the screen, and the read-out stays
+// beside its ring.
+class Step03Driven : public AppTest {
+  protected:
+    struct Axis {
+        const char* toggle;
+        SceneObject* Step::*handle;
+        SceneObject* Step::*pivot;
+        Vector3 (Transform::*direction)() const;  // the pivot's turning axis in the world
+        float (Step::*angle)() const;
+    };
+    Step* Positioned(const Axis& axis, bool left) {
+        auto& data = DataService::Instance();
+        UseCraniotomy("Pterional");
+        SetSide(left);
+        data.currentSession.Roi = data.Rois.front().get();
+        EXPECT_EQ(RunScript("load NS_Craniotomies_Step03\nseconds 1.5\nclick-label Supine\n"
+                            "seconds 1.2\ntoggle " +
+                            std::string(axis.toggle) + " on\nframes 2\n"),
+                  0)
+            << scriptErrors;
+        return FindObjectOfType<Step>();
+    }
+    // A point of the handle that the camera sees first and no panel covers, from which a sweep
+    // of `degrees` about `centre` on the screen stays in the free part of the view too.
+    static std::optional<Vector3> GrabPoint(Step* step, const Axis& axis, Vector2 centre,
+                                            float degrees) {
+        Camera* camera = step->currentCamera;
+        SceneObject* handle = step->*axis.handle;
+        auto* ring = handle->GetComponent<MeshCollider>();
+        for (Vector3 v : ring->vertices()) {
+            const Vector3 world = handle->transform().TransformPoint(v);
+            const Vector3 p = camera->WorldToScreenPoint(world);
+            const Vector2 end = SweptEnd({p.x, p.y}, centre, degrees);
+            if (p.z <= 0 || !Free({p.x, p.y}) || !Free(end)) continue;
+            if ((Vector2{p.x, p.y} - centre).magnitude() < 60) continue;
+            RaycastHit hit;
+            if (!Physics::Raycast(camera->ScreenPointToRay(p), hit, 1000) || hit.collider != ring)
+                continue;
+            return world;
+        }
+        return std::nullopt;
+    }
+    static bool Free(Vector2 p) {
+        return p.x > 300 && p.x < 880 && p.y > 160 && p.y < 620 &&
+               !EventSystem::current().Raycast(p);
+    }
+    static Vector2 SweptEnd(Vector2 from, Vector2 centre, float degrees) {
+        const float a = degrees * Mathf::Deg2Rad;
+        const Vector2 r = from - centre;
+        return centre + Vector2{r.x * std::cos(a) - r.y * std::sin(a),
+                                r.x * std::sin(a) + r.y * std::cos(a)};
+    }
+    static Vector2 Screen(Camera* camera, Vector3 world) {
+        const Vector3 p = camera->WorldToScreenPoint(world);
+        return {p.x, p.y};
+    }
+    static float ScreenAngle(Vector2 a, Vector2 b) {  // counter-clockwise from a to b
+        return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y) * Mathf::Rad2Deg;
+    }
+};
+
+TEST_F(Step03Driven, ADragAlongARingTurnsTheHeadByTheAngleItSweepsAndTheReadOutFollows) {
+    const Axis rotation{"Toggle_Rotation", &Step::Axis_Rotation, &Step::HP_Rotation,
+                        &Transform::forward, &Step::RotationAngle};
+    const Axis flexion{"Toggle_FlexoExt", &Step::Axis_FlexoExt, &Step::HP_FlexoExt,
+                       &Transform::right, &Step::FlexoExtAngle};
+    const Axis tilt{"Toggle_Tilt", &Step::Axis_Tilt, &Step::HP_Tilt, &Transform::up,
+                    &Step::TiltAngle};
+    struct Case {
+        const Axis* axis;
+        bool left;    // the left side is seen from the patient's left
+        float sweep;  // degrees on the screen, counter-clockwise positive; within the limit
+    } cases[] = {{&rotation, false, 30}, {&rotation, false, -30}, {&flexion, false, 20},
+                 {&flexion, false, -20}, {&tilt, false, 12},      {&tilt, false, -12},
+                 {&rotation, true, 30},  {&rotation, true, -30},  {&flexion, true, 20},
+                 {&flexion, true, -20}};
+    float turnOfPositiveSweep[6] = {};
+    for (const Case& c : cases) {
+        const int index = (c.axis == &rotation ? 0 : c.axis == &flexion ? 1 : 2) * 2 + c.left;
+        const std::string name =
+            std::string(c.axis->toggle) + (c.left ? " left " : " right ") + std::to_string(c.sweep);
+        Step* step = Positioned(*c.axis, c.left);
+        ASSERT_NE(step, nullptr);
+        Camera* camera = step->currentCamera;
+        Transform& pivot = (step->*c.axis->pivot)->transform();
+        const Vector3 axis = (pivot.*c.axis->direction)();
+        // The centre of the turn on the screen: where the axis passes through the plane of the
+        // grabbed point's circle. The pivot's origin is on the axis; try the ring's own plane.
+        const Vector3 ringCentre = (step->*c.axis->handle)->transform().position();
+        const Vector3 centreWorld =
+            pivot.position() + axis * Vector3::Dot(ringCentre - pivot.position(), axis);
+        const Vector2 centre = Screen(camera, centreWorld);
+        std::optional<Vector3> grab = GrabPoint(step, *c.axis, centre, c.sweep);
+        ASSERT_TRUE(grab.has_value()) << name << ": no free point of the ring";
+        const Vector2 from = Screen(camera, *grab), to = SweptEnd(from, centre, c.sweep);
+        const Vector3 grabInPivot = pivot.InverseTransformPoint(*grab);
+        auto* label = step->Text_CurrentRotation->object().GetComponent<RectTransform>();
+        const Vector2 labelBefore = label->screenCenter();
+        const float before = (step->*c.axis->angle)();
+
+        ASSERT_EQ(RunScript("drag " + std::to_string(from.x) + " " + std::to_string(from.y) + " " +
+                            std::to_string(to.x) + " " + std::to_string(to.y) + " 0.5\nframes 2\n"),
+                  0)
+            << scriptErrors;
+
+        const float turned = Mathf::DeltaAngle(before, (step->*c.axis->angle)());
+        EXPECT_NEAR(std::fabs(turned), std::fabs(c.sweep), 1.5f) << name;
+        if (c.sweep > 0) {
+            turnOfPositiveSweep[index] = turned;
+        } else {
+            EXPECT_LT(turned * turnOfPositiveSweep[index], 0) << name << ": same way round";
+        }
+        // Seen across its face, the ring goes round the way the pointer went.
+        if (std::fabs(Vector3::Dot(axis, camera->transform().forward())) > 0.5f) {
+            const Vector2 moved = Screen(camera, pivot.TransformPoint(grabInPivot));
+            EXPECT_GT(ScreenAngle(from - centre, moved - centre) * c.sweep, 0) << name;
+        }
+        // The read-out names the new angle and stands just outside its ring.
+        const int whole = static_cast<int>(std::lround(turned));
+        const std::string reading =
+            (whole > 0 ? "+" : "-") + std::to_string(std::abs(whole)) + "° / target";
+        EXPECT_EQ(step->Text_CurrentRotation->text().rfind(reading, 0), 0u)
+            << name << ": " << step->Text_CurrentRotation->text();
+        const Vector2 labelAt = label->screenCenter();
+        const Rect labelRect = label->screenRect();
+        float nearest = 1e9f;
+        SceneObject* handle = step->*c.axis->handle;
+        for (Vector3 v : handle->GetComponent<MeshCollider>()->vertices())
+            nearest = std::min(
+                nearest,
+                (Screen(camera, handle->transform().TransformPoint(v)) - labelAt).magnitude());
+        EXPECT_LT(nearest, 0.5f * Vector2(labelRect.width, labelRect.height).magnitude() + 30)
+            << name;
+        if (c.axis == &flexion) {
+            EXPECT_GT((labelAt - labelBefore).magnitude(), 5) << name << ": the label moved";
+        }
+    }
+}
