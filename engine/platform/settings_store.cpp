@@ -156,10 +156,14 @@ std::string Seal(const Entries& entries, const Key& key) {
     return file;
 }
 
+bool LooksSealed(std::string_view file) {
+    // The smallest plaintext is the 4-byte count of no entries.
+    return file.size() >= kHeaderBytes + kNonceBytes + 4 + kTagBytes &&
+           file.size() <= kMaxFileBytes && file.substr(0, kHeaderBytes) == Header();
+}
+
 std::optional<Entries> Open(std::string_view file, const Key& key) {
-    if (file.size() < kHeaderBytes + kNonceBytes + kTagBytes || file.size() > kMaxFileBytes)
-        return std::nullopt;
-    if (file.substr(0, kHeaderBytes) != Header()) return std::nullopt;
+    if (!LooksSealed(file)) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(file.data() + kHeaderBytes);
     const auto* sealed = nonce + kNonceBytes;
     const std::size_t sealedBytes = file.size() - kHeaderBytes - kNonceBytes;
@@ -335,6 +339,9 @@ bool SettingsStore::Initialize(const std::string& filePath, const SettingsKeySou
         return legacyKey ? SettingsFile::Open(*bytes, *legacyKey) : std::nullopt;
     };
 
+    // Only a file of this form could be opened later by a key not at hand now.
+    const bool sealed = bytes && SettingsFile::LooksSealed(*bytes);
+
     // The secret, from the keyring first.
     KeyFile::Loaded keyFile = KeyFile::Load(keyFilePath_);
     const bool keyFileBroken =
@@ -342,16 +349,21 @@ bool SettingsStore::Initialize(const std::string& filePath, const SettingsKeySou
     bool haveSecret = false;
     bool inKeyring = false;
     std::string text;
-    const auto answer =
+    auto answer =
         sources.keyring ? sources.keyring->Lookup(text) : SecretKeyring::Answer::Unavailable;
     if (answer == SecretKeyring::Answer::Found) {
         auto secret = InstallationSecrets::FromText(text);
         sodium_memzero(text.data(), text.size());
-        if (!secret)
+        if (secret) {
+            UseSecret(*secret);
+            haveSecret = inKeyring = true;
+        } else if (sealed) {
             return notKept("the settings key kept by " + sources.keyring->name() + " is damaged");
-        UseSecret(*secret);
-        haveSecret = inKeyring = true;
-    } else if (answer == SecretKeyring::Answer::Absent && !keyFileBroken) {
+        } else {
+            answer = SecretKeyring::Answer::Absent;  // nothing sealed under it: a new one serves
+        }
+    }
+    if (answer == SecretKeyring::Answer::Absent && !keyFileBroken) {
         // The keyring answers for the first time: the key file's secret moves into it, so the
         // file needs no new seal, or else a new secret is made there.
         const bool fromKeyFile = keyFile.state == KeyFile::State::Ok;
@@ -375,7 +387,7 @@ bool SettingsStore::Initialize(const std::string& filePath, const SettingsKeySou
         } else {
             // A file that neither an earlier key opens may be sealed under a keyring that does not
             // answer now: a new key would replace it at the first write.
-            if (bytes && !legacyOpens())
+            if (sealed && !legacyOpens())
                 return notKept(path_ +
                                " is sealed with a key that is not at hand (no keyring answers); "
                                "remove it to start with new settings");
@@ -405,7 +417,7 @@ bool SettingsStore::Initialize(const std::string& filePath, const SettingsKeySou
         }
         return true;
     }
-    if (keyFileBroken) {
+    if (keyFileBroken && sealed) {
         // The damaged key file may be the one that sealed it.
         initialized_ = false;
         return notKept(keyFile.error);

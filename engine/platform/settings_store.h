@@ -45,6 +45,9 @@ std::string Serialize(const Entries& entries);
 std::optional<Entries> Parse(std::string_view plaintext);
 // A complete file for the entries under a fresh random nonce.
 std::string Seal(const Entries& entries, const Key& key);
+// True when bytes have the header and size of a sealed file, whatever key sealed them: only
+// such a file could ever be opened by a key not at hand now.
+bool LooksSealed(std::string_view file);
 // The entries of a complete file, or nothing when it is short, foreign, of another version,
 // fails authentication (tampered, truncated, another key) or holds a malformed plaintext.
 std::optional<Entries> Open(std::string_view file, const Key& key);

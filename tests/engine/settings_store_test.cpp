@@ -453,6 +453,20 @@ TEST_F(SettingsStoreTest, AFileWhoseSecretIsNotAtHandIsLeftAsItIs) {
         fs::remove(file);
         fs::remove(keyFile);
     }
+
+    // A file that no key could ever open (not a sealed file at all) is no one's: it reads as
+    // empty with a warning and is replaced at the next write, as when a keyring answers.
+    keyring.answers = false;
+    WriteBytes(file, "TRST");
+    log.Clear();
+    SettingsStore store;
+    ASSERT_TRUE(Open(store, file));
+    EXPECT_TRUE(log.Contains("is damaged")) << log.All();
+    EXPECT_EQ(log.Count(Log::Level::Error), 0) << log.All();
+    EXPECT_TRUE(store.SetInt("isLogged", 1));
+    SettingsStore reopened;
+    ASSERT_TRUE(Open(reopened, file));
+    EXPECT_EQ(reopened.GetInt("isLogged"), 1);
 }
 
 TEST_F(SettingsStoreTest, TheKeyringKeepsTheSecretAndTakesOverAnEarlierKeyFile) {
@@ -550,6 +564,13 @@ TEST_F(SettingsStoreTest, AKeyringThatFailsLeavesTheSecretToTheKeyFile) {
     EXPECT_FALSE(store.SetInt("isLogged", 0));
     EXPECT_EQ(ReadBytes(file), sealed);
     EXPECT_EQ(keyring.text, "not a secret");
+
+    // With nothing sealed that it could have opened, a new secret takes its place.
+    fs::remove(file);
+    SettingsStore fresh;
+    ASSERT_TRUE(Open(fresh, file));
+    EXPECT_TRUE(InstallationSecrets::FromText(keyring.text).has_value());
+    EXPECT_TRUE(fresh.SetInt("isLogged", 1));
 }
 
 TEST(InstallationSecretText, RoundTripsAndRefusesAnythingElse) {
