@@ -5,6 +5,7 @@
 
 #include "account/server_manager.h"
 #include "engine/core/config.h"
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 
 namespace trephine {
@@ -31,8 +32,12 @@ std::string SavingsController::StorePath() {
 
 void SavingsController::Initialize() {
     const Config& config = Config::Get();
-    store_.Initialize(config.GetString("settingsStorePassword"),
-                      config.GetString("settingsStoreSalt"), StorePath());
+    SettingsKeySources sources;
+    if (Engine* engine = Engine::CurrentOrNull())
+        sources.keyring = engine->application().secretKeyring.get();
+    sources.legacyPassword = config.GetString("settingsStorePassword");
+    sources.legacySalt = config.GetString("settingsStoreSalt");
+    store_.Initialize(StorePath(), sources);
 }
 
 bool SavingsController::GetLogin() {

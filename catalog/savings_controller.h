@@ -20,8 +20,9 @@ class IGetSaving {
 
 // A long-lived service (created as "Savings Manager") that keeps nothing of its own: every read and
 // write goes straight to the encrypted store. Where the store's file lives is the setting
-// "dataDir" (the folder; empty or missing: DefaultDataDir()); the file in it is kFileName. The
-// store's password and salt are the settings "settingsStorePassword" and "settingsStoreSalt".
+// "dataDir" (the folder; empty or missing: DefaultDataDir()); the file in it is kFileName. Its key
+// comes from the installation secret in the application's keyring (or the key file beside it);
+// the settings "settingsStorePassword" and "settingsStoreSalt" only open a file sealed before.
 class SavingsController : public SingletonComponent<SavingsController>, public IGetSaving {
   public:
     static constexpr const char* kCreatedObjectName = "Savings Manager";
@@ -31,7 +32,7 @@ class SavingsController : public SingletonComponent<SavingsController>, public I
 
     // Lifecycle: the store is initialised first, in every copy, then the instance is claimed.
     void Awake() override;
-    void Initialize();  // (re)opens the store with the configured password, salt and folder
+    void Initialize();               // (re)opens the store in the configured folder
     static std::string StorePath();  // the file the store uses under the current settings
 
     // Login and credentials

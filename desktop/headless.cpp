@@ -11,6 +11,7 @@
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/script_runner.h"
+#include "desktop/secret_service_keyring.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/url_opener.h"
 #include "engine/core/engine.h"
@@ -120,6 +121,7 @@ int RunApp(const Options& o) {
     engine.application().screenHeight = o.height;
     engine.application().urlOpener = desktop::OpenInDesktop;
     engine.application().reachabilityProvider = CheckNetworkInterfaces;
+    engine.application().secretKeyring = desktop::MakeSecretServiceKeyring();
 
     desktop::Runtime rt;
     bool wantRenderer = !o.headless || !o.screenshot.empty() || o.benchmarkFrames > 0 ||

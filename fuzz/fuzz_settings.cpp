@@ -32,7 +32,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (auto opened = SettingsFile::Open(bytes, kKey)) CheckRoundTrip(*opened);
+    if (auto opened = SettingsFile::Open(bytes, kKey)) {
+        // Whatever opens must also count as sealed, or the store could replace such a file
+        // when its key is not at hand.
+        if (!SettingsFile::LooksSealed(bytes)) std::abort();
+        CheckRoundTrip(*opened);
+    }
     if (auto parsed = SettingsFile::Parse(bytes)) CheckRoundTrip(*parsed);
     return 0;
 }

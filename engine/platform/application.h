@@ -3,10 +3,13 @@
 // automation driver; the desktop runtime installs real providers.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace trephine {
+
+class SecretKeyring;
 
 enum class RuntimePlatform { LinuxPlayer, Android, WindowsEditor };
 enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
@@ -26,6 +29,8 @@ struct ApplicationState {
     std::function<void(const std::string&)> urlOpener;
     int vibrations = 0;
     std::function<void()> vibrator;
+    // The platform's keyring for the installation secret; none: a key file in the data folder.
+    std::shared_ptr<SecretKeyring> secretKeyring;
 };
 
 namespace Application {

@@ -1,5 +1,6 @@
-// The encrypted settings file: format, key derivation with its per-process cache, and the atomic
-// rewrite. Nothing here logs a password, salt, key, key name or value.
+// The encrypted settings file: format, where its key comes from, the older password-derived key
+// with its per-process cache, and the atomic rewrite. Nothing here logs a secret, password, salt,
+// key, key name or value.
 #include "engine/platform/settings_store.h"
 
 #include <fcntl.h>
@@ -14,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/private_file.h"
 
 namespace trephine {
 
@@ -153,10 +156,14 @@ std::string Seal(const Entries& entries, const Key& key) {
     return file;
 }
 
+bool LooksSealed(std::string_view file) {
+    // The smallest plaintext is the 4-byte count of no entries.
+    return file.size() >= kHeaderBytes + kNonceBytes + 4 + kTagBytes &&
+           file.size() <= kMaxFileBytes && file.substr(0, kHeaderBytes) == Header();
+}
+
 std::optional<Entries> Open(std::string_view file, const Key& key) {
-    if (file.size() < kHeaderBytes + kNonceBytes + kTagBytes || file.size() > kMaxFileBytes)
-        return std::nullopt;
-    if (file.substr(0, kHeaderBytes) != Header()) return std::nullopt;
+    if (!LooksSealed(file)) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(file.data() + kHeaderBytes);
     const auto* sealed = nonce + kNonceBytes;
     const std::size_t sealedBytes = file.size() - kHeaderBytes - kNonceBytes;
@@ -249,51 +256,36 @@ std::optional<std::string> ReadFile(const std::string& path, bool& failed) {
     return bytes;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+// Replaces path by bytes so that a crash at any moment leaves the old file or the new one whole.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
+    std::string temp;
+    if (!PrivateFile::WriteTemporary(path, bytes, temp, error)) return false;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
     }
+    PrivateFile::SyncFolderOf(path);
     return true;
 }
 
-// Replaces path by bytes so that a crash at any moment leaves the old file or the new one whole.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std::string& error) {
-    const fs::path target(path);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        error = "cannot create folder " + dir.string() + ": " + ec.message();
-        return false;
-    }
-    std::string temp = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());  // created 0600: the file is the user's alone
-    if (fd < 0) {
-        error = "cannot create a temporary file in " + dir.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& what) {
-        error = what + ": " + std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    };
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
-        const int writeErrno = errno;
-        ::close(fd);
-        errno = writeErrno;
-        return fail("cannot write " + temp);
-    }
-    if (::close(fd) != 0) return fail("cannot write " + temp);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace " + path);
-    // The rename itself must reach the disk too.
-    if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+// The store's key from the installation secret; the context keeps it apart from any other key
+// that may one day be derived from the same secret.
+SettingsFile::Key KeyFromSecret(const InstallationSecret& secret) {
+    static_assert(sizeof(InstallationSecret) == crypto_kdf_KEYBYTES);
+    SettingsFile::Key key{};
+    crypto_kdf_derive_from_key(key.data(), key.size(), 1, "TRSTstor", secret.data());
+    return key;
+}
+
+// The key file's warning once per file and run, not at every copy of the store.
+void WarnKeyFileInUse(const std::string& keyFilePath) {
+    static std::mutex mutex;
+    static std::set<std::string> warned;
+    std::lock_guard lock(mutex);
+    if (!warned.insert(keyFilePath).second) return;
+    Log::Warning("settings store: no keyring keeps the settings key; it is kept in " + keyFilePath +
+                 ", readable by its owner only");
 }
 
 }  // namespace
@@ -301,41 +293,134 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, std:
 // ---- SettingsStore ----
 
 SettingsStore::~SettingsStore() {
+    sodium_memzero(secret_.data(), secret_.size());
     sodium_memzero(key_.data(), key_.size());
 }
 
-bool SettingsStore::Initialize(const std::string& password, const std::string& salt,
-                               const std::string& filePath) {
+std::string SettingsStore::KeyFilePathFor(const std::string& filePath) {
+    const fs::path path(filePath);
+    return (path.has_parent_path() ? path.parent_path() / "settings.key" : fs::path("settings.key"))
+        .string();
+}
+
+void SettingsStore::UseSecret(const InstallationSecret& secret) {
+    secret_ = secret;
+    key_ = KeyFromSecret(secret);
+}
+
+bool SettingsStore::Initialize(const std::string& filePath, const SettingsKeySources& sources) {
     initialized_ = false;
+    keyFilePending_ = false;
     path_ = filePath;
+    keyFilePath_ = KeyFilePathFor(filePath);
     entries_.clear();
+    sodium_memzero(secret_.data(), secret_.size());
     sodium_memzero(key_.data(), key_.size());
-    if (password.empty() || salt.empty()) {
-        Log::Error("settings store: no password or salt configured; settings are not kept");
-        return false;
-    }
     if (sodium_init() < 0) {
         Log::Error("settings store: the cryptography library did not start; settings are not kept");
         return false;
     }
-    auto key = DeriveKey(password, salt);
-    if (!key) {
-        Log::Error("settings store: the key could not be derived; settings are not kept");
+    auto notKept = [&](const std::string& why) {
+        Log::Error("settings store: " + why + "; settings are not saved in this run, and " + path_ +
+                   " is left as it is");
         return false;
-    }
-    key_ = *key;
-    initialized_ = true;
+    };
 
     bool readFailed = false;
     auto bytes = ReadFile(path_, readFailed);
-    if (readFailed) {
+    if (readFailed)
         Log::Warning("settings store: cannot read " + path_ + "; starting with empty settings");
-        return true;
+    std::optional<SettingsFile::Key> legacyKey;
+    bool legacyTried = false;
+    auto legacyOpens = [&]() -> std::optional<SettingsFile::Entries> {
+        if (!bytes || sources.legacyPassword.empty() || sources.legacySalt.empty()) return {};
+        if (!legacyTried) legacyKey = DeriveKey(sources.legacyPassword, sources.legacySalt);
+        legacyTried = true;
+        return legacyKey ? SettingsFile::Open(*bytes, *legacyKey) : std::nullopt;
+    };
+
+    // Only a file of this form could be opened later by a key not at hand now.
+    const bool sealed = bytes && SettingsFile::LooksSealed(*bytes);
+
+    // The secret, from the keyring first.
+    KeyFile::Loaded keyFile = KeyFile::Load(keyFilePath_);
+    const bool keyFileBroken =
+        keyFile.state == KeyFile::State::Unreadable || keyFile.state == KeyFile::State::Malformed;
+    bool haveSecret = false;
+    bool inKeyring = false;
+    std::string text;
+    auto answer =
+        sources.keyring ? sources.keyring->Lookup(text) : SecretKeyring::Answer::Unavailable;
+    if (answer == SecretKeyring::Answer::Found) {
+        auto secret = InstallationSecrets::FromText(text);
+        sodium_memzero(text.data(), text.size());
+        if (secret) {
+            UseSecret(*secret);
+            haveSecret = inKeyring = true;
+        } else if (sealed) {
+            return notKept("the settings key kept by " + sources.keyring->name() + " is damaged");
+        } else {
+            answer = SecretKeyring::Answer::Absent;  // nothing sealed under it: a new one serves
+        }
     }
+    if (answer == SecretKeyring::Answer::Absent && !keyFileBroken) {
+        // The keyring answers for the first time: the key file's secret moves into it, so the
+        // file needs no new seal, or else a new secret is made there.
+        const bool fromKeyFile = keyFile.state == KeyFile::State::Ok;
+        const InstallationSecret secret =
+            fromKeyFile ? keyFile.secret : InstallationSecrets::Make();
+        std::string stored = InstallationSecrets::ToText(secret);
+        if (sources.keyring->Store(stored)) {
+            UseSecret(secret);
+            haveSecret = inKeyring = true;
+            if (fromKeyFile) {
+                ::unlink(keyFilePath_.c_str());
+                keyFile.state = KeyFile::State::Absent;
+            }
+        }
+        sodium_memzero(stored.data(), stored.size());
+    }
+    if (!haveSecret) {
+        if (keyFileBroken) return notKept(keyFile.error);
+        if (keyFile.state == KeyFile::State::Ok) {
+            UseSecret(keyFile.secret);
+        } else {
+            // A file that neither an earlier key opens may be sealed under a keyring that does not
+            // answer now: a new key would replace it at the first write.
+            if (sealed && !legacyOpens())
+                return notKept(path_ +
+                               " is sealed with a key that is not at hand (no keyring answers); "
+                               "remove it to start with new settings");
+            UseSecret(InstallationSecrets::Make());
+            keyFilePending_ = true;
+        }
+        WarnKeyFileInUse(keyFilePath_);
+    }
+    initialized_ = true;
     if (!bytes) return true;  // first run
+
     if (auto entries = SettingsFile::Open(*bytes, key_)) {
         entries_ = std::move(*entries);
         return true;
+    }
+    // Sealed under an earlier key: read it and seal it again under the secret.
+    std::optional<SettingsFile::Entries> earlier;
+    const bool keyFileEarlier = inKeyring && keyFile.state == KeyFile::State::Ok;
+    if (keyFileEarlier) earlier = SettingsFile::Open(*bytes, KeyFromSecret(keyFile.secret));
+    if (!earlier) earlier = legacyOpens();
+    if (earlier) {
+        entries_ = std::move(*earlier);
+        if (Save()) {
+            Log::Info("settings store: " + path_ +
+                      " is sealed again under this installation's key");
+            if (keyFileEarlier) ::unlink(keyFilePath_.c_str());
+        }
+        return true;
+    }
+    if (keyFileBroken && sealed) {
+        // The damaged key file may be the one that sealed it.
+        initialized_ = false;
+        return notKept(keyFile.error);
     }
     Log::Warning("settings store: " + path_ +
                  " is damaged or was sealed with another key; starting with empty settings (the "
@@ -367,8 +452,33 @@ bool SettingsStore::SetString(const std::string& key, const std::string& value) 
     return Save();
 }
 
+bool SettingsStore::CreatePendingKeyFile() {
+    std::string error;
+    switch (KeyFile::Create(keyFilePath_, secret_, error)) {
+        case KeyFile::Created::Yes:
+            keyFilePending_ = false;
+            return true;
+        case KeyFile::Created::AlreadyThere: {
+            // Another copy of the app made it first: its secret serves for both.
+            KeyFile::Loaded theirs = KeyFile::Load(keyFilePath_);
+            if (theirs.state == KeyFile::State::Ok) {
+                UseSecret(theirs.secret);
+                keyFilePending_ = false;
+                return true;
+            }
+            error = theirs.error;
+            break;
+        }
+        case KeyFile::Created::Failed:
+            break;
+    }
+    Log::Error("settings store: " + error);
+    return false;
+}
+
 bool SettingsStore::Save() {
     if (!initialized_) return false;
+    if (keyFilePending_ && !CreatePendingKeyFile()) return false;
     std::string error;
     if (ReplaceFileAtomically(path_, SettingsFile::Seal(entries_, key_), error)) return true;
     Log::Error("settings store: " + error);

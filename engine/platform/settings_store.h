@@ -1,10 +1,12 @@
 // The encrypted settings store: a small key-value file of whole numbers and texts that survives a
-// restart of the app, sealed with a key derived from a configured password and salt (libsodium).
+// restart of the app, sealed (libsodium) with a key derived from this installation's secret,
+// which the platform's keyring keeps (or, without one, a key file readable by its owner only).
 //
 // Index
-//   DefaultDataDir()  the user's data folder for the app on the desktop
-//   SettingsFile      the sealed file format: serialize, parse, seal, open (pure, no I/O)
-//   SettingsStore     one file: initialise, read and write numbers and texts
+//   DefaultDataDir()    the user's data folder for the app on the desktop
+//   SettingsFile        the sealed file format: serialize, parse, seal, open (pure, no I/O)
+//   SettingsKeySources  where the store's key comes from
+//   SettingsStore       one file: initialise, read and write numbers and texts
 #pragma once
 #include <array>
 #include <map>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "engine/platform/installation_secret.h"
 
 namespace trephine {
 
@@ -41,15 +45,35 @@ std::string Serialize(const Entries& entries);
 std::optional<Entries> Parse(std::string_view plaintext);
 // A complete file for the entries under a fresh random nonce.
 std::string Seal(const Entries& entries, const Key& key);
+// True when bytes have the header and size of a sealed file, whatever key sealed them: only
+// such a file could ever be opened by a key not at hand now.
+bool LooksSealed(std::string_view file);
 // The entries of a complete file, or nothing when it is short, foreign, of another version,
 // fails authentication (tampered, truncated, another key) or holds a malformed plaintext.
 std::optional<Entries> Open(std::string_view file, const Key& key);
 }  // namespace SettingsFile
 
-// One settings file. Initialize derives the key and reads the file once; reads then come from the
-// decrypted entries, and every write seals all entries into the file again (temporary file in
-// the same folder, flushed and synced, renamed over the old one). Another store on the same file
-// sees those writes when it is initialised again. Main thread only.
+struct SettingsKeySources {
+    // The platform's keyring; none: the key file beside the settings file keeps the secret.
+    SecretKeyring* keyring = nullptr;
+    // Only to read a file sealed before the installation secret existed, with a key derived
+    // from this password and salt (Argon2id); such a file is sealed again under the secret.
+    std::string legacyPassword;
+    std::string legacySalt;
+};
+
+// One settings file. Initialize finds the installation secret and reads the file once; reads
+// then come from the decrypted entries, and every write seals all entries into the file again
+// (temporary file in the same folder, flushed and synced, renamed over the old one). Another
+// store on the same file sees those writes when it is initialised again. Main thread only.
+//
+// The secret: the keyring's when it holds one; when it answers but holds none, the key file's
+// secret moves into it (the key file is then removed), or a new one is made there. When no
+// keyring answers, the key file's (one warning per run): a new key file is made, at the first
+// write, only when there is no settings file that it could not open — a file sealed under a
+// keyring that does not answer now is never replaced.
+// A file that the secret does not open but an earlier key does (the key file's, or the legacy
+// password's) is read and sealed again under the secret at once.
 class SettingsStore {
   public:
     SettingsStore() = default;
@@ -57,15 +81,17 @@ class SettingsStore {
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Derives the key from password and salt (once per pair in the process; later calls are
-    // cheap) and reads filePath. A missing file reads as empty silently; an unreadable,
+    // Finds the secret and reads filePath. A missing file reads as empty silently; an unreadable,
     // truncated, tampered or foreign file reads as empty with one warning and stays as it is
-    // until the next write. False (with an error logged, and nothing read or written from then
-    // on) when the password or the salt is empty or the key cannot be derived.
-    bool Initialize(const std::string& password, const std::string& salt,
-                    const std::string& filePath);
+    // until the next write. False (with an error logged that names the file to look at, and
+    // nothing written from then on: values set still read back in this run) when the secret is
+    // not at hand: the key file or the keyring's entry is damaged or unreadable and the file does
+    // not open without it, or the file was sealed under a keyring that does not answer now.
+    bool Initialize(const std::string& filePath, const SettingsKeySources& sources);
     bool initialized() const { return initialized_; }
     const std::string& path() const { return path_; }
+    // The key file used when no keyring answers: "settings.key" in the settings file's folder.
+    static std::string KeyFilePathFor(const std::string& filePath);
 
     // Reads: an absent key, or a key holding the other kind, reads as 0 or empty text.
     int GetInt(const std::string& key) const;
@@ -79,9 +105,14 @@ class SettingsStore {
 
   private:
     bool Save();
+    bool CreatePendingKeyFile();
+    void UseSecret(const InstallationSecret& secret);
 
     bool initialized_ = false;
     std::string path_;
+    std::string keyFilePath_;
+    bool keyFilePending_ = false;  // the secret is to be written to the key file before saving
+    InstallationSecret secret_{};
     SettingsFile::Key key_{};
     SettingsFile::Entries entries_;
 };

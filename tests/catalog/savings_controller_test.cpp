@@ -10,6 +10,7 @@
 #include "account/server_manager.h"
 #include "engine/core/config.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/memory_keyring.h"
 
 using namespace trephine;
 using trephine::testing::EngineTest;
@@ -36,6 +37,7 @@ class SavingsTest : public EngineTest {
             CreateObject("Server")->AddComponent<ServerManager>();
         });
         Registry::Get().RegisterScene("SavingsTest_Empty", [](Scene&) {});
+        engine->application().secretKeyring = keyring;
     }
     ~SavingsTest() override {
         engine.reset();
@@ -47,6 +49,7 @@ class SavingsTest : public EngineTest {
     void Restart() {
         engine.reset();
         engine = std::make_unique<Engine>();
+        engine->application().secretKeyring = keyring;
     }
     SavingsController& Savings() { return SavingsController::Instance(); }
     void SetCurrentUser(const std::string& email, const std::string& password) {
@@ -60,6 +63,9 @@ class SavingsTest : public EngineTest {
 
     nlohmann::json saved;
     fs::path dir;
+    // The platform's keyring, which keeps the installation secret across restarts.
+    std::shared_ptr<trephine::testing::MemoryKeyring> keyring =
+        std::make_shared<trephine::testing::MemoryKeyring>();
 };
 
 TEST_F(SavingsTest, AFreshInstallReadsLoggedOutWithNothingStored) {
@@ -198,6 +204,22 @@ TEST_F(SavingsTest, LoadingTheDashboardTwiceLeavesOneOfEachService) {
     EXPECT_EQ(server->object().name(), "Server");
 }
 
+TEST_F(SavingsTest, TheStoreIsSealedUnderTheSecretInThePlatformsKeyring) {
+    SetCurrentUser("resident@hospital.example", "Sut ure7");
+    Savings().SetSaving(SavingType::Login, true);
+    EXPECT_TRUE(InstallationSecrets::FromText(keyring->text).has_value());
+    EXPECT_FALSE(fs::exists(SettingsStore::KeyFilePathFor(SavingsController::StorePath())));
+    Restart();
+    EXPECT_EQ(Savings().GetLoginPW(), "Sut ure7");
+
+    // Another installation's keyring: the same file and the shipped password read nothing.
+    keyring = std::make_shared<trephine::testing::MemoryKeyring>();
+    keyring->text = InstallationSecrets::ToText(InstallationSecrets::Make());
+    Restart();
+    EXPECT_EQ(Savings().GetLoginPW(), "");
+    EXPECT_EQ(Savings().GetLoginEmail(), "");
+}
+
 TEST_F(SavingsTest, NoSecretReachesTheLog) {
     SetCurrentUser("resident@hospital.example", "pw-never-logged");
     Savings().SetSaving(SavingType::Login, true);
@@ -208,7 +230,7 @@ TEST_F(SavingsTest, NoSecretReachesTheLog) {
     EXPECT_EQ(log.Count(Log::Level::Warning), 2) << log.All();
     const std::string all = log.All();
     for (const std::string& secret :
-         {Config::Get().GetString("settingsStorePassword"),
+         {keyring->text, Config::Get().GetString("settingsStorePassword"),
           Config::Get().GetString("settingsStoreSalt"), std::string("pw-never-logged"),
           std::string("resident@hospital.example")})
         EXPECT_EQ(all.find(secret), std::string::npos) << "log:\n" << all;
