@@ -8,6 +8,7 @@
 #include "engine/core/config.h"
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
+#include "webclient/account_names.h"
 #include "webclient/tarvessa_api.h"
 
 namespace trephine {
@@ -44,7 +45,8 @@ const TarvessaApi& ServerManager::Api() const {
     return *api_;
 }
 
-void ServerManager::ReportServiceError(const TarvessaException& e, ErrorController::ErrorArea from) {
+void ServerManager::ReportServiceError(const TarvessaException& e,
+                                       ErrorController::ErrorArea from) {
     SplitSpecificError(e.Code(), from);
     OnServerErrorFound.Raise();
 }
@@ -61,7 +63,9 @@ Task<void> ServerManager::Login(std::string email, std::string password) {
     // a module meanwhile), and the account must not be left flagged without its credentials.
     SavingsController& savings = SavingsController::Instance();
     // The name kept for another account is not this user's: greet this one by the service's.
-    if (email != savings.GetLoginEmail() || savings.GetLoginName().empty())
+    // The same account typed in another case or Unicode form keeps its name.
+    if (AccountNames::Key(email) != AccountNames::Key(savings.GetLoginEmail()) ||
+        savings.GetLoginName().empty())
         savings.SetRegistration(user->Firstname());
     currentUser.email = email;
     currentUser.password = password;
@@ -147,7 +151,8 @@ const std::string* ServerManager::FindPreference(const std::string& code) const 
     return it == allPreferences.end() ? nullptr : &it->second;
 }
 
-void ServerManager::SplitSpecificError(const std::string& errorCode, ErrorController::ErrorArea from) {
+void ServerManager::SplitSpecificError(const std::string& errorCode,
+                                       ErrorController::ErrorArea from) {
     using Area = ErrorController::ErrorArea;
     using Field = ErrorController::ErrorField;
     Log::Info("Errore del servizio: " + errorCode);

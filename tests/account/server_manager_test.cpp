@@ -230,3 +230,18 @@ TEST_F(AccountManager, PreferencesArriveOnceInServiceOrder) {
 }
 
 }  // namespace
+
+TEST_F(AccountManager, SigningInKeepsTheStoredNameOfTheSameAccountOnly) {
+    CreateAccount("elena@clinic.example", "Aneurysm-clip", "Elena");
+    CreateAccount("marco@clinic.example", "Burr-hole-1", "Marco");
+    manager();
+    Frames(1);
+    savings().SetSaving("Email", "elena@clinic.example");
+    savings().SetRegistration("Nella");  // the name this user goes by here
+
+    // The same account in another case keeps its name; another account brings its own.
+    EXPECT_EQ(Finish(manager().Login("ELENA@Clinic.Example", "Aneurysm-clip")), std::nullopt);
+    EXPECT_EQ(savings().GetLoginName(), "Nella");
+    EXPECT_EQ(Finish(manager().Login("marco@clinic.example", "Burr-hole-1")), std::nullopt);
+    EXPECT_EQ(savings().GetLoginName(), "Marco");
+}
