@@ -49,16 +49,21 @@ constexpr float kModelScale = 2;
 // appear whole in the free part of the screen.
 constexpr float kHeadBelowPivot = 0.16f;
 
-// The selection buttons in a scroll view filling the left bar: the catalog offers more
-// craniotomies than the bar holds; the wheel or a drag brings the others in.
+// The selection buttons in a scroll view filling the left bar, with a scroll bar along its right
+// edge while they overflow: the catalog offers more craniotomies than the bar holds; the wheel (a
+// button a notch), a drag or the bar brings the others in.
 void MakeButtonListScrollable(ModuleScene& scene) {
+    constexpr float kInset = 24, kBarWidth = 12, kBarGap = 8;
     SceneObject* column = scene.ButtonParent;
     RectTransform* view = MakeRect(scene.leftPanel, "ButtonScroll");
-    view->Stretch(24, 24, 24, 24);
+    view->Stretch(kInset, kInset, kInset + kBarWidth + kBarGap, kInset);
     AddImage(&view->object(), Color{0, 0, 0, 0});  // catches the wheel between buttons
     view->object().AddComponent<RectMask2D>();
     auto* scroll = view->object().AddComponent<ScrollRect>();
     scroll->horizontal = false;
+    scroll->scrollSensitivity =
+        (ModuleTemplates::kSelectionButtonHeight + ModuleTemplates::kSelectionButtonSpacing) /
+        ScrollRect::kNotch;
     column->transform().SetParent(&view->transform(), false);
     auto* rt = column->GetComponent<RectTransform>();
     rt->SetAnchors({0, 1}, {1, 1});
@@ -68,6 +73,14 @@ void MakeButtonListScrollable(ModuleScene& scene) {
     column->AddComponent<ContentSizeFitter>()->SetVerticalFit(
         ContentSizeFitter::FitMode::PreferredSize);
     scroll->content = rt;
+    Scrollbar* bar = MakeScrollbar(scene.leftPanel, "ButtonScrollbar", {1, 0.5f}, {0, 0}, {0, 0});
+    auto* brt = bar->GetComponent<RectTransform>();
+    brt->SetAnchors({1, 0}, {1, 1});
+    brt->SetPivot({1, 0.5f});
+    brt->SetSizeDelta({kBarWidth, -2 * kInset});
+    brt->SetAnchoredPosition({-kInset / 2, 0});
+    bar->object().SetActive(false);
+    scroll->verticalScrollbar = bar;
 }
 
 // Steps after the first show the earlier choices on a strip under the top bar.

@@ -100,9 +100,9 @@ constexpr const char* kBibliographyText =
 
 void BuildSelectionButton(SceneObject& root) {
     auto* rt = root.AddComponent<RectTransform>();
-    rt->SetSizeDelta({360, 90});
+    rt->SetSizeDelta({360, ModuleTemplates::kSelectionButtonHeight});
     auto* element = root.AddComponent<LayoutElement>();
-    element->preferredHeight = 90;
+    element->preferredHeight = ModuleTemplates::kSelectionButtonHeight;
     Image* face = AddImage(&root, palette::ButtonFace);
     root.AddComponent<Button>()->targetGraphic = face;
     Text* text = MakeText(&root, "Text", "", {0.5f, 0.5f}, {0, 0}, {340, 80}, 34);
@@ -286,7 +286,7 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     RectTransform* column = MakeRect(&left->object(), "ButtonParent");
     column->Stretch(30, 30, 30, 30);
     auto* layout = column->object().AddComponent<VerticalLayoutGroup>();
-    layout->SetSpacing(16);
+    layout->SetSpacing(ModuleTemplates::kSelectionButtonSpacing);
     layout->SetChildControl(true, true);
     layout->SetChildForceExpand(true, false);
     s.ButtonParent = ui->ButtonParent = &column->object();

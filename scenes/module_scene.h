@@ -74,6 +74,8 @@ class UiController;
 
 namespace ModuleTemplates {
 inline constexpr const char* SelectionButton = "UI/SelectionButton";
+// A selection button's height in ButtonParent's column, and the column's spacing (canvas units).
+inline constexpr float kSelectionButtonHeight = 90, kSelectionButtonSpacing = 16;
 }  // namespace ModuleTemplates
 
 // The interaction states every module screen starts with (Standard, Draw, AR) and the screen's
