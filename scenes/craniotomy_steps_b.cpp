@@ -39,8 +39,8 @@ constexpr const char* kStep05 = "NS_Craniotomies_Step05";
 constexpr const char* kStep06 = "NS_Craniotomies_Step06";
 
 // The area around a marker's hotspot the floating button leaves uncovered (metres, life size):
-// about the half width of a craniotomy's opening, so burr holes, flap and dural opening stay in
-// view beside it.
+// about the half width of a large opening (a pterional flap), so burr holes, flap and dural
+// opening stay in view beside it.
 constexpr float kHotspotRadius = 0.06f;
 
 // The head and its pivots under the scene root, lying supine as on the table in step 3 so that
@@ -126,10 +126,10 @@ void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
 }
 
 // The module frame of an operation-field step. The orbit pivot goes to the field's camera point,
-// and the module screen's lens shift shows the pivot near the top edge (behind the top bar on a
-// landscape screen). The camera looks up a little from the pivot instead, so the field shows just
-// above the middle of the free area in the normal layout and a little below it in full screen;
-// the angle does not depend on the distance, so zooming keeps the field where it is.
+// and the module screen's lens shift shows the pivot near the top edge of the view (just below the
+// header on a landscape screen). The camera looks up a little from the pivot instead, so the field
+// shows just above the middle of the free area in the normal layout and a little below it in full
+// screen; the angle does not depend on the distance, so zooming keeps the field where it is.
 ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
     ModuleSceneOptions options;
     options.title = title;

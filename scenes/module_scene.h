@@ -62,7 +62,6 @@
 namespace trephine {
 
 class Camera;
-class Dropdown;
 class GyroController;
 class InputReceiver;
 class NextFrameButton;
@@ -139,7 +138,7 @@ struct ModuleScene {
     SceneObject* bottomPanel = nullptr;
     SceneObject* breadcrumb = nullptr;  // "ChoicesStrip", with options.breadcrumb
     // Canvas units from the reference screen's top to the header's bottom, and the height the side
-    // panels have between the header and the bottom bar (both centred on the screen's middle,
+    // panels have between the header and the bottom bar (they are centred on the screen's middle,
     // where the full-screen toggle slides them back to).
     float headerHeight = 0;
     float sidePanelHeight = 0;

@@ -215,10 +215,10 @@ TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace)
     ASSERT_TRUE(rig);
     // The middle of the head as drawn (skull, face and the see-through skin down to the neck).
     auto middle = [rig] {
-        Bounds all = rig->GetComponentsInChildren<Renderer>().front()->bounds();
+        std::optional<Bounds> all;
         for (Renderer* r : rig->GetComponentsInChildren<Renderer>())
-            if (r->enabled()) all.Encapsulate(r->bounds());
-        return all.center;
+            if (r->enabled()) all ? all->Encapsulate(r->bounds()) : void(all = r->bounds());
+        return all ? all->center : Vector3{};
     };
     const Vector3 upright = middle();
     ASSERT_EQ(RunScript("toggle Toggle_UpDown on\nseconds 2\n"), 0) << scriptErrors;
