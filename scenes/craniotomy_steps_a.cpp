@@ -11,6 +11,8 @@
 #include "modules/craniotomy/ns_craniotomies_step01.h"
 #include "modules/craniotomy/ns_craniotomies_step02.h"
 #include "modules/craniotomy/ns_craniotomies_step03.h"
+#include "modules/craniotomy/step01_head_view.h"
+#include "modules/craniotomy/step01_selection_link.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/patient_model.h"
 #include "scenes/models/positioning_rig.h"
@@ -25,6 +27,20 @@ namespace {
 using namespace ui_build;
 using Direction = SceneUI::UIToMove::Direction;
 
+constexpr float kTextPanelWidth = 560;
+constexpr float kEdgeMargin = 24;  // between the text panel and the screen's right edge
+constexpr float kLeftBarWidth = 420;
+
+constexpr const char* kChooseCraniotomy =
+    "<b>Choose a craniotomy</b> from the list on the left: the head shows its bone flap and skin "
+    "incision, and this panel its description and positioning.";
+constexpr const char* kChooseRegion =
+    "<b>Choose a region of interest</b> from the list on the left: a marker shows it on the head, "
+    "and this panel its anatomy, pathologies and approaches.";
+constexpr const char* kChoosePosition =
+    "<b>Choose the patient's position</b> from the list on the left, then turn the head with the "
+    "handles until all three axes show green.";
+
 // The head model is in metres; the module frame's orbit range suits a head about half a unit
 // across.
 constexpr float kModelScale = 2;
@@ -33,18 +49,21 @@ constexpr float kModelScale = 2;
 // appear whole in the free part of the screen.
 constexpr float kHeadBelowPivot = 0.16f;
 
-// The selection buttons in a scroll view filling the left bar: the catalog offers more
-// craniotomies than the bar holds; the wheel or a drag brings the others in.
+// The selection buttons in a scroll view filling the left bar, with a scroll bar along its right
+// edge while they overflow: the catalog offers more craniotomies than the bar holds; the wheel (a
+// button a notch), a drag or the bar brings the others in.
 void MakeButtonListScrollable(ModuleScene& scene) {
+    constexpr float kInset = 24, kBarWidth = 12, kBarGap = 8;
     SceneObject* column = scene.ButtonParent;
-    RectTransform* bar = scene.leftPanel->GetComponent<RectTransform>();
-    bar->SetSizeDelta({420, 800});
     RectTransform* view = MakeRect(scene.leftPanel, "ButtonScroll");
-    view->Stretch(24, 24, 24, 24);
+    view->Stretch(kInset, kInset, kInset + kBarWidth + kBarGap, kInset);
     AddImage(&view->object(), Color{0, 0, 0, 0});  // catches the wheel between buttons
     view->object().AddComponent<RectMask2D>();
     auto* scroll = view->object().AddComponent<ScrollRect>();
     scroll->horizontal = false;
+    scroll->scrollSensitivity =
+        (ModuleTemplates::kSelectionButtonHeight + ModuleTemplates::kSelectionButtonSpacing) /
+        ScrollRect::kNotch;
     column->transform().SetParent(&view->transform(), false);
     auto* rt = column->GetComponent<RectTransform>();
     rt->SetAnchors({0, 1}, {1, 1});
@@ -54,17 +73,33 @@ void MakeButtonListScrollable(ModuleScene& scene) {
     column->AddComponent<ContentSizeFitter>()->SetVerticalFit(
         ContentSizeFitter::FitMode::PreferredSize);
     scroll->content = rt;
+    Scrollbar* bar = MakeScrollbar(scene.leftPanel, "ButtonScrollbar", {1, 0.5f}, {0, 0}, {0, 0});
+    auto* brt = bar->GetComponent<RectTransform>();
+    brt->SetAnchors({1, 0}, {1, 1});
+    brt->SetPivot({1, 0.5f});
+    brt->SetSizeDelta({kBarWidth, -2 * kInset});
+    brt->SetAnchoredPosition({-kInset / 2, 0});
+    bar->object().SetActive(false);
+    scroll->verticalScrollbar = bar;
 }
 
-ModuleScene BuildFrame(SceneController* step, const char* title) {
+// Steps after the first show the earlier choices on a strip under the top bar.
+ModuleScene BuildFrame(SceneController* step, const char* title, bool breadcrumb) {
     AddDataHotspot();
     ModuleSceneOptions options;
     options.title = title;
     options.withNextFrameButton = false;  // nothing to follow before the operation field
+    options.breadcrumb = breadcrumb;
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
+    scene.ButtonParent->AddComponent<SelectedButtonLook>()->ui = scene.ui;
     return scene;
+}
+
+// An earlier choice on the breadcrumb strip, `x` canvas units from its middle.
+Text* MakeChoiceText(const ModuleScene& scene, const std::string& name, float x) {
+    return MakeText(scene.breadcrumb, name, "", {0.5f, 0.5f}, {x, 0}, {600, 46}, 28);
 }
 
 // The head below the orbit pivot (its rig sits 0.1 above the parent it is built under), facing
@@ -73,29 +108,27 @@ ModuleScene BuildFrame(SceneController* step, const char* title) {
 models::HeadModelParts BuildCentredHead(SceneObject* model) {
     SceneObject* place = CreateObject("HeadPlace", model);
     place->transform().SetLocalPosition({0, -0.1f - models::kContentInRig.y - kHeadBelowPivot, 0});
-    return models::BuildHeadModel(place);
+    models::HeadModelParts head = models::BuildHeadModel(place);
+    // Turned upside down, the head stays where it was instead of rising under the header.
+    place->AddComponent<HeadKeptInView>()->rig = head.headRig;
+    return head;
 }
 
-// A text panel on the right of the screen inside a scroll view; slides right in full screen.
-Text* MakeScrollText(ModuleScene& scene, const std::string& panelName,
-                     const std::string& textName) {
-    // Pivot on the right edge: the full-screen slide moves a right-hand element's pivot between the
-    // screen's right edge (normal layout) and one screen width beyond it.
-    Image* panel = MakePanel(scene.screen, panelName, {1, 0.5f}, {0, 0}, {560, 720});
-    panel->rectTransform()->SetPivot({1, 0.5f});
-    panel->rectTransform()->SetAnchoredPosition({0, 0});
-    auto* scroll = panel->object().AddComponent<ScrollRect>();
-    panel->object().AddComponent<RectMask2D>();
-    scroll->horizontal = false;
-    RectTransform* content = MakeRect(&panel->object(), "Content");
-    content->SetAnchors({0, 1}, {1, 1});
-    content->SetPivot({0.5f, 1});
-    content->SetSizeDelta({0, 1800});
-    content->SetAnchoredPosition({0, 0});
-    scroll->content = content;
-    Text* text = MakeText(&content->object(), textName, "", {0.5f, 1}, {0, -900}, {500, 1800}, 26,
-                          TextAnchor::UpperLeft);
-    scene.ui->UiToMoves.push_back({&panel->object(), 1, 0, Direction::Right});
+// The right-hand text panel: what to do until a choice is made, then the choice's notes,
+// scrolling when they are long. It keeps a margin to the screen's edge and slides right in full
+// screen. The sliding element is a frame flush with the edge, because the full-screen slide moves
+// a right-hand element's pivot between the screen's right edge (normal layout) and one screen
+// width beyond it; the panel sits inside it.
+Text* MakeScrollText(ModuleScene& scene, const std::string& panelName, const std::string& textName,
+                     const std::string& whatToDo) {
+    RectTransform* slot = MakeFixedRect(scene.screen, panelName, {1, 0.5f}, {0, 0},
+                                        {kTextPanelWidth + kEdgeMargin, scene.sidePanelHeight});
+    slot->SetPivot({1, 0.5f});
+    slot->SetAnchoredPosition({0, 0});
+    Image* panel = AddImage(&MakeRect(&slot->object(), "Frame")->object(), palette::Panel);
+    panel->rectTransform()->Stretch(0, 0, kEdgeMargin, 0);
+    Text* text = MakeScrollingText(&panel->object(), textName, whatToDo, 26, 28, 24, 16, 24);
+    scene.ui->UiToMoves.push_back({&slot->object(), 1, 0, Direction::Right});
     return text;
 }
 
@@ -120,7 +153,7 @@ SideToggles MakeViewToggles(SceneObject* bottom) {
 void BuildStep01(Scene&) {
     auto* step = CreateObject("SceneController")->AddComponent<NS_Craniotomies_Step01>();
     step->flow = {CraniotomyScenes::Step02, ""};
-    ModuleScene scene = BuildFrame(step, "Step 1: Craniotomy selection");
+    ModuleScene scene = BuildFrame(step, "Step 1: Craniotomy selection", false);
     models::HeadModelParts head = BuildCentredHead(scene.model);
     step->CamDummy = scene.CameraDummy;
     step->HeadModel = head.headModel;
@@ -138,14 +171,14 @@ void BuildStep01(Scene&) {
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
     step->CraniotomyDescriptionText =
-        MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText");
+        MakeScrollText(scene, "Panel_Description", "CraniotomyDescriptionText", kChooseCraniotomy);
     step->FpsText = MakeText(scene.bottomPanel, "FpsText", "", {0, 0.5f}, {130, 0}, {200, 60}, 24);
 }
 
 void BuildStep02(Scene&) {
     auto* step = CreateObject("SceneController")->AddComponent<NS_Craniotomies_Step02>();
     step->flow = {CraniotomyScenes::Step03, CraniotomyScenes::Step01};
-    ModuleScene scene = BuildFrame(step, "Step 2: Region of interest");
+    ModuleScene scene = BuildFrame(step, "Step 2: Region of interest", true);
     models::HeadModelParts head = BuildCentredHead(scene.model);
     step->HeadModel = head.headModel;
     step->ROIsModel = head.roisModel;
@@ -168,10 +201,9 @@ void BuildStep02(Scene&) {
     step->Toggle_Ghost = t.ghost;
     step->Toggle_LeftRight = t.leftRight;
     step->Toggle_UpDown = t.upDown;
-    step->Text_PrevSelCR =
-        MakeText(scene.screen, "Text_PrevSelCR", "", {0.5f, 1}, {0, -110}, {600, 50}, 28);
+    step->Text_PrevSelCR = MakeChoiceText(scene, "Text_PrevSelCR", 0);
     step->Text_ROIDescription =
-        MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription");
+        MakeScrollText(scene, "Panel_ROIDescription", "Text_ROIDescription", kChooseRegion);
 }
 
 // The patient lies supine on the bed with the vertex towards the head end (-z) and the face up; the
@@ -192,13 +224,13 @@ void BuildStep03(Scene&) {
     ModuleSceneOptions options;
     options.title = "Step 3: Patient positioning";
     options.withNextFrameButton = false;
+    options.breadcrumb = true;
     // While a head handle is held (the step sends 1; 2 on release) the finger turns the head, so
     // the view stays where it is.
     using Command = StateController::Command;
-    options.states.push_back({State::Type::Interact,
-                              {{Command::Rotating, false},
-                               {Command::Panning, false},
-                               {Command::Zooming, false}}});
+    options.states.push_back(
+        {State::Type::Interact,
+         {{Command::Rotating, false}, {Command::Panning, false}, {Command::Zooming, false}}});
     // Seen from above and from the side of the chosen craniotomy (the patient's right, or the
     // left on the left side), so its prepared area and the landmark lines face the viewer; the
     // pivot sits above the head for the image shift (see kHeadBelowPivot), here along the
@@ -214,6 +246,7 @@ void BuildStep03(Scene&) {
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
+    scene.ButtonParent->AddComponent<SelectedButtonLook>()->ui = scene.ui;
 
     step->object().AddComponent<StateContainer>()->Hotspots = {
         {State::Type::Interact, NS_Craniotomies_Step03::kStateHandleHeld},
@@ -259,14 +292,21 @@ void BuildStep03(Scene&) {
     step->Button_Auto = MakeContainedButton(bottom, "Button_Auto", "Auto", {1, 0.5f}, {-420, 0});
     step->Toggle_Repere =
         MakeToggle(bottom, "Toggle_Repere", "Landmarks", {0, 0.5f}, {440, 0}, {260, 70});
-    step->Text_PrevSelCR =
-        MakeText(scene.screen, "Text_PrevSelCR", "", {0.5f, 1}, {-180, -110}, {340, 50}, 28);
-    step->Text_PrevSelROI =
-        MakeText(scene.screen, "Text_PrevSelROI", "", {0.5f, 1}, {180, -110}, {340, 50}, 28);
+    step->Text_PrevSelCR = MakeChoiceText(scene, "Text_PrevSelCR", -320);
+    step->Text_PrevSelROI = MakeChoiceText(scene, "Text_PrevSelROI", 320);
     step->Text_PosDescription =
-        MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription");
+        MakeScrollText(scene, "Panel_PosDescription", "Text_PosDescription", kChoosePosition);
 
-    Image* axes = MakePanel(scene.screen, "Panel_HeadRotations", {0.5f, 0}, {0, 230}, {840, 110});
+    // The axis toggles and the angle read-out in the middle of the view, between the button list
+    // and the text panel, whatever the screen's width.
+    RectTransform* middle = MakeRect(scene.screen, "Area_HeadRotations");
+    middle->SetAnchors({0, 0}, {1, 0});
+    middle->SetPivot({0.5f, 0});
+    const float sides = kLeftBarWidth + kTextPanelWidth + kEdgeMargin;
+    middle->SetSizeDelta({-sides, 400});
+    middle->SetAnchoredPosition({(kLeftBarWidth - kTextPanelWidth - kEdgeMargin) / 2, 0});
+    Image* axes =
+        MakePanel(&middle->object(), "Panel_HeadRotations", {0.5f, 0}, {0, 230}, {840, 110});
     step->Panel_HeadRotations = &axes->object();
     step->AxisToggleGroup = axes->object().AddComponent<ToggleGroup>();
     step->AxisToggleGroup->allowSwitchOff = true;

@@ -38,6 +38,11 @@ constexpr const char* kStep04 = "NS_Craniotomies_Step04";
 constexpr const char* kStep05 = "NS_Craniotomies_Step05";
 constexpr const char* kStep06 = "NS_Craniotomies_Step06";
 
+// The area around a marker's hotspot the floating button leaves uncovered (metres, life size):
+// about the half width of a large opening (a pterional flap), so burr holes, flap and dural
+// opening stay in view beside it.
+constexpr float kHotspotRadius = 0.06f;
+
 // The head and its pivots under the scene root, lying supine as on the table in step 3 so that
 // the head angles carried over pose it the same way and the camera looks down on the field from
 // the head end. The head rig sits at the root's origin in the placement the operation-field
@@ -66,16 +71,18 @@ Head BuildPosedHead(SceneObject* parent) {
     return head;
 }
 
-// The texts of the earlier choices, in the top bar.
-void AddChoiceTexts(SceneObject* top, Text*& cr, Text*& roi, Text*& pos) {
-    // A line of the earlier choices just below the top bar, clear of its title and buttons, on
-    // a see-through strip so that white text stays readable over the skin.
-    Image* strip = MakePanel(top, "ChoicesStrip", {0.5f, 0}, {0, -30}, {1320, 50},
-                             Color{palette::Panel.r, palette::Panel.g, palette::Panel.b, 0.6f});
-    strip->SetRaycastTarget(false);  // a drag across the field may start under it
-    cr = MakeText(top, "Text_PrevSelCR", "", {0.5f, 0}, {-440, -30}, {420, 50}, 28);
-    roi = MakeText(top, "Text_PrevSelROI", "", {0.5f, 0}, {0, -30}, {420, 50}, 28);
-    pos = MakeText(top, "Text_PrevSelPOS", "", {0.5f, 0}, {440, -30}, {420, 50}, 28);
+// The texts of the earlier choices, on the breadcrumb strip under the top bar.
+void AddChoiceTexts(const ModuleScene& scene, Text*& cr, Text*& roi, Text*& pos) {
+    SceneObject* strip = scene.breadcrumb ? scene.breadcrumb : scene.screen;
+    cr = MakeText(strip, "Text_PrevSelCR", "", {0.5f, 0.5f}, {-480, 0}, {460, 46}, 28);
+    roi = MakeText(strip, "Text_PrevSelROI", "", {0.5f, 0.5f}, {0, 0}, {460, 46}, 28);
+    pos = MakeText(strip, "Text_PrevSelPOS", "", {0.5f, 0.5f}, {480, 0}, {460, 46}, 28);
+}
+
+// The left panel's text (a marker's notes, the region legend), scrolling when it is long.
+Text* MakePanelText(const ModuleScene& scene, const std::string& name, float top) {
+    SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
+    return MakeScrollingText(left, name, "", 28, 20, 20, 10, top);
 }
 
 // The playback widgets shared by steps 4 and 6 and the head they pose.
@@ -96,17 +103,17 @@ void BuildPlayback(OperationFieldPlayback* step, const ModuleScene& scene, const
     step->Slider_Animation = MakeSlider(bottom, "Slider_Animation", {0.5f, 0}, {0, 70}, slider);
     // The handle's centre travels the slider's length less one handle (as wide as the slider is
     // high): the marks span that travel, so the handle stops on its marker's mark.
-    step->TimeMarkersParent = MakeFixedRect(bottom, "TimeMarkersParent", {0.5f, 0}, {0, 110},
-                                            {slider.x - slider.y, 30});
+    step->TimeMarkersParent =
+        MakeFixedRect(bottom, "TimeMarkersParent", {0.5f, 0}, {0, 110}, {slider.x - slider.y, 30});
     step->TimeMarkerTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::TimeMarker);
     step->Button_Previous =
         MakeButton(bottom, "Button_Previous", "Previous", {0, 0}, {160, 70}, {240, 80});
-    SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
-    step->Text_TimeMarkers = MakeText(left, "Text_TimeMarkers", "", {0.5f, 0.5f}, {0, 0},
-                                      {380, 700}, 28, TextAnchor::UpperLeft);
-    AddChoiceTexts(scene.topPanel ? scene.topPanel : scene.screen, step->Text_PrevSelCR,
-                   step->Text_PrevSelROI, step->Text_PrevSelPOS);
-    if (scene.nextButton) step->button_nextFrame = scene.nextButton->button;
+    step->Text_TimeMarkers = MakePanelText(scene, "Text_TimeMarkers", 20);
+    AddChoiceTexts(scene, step->Text_PrevSelCR, step->Text_PrevSelROI, step->Text_PrevSelPOS);
+    if (scene.nextButton) {
+        step->button_nextFrame = scene.nextButton->button;
+        scene.nextButton->hotspotRadius = kHotspotRadius;
+    }
 }
 
 // The pop-up that restarts the module from step 1, opened by the step's OnPopUp.
@@ -119,14 +126,15 @@ void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
 }
 
 // The module frame of an operation-field step. The orbit pivot goes to the field's camera point,
-// and the module screen's lens shift shows the pivot near the top edge (behind the top bar on a
-// landscape screen). The camera looks up a little from the pivot instead, so the field shows just
-// above the middle of the free area in the normal layout and a little below it in full screen;
-// the angle does not depend on the distance, so zooming keeps the field where it is.
+// and the module screen's lens shift shows the pivot near the top edge of the view (just below the
+// header on a landscape screen). The camera looks up a little from the pivot instead, so the field
+// shows just above the middle of the free area in the normal layout and a little below it in full
+// screen; the angle does not depend on the distance, so zooming keeps the field where it is.
 ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
     ModuleSceneOptions options;
     options.title = title;
     options.withNextFrameButton = floatingButton;
+    options.breadcrumb = true;
     ModuleScene scene = BuildModuleScene(step, options);
     constexpr float kPivotDrop = 0.8f;  // of the half screen height
     float halfFov = scene.MainCamera->fieldOfView() * 0.5f * Mathf::Deg2Rad;
@@ -192,6 +200,7 @@ void BuildStep05() {
     microscope->nearClipPlane = scene.MainCamera->nearClipPlane;
     microscope->SetFocalLength(step->zoomValue);
     step->MicroscopeCamera = microscope;
+    scene.viewport->cameras.push_back(microscope);
 
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
     step->Button_Previous =
@@ -206,12 +215,10 @@ void BuildStep05() {
     step->ZoomSlider->SetInteractable(false);  // a read-out of the pinch
     SceneObject* left = scene.leftPanel ? scene.leftPanel : scene.screen;
     // The legend starts below the labels toggle at the panel's top (which ends 90 units down).
-    step->helperText = MakeText(left, "helperText", "", {0.5f, 0.5f}, {0, -50}, {380, 620}, 26,
-                                TextAnchor::UpperLeft);
+    step->helperText = MakePanelText(scene, "helperText", 100);
     step->Toggle_Labels =
         MakeToggle(left, "Toggle_Labels", "Labels", {0.5f, 1}, {0, -60}, {300, 60}, true);
-    AddChoiceTexts(scene.topPanel ? scene.topPanel : scene.screen, step->Text_PrevSelCR,
-                   step->Text_PrevSelROI, step->Text_PrevSelPOS);
+    AddChoiceTexts(scene, step->Text_PrevSelCR, step->Text_PrevSelROI, step->Text_PrevSelPOS);
     AddRestartPopUp(holder, scene);
 
     // The finger deformation of the craniotomy's deformable structure.
@@ -221,8 +228,8 @@ void BuildStep05() {
     brush->AddComponent<MeshFilter>()->sharedMesh = Primitives::CreateSphere(0.004f, 16, 8);
     brush->AddComponent<MeshRenderer>()->SetSharedMaterial(brushMaterial);
     // The hint sits on a shade of its own: behind it is the lit skin of the field.
-    Image* help = MakePanel(scene.screen, "HelpPanel", {0.5f, 0.5f}, {0, -300}, {900, 70},
-                            palette::Shade);
+    Image* help =
+        MakePanel(scene.screen, "HelpPanel", {0.5f, 0.5f}, {0, -300}, {900, 70}, palette::Shade);
     help->SetRaycastTarget(false);  // the finger it asks for may start under it
     MakeText(&help->object(), "HelpText", "Drag a finger over the brain to retract it",
              {0.5f, 0.5f}, {0, 0}, {900, 70}, 32);

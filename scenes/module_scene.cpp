@@ -2,9 +2,12 @@
 // and the demo module scene built on it.
 #include "scenes/module_scene.h"
 
+#include <algorithm>
+
 #include "app/scene_controller.h"
 #include "app/start_components.h"
 #include "engine/core/engine.h"
+#include "engine/platform/application.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
@@ -56,6 +59,15 @@ std::vector<State> DefaultModuleStates() {
     };
 }
 
+void HeaderViewport::LateUpdate() {
+    float screenHeight = static_cast<float>(Application::screenHeight());
+    if (!header || screenHeight <= 0) return;
+    // Never less than a sliver: a header taller than the screen still leaves a view to draw in.
+    float top = Mathf::Clamp(header->screenRect().yMin() / screenHeight, 0.1f, 1.0f);
+    for (Camera* camera : cameras)
+        if (camera && camera->rect != Rect{0, 0, 1, top}) camera->rect = {0, 0, 1, top};
+}
+
 std::vector<Hotspot> DefaultModuleHotspots() {
     return {{State::Type::Standard, UiController::kStateNormal},
             {State::Type::Draw, UiController::kStateDrawing},
@@ -63,6 +75,19 @@ std::vector<Hotspot> DefaultModuleHotspots() {
 }
 
 namespace {
+
+// The screen's layout, canvas units of the 1920 x 1080 reference.
+constexpr float kTopBarHeight = 120;
+constexpr float kBreadcrumbHeight = 50;
+constexpr float kBottomBarHeight = 140;
+constexpr float kSidePanelGap = 12;  // between a side panel and the header or the bottom bar
+
+// The floating next button: a light face on a dark rim, unlike the bars' buttons, so a press on
+// it reads as "play this stage" and not as the step's Next.
+constexpr Color kStageRim{0.04f, 0.06f, 0.10f, 0.9f};
+constexpr Color kStageFace{0.97f, 0.98f, 1.0f, 1};
+constexpr Color kStageText{0.0f, 0.36f, 0.52f, 1};
+constexpr int kLeaderDots = 40;
 
 constexpr const char* kCreditsText =
     "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"
@@ -77,9 +102,9 @@ constexpr const char* kBibliographyText =
 
 void BuildSelectionButton(SceneObject& root) {
     auto* rt = root.AddComponent<RectTransform>();
-    rt->SetSizeDelta({360, 90});
+    rt->SetSizeDelta({360, ModuleTemplates::kSelectionButtonHeight});
     auto* element = root.AddComponent<LayoutElement>();
-    element->preferredHeight = 90;
+    element->preferredHeight = ModuleTemplates::kSelectionButtonHeight;
     Image* face = AddImage(&root, palette::ButtonFace);
     root.AddComponent<Button>()->targetGraphic = face;
     Text* text = MakeText(&root, "Text", "", {0.5f, 0.5f}, {0, 0}, {340, 80}, 34);
@@ -105,6 +130,7 @@ Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position) {
     AddImage(&rt->object(), palette::ButtonFace);
     auto* menu = rt->object().AddComponent<Dropdown>();
     menu->captionText = MakeText(&rt->object(), "Label", "", {0.5f, 0.5f}, {0, 0}, {200, 70}, 32);
+    UseDarkList(menu);
     menu->SetOptions(
         {{"Credits", ""}, {"Bibliography", ""}, {"Support", ""}, {"Exit", ""}, {"Menu", ""}});
     menu->SetValueWithoutNotify(4);
@@ -179,6 +205,35 @@ void BuildStates(ModuleScene& s, const ModuleSceneOptions& o) {
         }
 }
 
+// The floating next button, drawn over the bars (it never lies on them) and under every panel
+// and pop-up opened later (they are shown as the last of their siblings).
+void BuildNextButton(ModuleScene& s, const std::vector<RectTransform*>& bars) {
+    RectTransform* rt = MakeFixedRect(s.screen, "NextFrameButton", {0, 0}, {0, 0}, {190, 80});
+    SceneObject* root = &rt->object();
+    Image* rim = AddImage(root, kStageRim);
+    Image* face = AddImage(&MakeRect(root, "Face")->object(), kStageFace);
+    face->rectTransform()->Stretch(4, 4, 4, 4);
+    face->SetRaycastTarget(false);
+    auto* button = root->AddComponent<Button>();
+    button->targetGraphic = face;
+    Text* label = MakeText(root, "Text", "\u2192", {0.5f, 0.5f}, {0, 0}, {180, 76}, 36,
+                           TextAnchor::MiddleCenter, kStageText);
+    label->fontStyle = Text::FontStyle::Bold;
+    RectTransform* leader = MakeFixedRect(root, "Leader", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    for (int i = 0; i < kLeaderDots; ++i) {
+        Image* dot = MakePanel(&leader->object(), "Dot", {0.5f, 0.5f}, {0, 0}, {7, 7}, kStageFace);
+        dot->SetRaycastTarget(false);
+        dot->object().SetActive(false);
+    }
+    auto* follower = s.nextButton = root->AddComponent<NextFrameButton>();
+    follower->button = button;
+    follower->image = rim;
+    follower->label = label;
+    follower->leader = &leader->object();
+    follower->currentCamera = s.MainCamera;
+    follower->keepClearOf = bars;
+}
+
 void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     s.canvas = MakeCanvas("Canvas");
     RectTransform* root = MakeRect(s.canvas, "UiController");
@@ -191,7 +246,7 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     s.screenStates = s.screen->AddComponent<StateContainer>();
     s.screenStates->Hotspots = o.screenHotspots;
 
-    Image* top = MakeFullWidthBar(s.screen, "Panel_Top", 1, 120);
+    Image* top = MakeFullWidthBar(s.screen, "Panel_Top", 1, kTopBarHeight);
     if (!o.title.empty())
         // Between the menu on the left and the toggles on the right, so a long title stays clear.
         MakeText(&top->object(), "Text_Title", o.title, {0.5f, 0.5f}, {-110, 0}, {800, 90}, 38);
@@ -208,17 +263,37 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
         ui->Ar_GO = CreateObject("Ar_GO");
         ui->Ar_GO->SetActive(false);
     }
+    // The header ends with the top bar, or with the breadcrumb strip hanging below it (a child of
+    // the bar, so it slides with it).
+    RectTransform* headerEnd = top->rectTransform();
+    s.headerHeight = kTopBarHeight;
+    if (o.breadcrumb) {
+        Image* strip = MakePanel(&top->object(), "ChoicesStrip", {0.5f, 0}, {0, 0}, {0, 0},
+                                 palette::Breadcrumb);
+        strip->rectTransform()->SetAnchors({0, 0}, {1, 0});
+        strip->rectTransform()->SetPivot({0.5f, 1});
+        strip->rectTransform()->SetSizeDelta({0, kBreadcrumbHeight});
+        strip->rectTransform()->SetAnchoredPosition({0, 0});
+        strip->SetRaycastTarget(false);  // a drag across the view may start under it
+        s.breadcrumb = &strip->object();
+        headerEnd = strip->rectTransform();
+        s.headerHeight += kBreadcrumbHeight;
+    }
+    s.sidePanelHeight = 2 * (540 - std::max(s.headerHeight, kBottomBarHeight) - kSidePanelGap);
+    s.viewport = s.screen->AddComponent<HeaderViewport>();
+    s.viewport->cameras = {s.MainCamera};
+    s.viewport->header = headerEnd;
 
-    Image* left = MakeBar(s.screen, "Panel_Left", {0, 0.5f}, {420, 760});
+    Image* left = MakeBar(s.screen, "Panel_Left", {0, 0.5f}, {420, s.sidePanelHeight});
     RectTransform* column = MakeRect(&left->object(), "ButtonParent");
     column->Stretch(30, 30, 30, 30);
     auto* layout = column->object().AddComponent<VerticalLayoutGroup>();
-    layout->SetSpacing(16);
+    layout->SetSpacing(ModuleTemplates::kSelectionButtonSpacing);
     layout->SetChildControl(true, true);
     layout->SetChildForceExpand(true, false);
     s.ButtonParent = ui->ButtonParent = &column->object();
 
-    Image* bottom = MakeFullWidthBar(s.screen, "Panel_Bottom", 0, 140);
+    Image* bottom = MakeFullWidthBar(s.screen, "Panel_Bottom", 0, kBottomBarHeight);
     s.bottomPanel = &bottom->object();
     s.topPanel = &top->object();
     s.leftPanel = &left->object();
@@ -226,6 +301,14 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     ui->Button_ExitFullscreen = MakeButton(s.screen, "Button_ExitFullscreen", "Exit full screen",
                                            {1, 1}, {-170, -60}, {300, 80});
     ui->Button_ExitFullscreen->object().SetActive(false);
+    if (o.withNextFrameButton) {
+        BuildNextButton(
+            s, {top->rectTransform(), headerEnd, left->rectTransform(), bottom->rectTransform(),
+                ui->Button_ExitFullscreen->GetComponent<RectTransform>()});
+        // Over the bars, under the full-screen exit (which it keeps clear of) and the panels.
+        s.nextButton->transform().SetSiblingIndex(
+            ui->Button_ExitFullscreen->object().transform().GetSiblingIndex());
+    }
     ui->UiToMoves = {{&top->object(), 1, 0, Direction::Up},
                      {&left->object(), 1, 0, Direction::Left},
                      {&bottom->object(), 1, 0, Direction::Down},
@@ -243,15 +326,6 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
         s.gyro->Button_ResetGyroScope = MakeButton(&top->object(), "Button_ResetGyroScope",
                                                    "Recentre", {1, 0.5f}, {-960, 0}, {200, 80});
     }
-}
-
-void BuildNextButton(ModuleScene& s) {
-    Button* next =
-        MakeButton(s.canvas, "NextFrameButton", "Next", {0, 0}, {0, 0}, {160, 80}, palette::Accent);
-    auto* follower = s.nextButton = next->object().AddComponent<NextFrameButton>();
-    follower->button = next;
-    follower->image = next->object().GetComponent<Image>();
-    follower->currentCamera = s.MainCamera;
 }
 
 void BuildShell(ModuleScene& s) {
@@ -329,7 +403,6 @@ ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptio
     BuildRig(s, options);
     BuildStates(s, options);
     BuildScreen(s, options);
-    if (options.withNextFrameButton) BuildNextButton(s);
     BuildShell(s);
     return s;
 }

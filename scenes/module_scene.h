@@ -31,10 +31,14 @@
 //   takes gestures 1.2 s after the scene starts; on a landscape screen it first moves 1.3 units
 //   from the pivot unless the step has asked for a distance of its own. The camera sits on the
 //   pivot's -z side looking along +z (DefaultModuleCameraData keeps it there).
-// - OnTimeStampChange(hotspot) makes scene.nextButton float over the hotspot (projected through
-//   the main camera, or the AR camera once announced); bind scene.nextButton->button->onClick to
-//   the step's next action and show or hide its object as the step needs. Without a hotspot
-//   (none yet, or nullptr) it sits at the screen origin.
+// - OnTimeStampChange(hotspot) makes scene.nextButton stand beside the hotspot (projected through
+//   the main camera, or the AR camera once announced), on the side facing the view's middle,
+//   inside the 3D view and clear of the bars, with a dotted leader to it; bind
+//   scene.nextButton->button->onClick to the step's next action. It shows while it has a hotspot
+//   and is interactable, and hides under anything drawn over it (pop-ups, the open menu). Set
+//   nextButton->hotspotRadius for the area around the hotspot it must leave uncovered.
+// - The cameras in scene.viewport->cameras draw below the header (the top bar and the breadcrumb
+//   strip), following the header as it slides away in full screen; add a step's extra cameras.
 // - OnChangeScene(name) goes through the scene loader (faded load after 1.1 s); "Button_Home" and
 //   the menu's exit entry ask "Exit this Module?".
 // - UiController::OnDrawToggled (class-wide) and the state numbers 1/2/3 tell the step when drawing
@@ -44,7 +48,8 @@
 // "InputReceiver", "StateController", "UiController", "Panel_Top", "Panel_Left", "Panel_Bottom",
 // "Text_Title", "Button_EnterFullscreen", "Button_ExitFullscreen", "Toggle_StartDrawing",
 // "Toggle_AR", "Ar_GO", "HamburgerMenu", "panel_Credits", "panel_Bibliography", "Button_Home",
-// "ButtonParent", "NextFrameButton", "Toggle_GyroLock", "Button_ResetGyroScope", "Model".
+// "ButtonParent", "NextFrameButton", "Toggle_GyroLock", "Button_ResetGyroScope", "Model", and with
+// a breadcrumb "ChoicesStrip".
 #pragma once
 #include <string>
 #include <vector>
@@ -68,6 +73,8 @@ class UiController;
 
 namespace ModuleTemplates {
 inline constexpr const char* SelectionButton = "UI/SelectionButton";
+// A selection button's height in ButtonParent's column, and the column's spacing (canvas units).
+inline constexpr float kSelectionButtonHeight = 90, kSelectionButtonSpacing = 16;
 }  // namespace ModuleTemplates
 
 // The interaction states every module screen starts with (Standard, Draw, AR) and the screen's
@@ -91,11 +98,23 @@ struct ModuleSceneOptions {
     std::vector<State> states = DefaultModuleStates();
     State::Type initialState = State::Type::Standard;
     std::vector<Hotspot> screenHotspots = DefaultModuleHotspots();
-    bool withAr = false;    // Toggle_AR and Ar_GO
-    bool withGyro = false;  // GyroController with its locker and reset button
+    bool withAr = false;              // Toggle_AR and Ar_GO
+    bool withGyro = false;            // GyroController with its locker and reset button
     bool withNextFrameButton = true;  // the floating "NextFrameButton", for scenes with hotspots
+    bool breadcrumb = false;          // "ChoicesStrip" under the top bar, for the earlier choices
     Color buttonColor{0.0f, 0.55f, 0.75f, 1};
     Color background{0.07f, 0.09f, 0.12f, 1};
+};
+
+// Keeps its cameras' images below the header: each camera's viewport ends where the header's
+// lowest element ends, so nothing of the 3D view is drawn under the top bar or the breadcrumb
+// strip; as the header slides off in full screen the viewport follows it to the screen's top.
+class HeaderViewport : public Component {
+  public:
+    std::vector<Camera*> cameras;
+    RectTransform* header = nullptr;  // the header's lowest element
+
+    void LateUpdate() override;
 };
 
 // What BuildModuleScene made; every pointer is owned by the scene.
@@ -117,6 +136,13 @@ struct ModuleScene {
     SceneObject* topPanel = nullptr;
     SceneObject* leftPanel = nullptr;
     SceneObject* bottomPanel = nullptr;
+    SceneObject* breadcrumb = nullptr;  // "ChoicesStrip", with options.breadcrumb
+    // Canvas units from the reference screen's top to the header's bottom, and the height the side
+    // panels have between the header and the bottom bar (they are centred on the screen's middle,
+    // where the full-screen toggle slides them back to).
+    float headerHeight = 0;
+    float sidePanelHeight = 0;
+    HeaderViewport* viewport = nullptr;
     NextFrameButton* nextButton = nullptr;
     GyroController* gyro = nullptr;  // only withGyro
     PopUpSceneLoader* loader = nullptr;

@@ -63,15 +63,13 @@ Vector2 ScrollRect::ClampDelta(Vector2 d, bool* stoppedX, bool* stoppedY) const 
     Rect c = content->canvasRect(), w = v->canvasRect();
     auto clampAxis = [](float delta, float cMin, float cSize, float vMin, float vSize,
                         bool* stopped) {
-        // Content larger than the view: keep it covering the view. Smaller: keep it inside.
-        float lo, hi;  // allowed range of the content's new min
-        if (cSize >= vSize) {
-            lo = vMin + vSize - cSize;
-            hi = vMin;
-        } else {
-            lo = vMin;
-            hi = vMin + vSize - cSize;
+        // Content larger than the view: keep it covering the view. Smaller: there is nothing to
+        // bring into view, so it stays where it was laid out.
+        if (cSize <= vSize) {
+            if (stopped && delta != 0) *stopped = true;
+            return 0.0f;
         }
+        float lo = vMin + vSize - cSize, hi = vMin;  // allowed range of the content's new min
         float wanted = cMin + delta, low = std::min(lo, hi), high = std::max(lo, hi);
         if (stopped && (wanted < low || wanted > high)) *stopped = true;
         return Mathf::Clamp(wanted, low, high) - cMin;
@@ -123,7 +121,26 @@ Vector2 ScrollRect::ContentMin() const {
     return {r.x, r.y};
 }
 
+void ScrollRect::Start() {
+    if (verticalScrollbar)
+        scrollbarMoved_ = verticalScrollbar->onValueChanged.Subscribe(
+            [this](float v) { SetVerticalNormalizedPosition(v); });
+}
+
+void ScrollRect::UpdateScrollbar() {
+    RectTransform* v = View();
+    if (!verticalScrollbar || !content || !v) return;
+    float contentHeight = content->canvasRect().height, viewHeight = v->canvasRect().height;
+    bool needed = contentHeight > viewHeight + 0.5f;
+    SceneObject& bar = verticalScrollbar->object();
+    if (bar.activeSelf() != needed) bar.SetActive(needed);
+    if (!needed) return;
+    verticalScrollbar->SetSize(viewHeight / contentHeight);
+    verticalScrollbar->SetValueWithoutNotify(verticalNormalizedPosition());
+}
+
 void ScrollRect::LateUpdate() {
+    UpdateScrollbar();
     if (!content || !View()) return;
     float dt = Time::unscaledDeltaTime();
     if (dt <= 0) return;
@@ -152,9 +169,63 @@ void ScrollRect::OnScroll(PointerEventData& e) {
     if (!isActiveAndEnabled() || !content) return;
     // One notch moves the content 20 canvas units per unit of sensitivity; wheel up shows what is
     // above.
-    Vector2 d = e.scrollDelta * (20.0f * scrollSensitivity);
+    Vector2 d = e.scrollDelta * (kNotch * scrollSensitivity);
     if (!vertical && horizontal && d.x == 0) d = {d.y, 0};
     MoveContent({-d.x, -d.y});
+}
+
+// ---- Scrollbar ------------------------------------------------------------------------------
+
+void Scrollbar::Set(float v, bool notify) {
+    float c = Mathf::Clamp01(std::isnan(v) ? 0.0f : v);
+    if (c == value_) return;
+    value_ = c;
+    UpdateVisuals();
+    if (notify) onValueChanged.Raise(value_);
+}
+
+void Scrollbar::SetSize(float v) {
+    float c = Mathf::Clamp01(std::isnan(v) ? 1.0f : v);
+    if (c == size_) return;
+    size_ = c;
+    UpdateVisuals();
+}
+
+void Scrollbar::UpdateVisuals() {
+    if (!handleRect) return;
+    float bottom = value_ * (1 - size_);
+    Vector2 lo{handleRect->anchorMin().x, bottom}, hi{handleRect->anchorMax().x, bottom + size_};
+    if (lo != handleRect->anchorMin() || hi != handleRect->anchorMax()) {
+        handleRect->SetAnchors(lo, hi);
+        handleRect->SetSizeDelta({handleRect->sizeDelta().x, 0});
+        handleRect->SetAnchoredPosition({handleRect->anchoredPosition().x, 0});
+    }
+}
+
+void Scrollbar::DragTo(float y) {
+    auto* track = GetComponent<RectTransform>();
+    if (!track) return;
+    Rect r = track->screenRect();
+    float travel = r.height * (1 - size_);
+    if (travel <= 0) return;
+    // Where the thumb's bottom would be with its grabbed point under the pointer.
+    float bottom = y - grabOffset_ - r.height * size_ / 2 - r.y;
+    SetValue(bottom / travel);
+}
+
+void Scrollbar::OnPointerDown(PointerEventData& e) {
+    Selectable::OnPointerDown(e);
+    if (!IsInteractable()) return;
+    grabOffset_ = 0;
+    // Grabbing the thumb keeps it under the finger; pressing the track elsewhere jumps there.
+    if (handleRect && UiRect::Hit(handleRect->screenRect(), e.position))
+        grabOffset_ = e.position.y - handleRect->screenRect().center().y;
+    else
+        DragTo(e.position.y);
+}
+
+void Scrollbar::OnDrag(PointerEventData& e) {
+    if (IsInteractable()) DragTo(e.position.y);
 }
 
 }  // namespace trephine

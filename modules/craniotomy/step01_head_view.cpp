@@ -119,8 +119,9 @@ TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration
         });
 }
 
-void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left, std::initializer_list<SceneObject*> mirrored,
-                SceneObject* camDummy, bool upsideDown) {
+void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left,
+                std::initializer_list<SceneObject*> mirrored, SceneObject* camDummy,
+                bool upsideDown) {
     DataService::Instance().ChangeSide(left);
     for (SceneObject* o : mirrored) MirrorForSide(o, left);
     if (!camDummy) return;
@@ -130,3 +131,40 @@ void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left, std::in
 }
 
 }  // namespace trephine::head_view
+
+namespace trephine {
+
+void HeadKeptInView::Start() {
+    if (!rig || rig->parent() != &object()) return;
+    Bounds all;
+    bool any = false;
+    for (Renderer* r : rig->GetComponentsInChildren<Renderer>()) {
+        if (!r->enabled()) continue;
+        if (any) {
+            all.Encapsulate(r->bounds());
+        } else {
+            all = r->bounds();
+            any = true;
+        }
+    }
+    if (!any) return;
+    middleInRig_ = rig->transform().InverseTransformPoint(all.center);
+    middleAtStart_ = MiddleInPlace();
+    placeAtStart_ = transform().localPosition();
+    ready_ = true;
+}
+
+Vector3 HeadKeptInView::MiddleInPlace() const {
+    const Transform& t = rig->transform();
+    return t.localPosition() + t.localRotation() * Vector3::Scale(t.localScale(), middleInRig_);
+}
+
+void HeadKeptInView::LateUpdate() {
+    if (!ready_ || !rig) return;
+    Vector3 drift = MiddleInPlace() - middleAtStart_;
+    const Transform& t = transform();
+    Vector3 at = placeAtStart_ - t.localRotation() * Vector3::Scale(t.localScale(), drift);
+    if (at != t.localPosition()) transform().SetLocalPosition(at);
+}
+
+}  // namespace trephine

@@ -1,6 +1,6 @@
 // What the first three craniotomy steps do alike to the head: craniotomy keys, bone and skin-area
 // visibility, the left-side mirror and its camera yaw, the upside-down turn of the head rig, and
-// single-axis pivot tweens.
+// single-axis pivot tweens; and HeadKeptInView, which keeps the turned head where it was on screen.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -42,8 +42,9 @@ Vector3 SideScale(bool left);
 void MirrorForSide(SceneObject* object, bool left);
 // The side switch of steps 1 and 2: the session's side, each model mirrored for it, and the camera
 // turned to the mirrored yaw (when the step's camera listens).
-void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left, std::initializer_list<SceneObject*> mirrored,
-                SceneObject* camDummy, bool upsideDown);
+void SwitchSide(Event<Vector3, float, float>& onSetCameraRot, bool left,
+                std::initializer_list<SceneObject*> mirrored, SceneObject* camDummy,
+                bool upsideDown);
 
 // The camera yaw after a side change: +|yaw| for the right side upright and for the left side
 // upside down, -|yaw| for the other two (both as ConvertAngle gives them).
@@ -65,4 +66,23 @@ TweenHandle TweenLocalAngle(Transform& t, int axis, float target, float duration
                             TweenOptions o = {});
 
 }  // namespace head_view
+// Keeps the middle of the head where it is while its rig turns it upside down and back. The
+// head's bulk (face, jaw, neck) lies below the rig's origin, so the turn alone lifts it under the
+// screen's header; this object, the rig's parent, moves against that lift each frame. The rig's
+// own pose, which the steps tween, is left alone.
+class HeadKeptInView : public Component {
+  public:
+    SceneObject* rig = nullptr;  // the head rig, a child of this object
+
+    void Start() override;
+    void LateUpdate() override;
+
+  private:
+    Vector3 MiddleInPlace() const;  // the head's middle in this object's space, as the rig is now
+    Vector3 middleInRig_{};         // the middle of the rig's renderers at start, in its space
+    Vector3 middleAtStart_{};
+    Vector3 placeAtStart_{};
+    bool ready_ = false;
+};
+
 }  // namespace trephine

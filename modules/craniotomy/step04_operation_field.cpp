@@ -13,6 +13,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
+#include "interaction/next_frame_button.h"
+#include "modules/craniotomy/step01_head_view.h"
 #include "ui/ui_controller.h"
 
 namespace trephine {
@@ -259,7 +261,19 @@ void OperationFieldPlayback::SetFloatingInteractable(bool value) {
 }
 
 void OperationFieldPlayback::ShowMarkerText(const AnimationValue& marker) {
-    if (Text_TimeMarkers) Text_TimeMarkers->SetText(MarkerText(marker));
+    if (!Text_TimeMarkers) return;
+    std::string text = MarkerText(marker);
+    if (text == Text_TimeMarkers->text()) return;
+    Text_TimeMarkers->SetText(text);
+    head_view::ScrollToTop(Text_TimeMarkers);
+}
+
+void OperationFieldPlayback::AnnounceStage(SceneObject* hotspot, std::size_t marker) {
+    // A press at marker i plays stage i + 1 of the phase's markers (the last one to its end).
+    if (button_nextFrame)
+        if (auto* floating = button_nextFrame->GetComponent<NextFrameButton>())
+            floating->ShowStage(static_cast<int>(marker) + 1, static_cast<int>(Markers().size()));
+    OnTimeStampChange.Raise(hotspot);
 }
 
 void OperationFieldPlayback::UpdateAnim(float value) {
@@ -273,6 +287,7 @@ void OperationFieldPlayback::UpdateAnim(float value) {
         nextAnimationValue = markers.size() > 1
                                  ? markers[1]
                                  : AnimationValue{"", offset_ + currentAnimationLenght, "", ""};
+        nextMarker_ = 1;
     }
     if (!PrimaryPointerHeld() && value >= nextAnimationValue.time - offset_) {
         isPlaying = false;
@@ -283,7 +298,7 @@ void OperationFieldPlayback::UpdateAnim(float value) {
             Log::Warning(animationName + ": oggetto del marcatore '" + hotspot + "' non trovato");
         float normalised = Slider_Animation ? Slider_Animation->normalizedValue() : 0;
         if (normalised <= kNoMarkerEventAbove) {
-            OnTimeStampChange.Raise(target.get());
+            AnnounceStage(target.get(), nextMarker_);
             SetFloatingInteractable(true);
         }
     }
@@ -302,6 +317,7 @@ void OperationFieldPlayback::UpdateUi(float value) {
         nextAnimationValue = i + 1 < markers.size()
                                  ? markers[i + 1]
                                  : AnimationValue{"", offset_ + currentAnimationLenght, "", ""};
+        nextMarker_ = i + 1;
     }
 }
 
@@ -312,7 +328,7 @@ void OperationFieldPlayback::SetButtonPosition(int pos) {
         markers[pos].objectToInteract.empty() ? nullptr : FindObject(markers[pos].objectToInteract);
     target = object;
     if (object) {
-        OnTimeStampChange.Raise(object);
+        AnnounceStage(object, static_cast<std::size_t>(pos));
     } else {
         Log::Warning(animationName + ": oggetto del marcatore '" + markers[pos].objectToInteract +
                      "' non trovato");

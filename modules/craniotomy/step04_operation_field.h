@@ -133,11 +133,15 @@ class OperationFieldPlayback : public SceneController {
   private:
     void SetFloatingInteractable(bool value);
     void ShowMarkerText(const AnimationValue& marker);
+    // Raises OnTimeStampChange(hotspot) for the stop at the phase's marker `marker`, after giving
+    // the floating button the number of the stage a press there plays.
+    void AnnounceStage(SceneObject* hotspot, std::size_t marker);
     void PlaceMarks();
     static bool PrimaryPointerHeld();
 
     Phase phase_;
     float offset_ = 0;
+    std::size_t nextMarker_ = 0;  // nextAnimationValue's index in Markers() (size(): the end)
     std::string stateName_;
     SubscriptionSet subs_;
     Subscription drawToggled_;

@@ -210,20 +210,28 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
 }
 
 TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace) {
-    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
-                        "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"),
-              0)
+    ASSERT_EQ(
+        RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                  "click Button_Previous\nseconds 2.5\nexpect-scene NS_Craniotomies_Step02\n"),
+        0)
         << scriptErrors;
     SceneObject* rig = FindObject("HeadRig");
-    SceneObject* skull = FindObject("HeadModel");  // its origin is the skull's centre
-    ASSERT_TRUE(rig && skull);
-    const Vector3 upright = skull->transform().position();
+    ASSERT_TRUE(rig);
+    // The middle of the head as drawn (skull, face and the see-through skin down to the neck).
+    auto middle = [rig] {
+        std::optional<Bounds> all;
+        for (Renderer* r : rig->GetComponentsInChildren<Renderer>())
+            if (r->enabled()) all ? all->Encapsulate(r->bounds()) : void(all = r->bounds());
+        return all ? all->center : Vector3{};
+    };
+    const Vector3 upright = middle();
     ASSERT_EQ(RunScript("toggle Toggle_UpDown on\nseconds 2\n"), 0) << scriptErrors;
     EXPECT_NEAR(rig->transform().localPosition().y, 0.18f, 1e-3);
     EXPECT_LT(Quaternion::Angle(rig->transform().localRotation(), Quaternion::Euler(180, 0, 0)),
               0.5f);
-    // The head turns over where it is and stays in view (model units: 2 per metre).
-    EXPECT_LT((skull->transform().position() - upright).magnitude(), 0.01f);
+    // The head turns over about its middle, where it was, and stays in view (model units: 2 per
+    // metre).
+    EXPECT_LT((middle() - upright).magnitude(), 0.01f);
 }
 
 }  // namespace
