@@ -85,6 +85,7 @@ Dropdown* MakeTopMenu(SceneObject* bar) {
     text->SetColor(palette::TextLight);
     text->SetRaycastTarget(false);
     menu->captionText = text;
+    UseDarkList(menu);
     // 0 support mail (the dashboard's), 1 log out, 2 profile, 3 sign in, and the resting entry;
     // the login screen offers those that apply to the user.
     menu->AddOptions({"Support", "Log out", "Profile", "Sign in", "Account"});
