@@ -31,7 +31,9 @@ std::unique_ptr<GlContext> OpenOffscreenContext(int width, int height, std::stri
 // Sets the offscreen context's reported size (the framebuffer follows it).
 void ResizeOffscreen(GlContext& context, int width, int height);
 
-// Colour (RGBA8) and depth render buffers bound as one framebuffer.
+// Colour (RGBA8) and depth render buffers bound as one framebuffer. With more than one sample
+// per pixel the scene is drawn multisampled and resolved into a single-sampled colour buffer,
+// which is what the window shows and screenshots read.
 class FrameBuffer {
   public:
     FrameBuffer() = default;
@@ -39,19 +41,24 @@ class FrameBuffer {
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;
 
-    // (Re)allocates at that size; false with *error when the driver refuses it.
-    bool Resize(int width, int height, std::string* error);
-    void Bind() const;
-    // Copies the colour to the window's framebuffer (0), scaled to its size.
+    // (Re)allocates at that size with that many samples per pixel (1: no multisampling; more
+    // than the driver allows is lowered to its maximum); false with *error when it refuses.
+    bool Resize(int width, int height, int samples, std::string* error);
+    void Bind() const;  // the buffer drawing goes to
+    // Makes the single-sampled colour current for reading (resolving the samples first).
+    void BindResolvedForRead() const;
+    // Copies the resolved colour to the window's framebuffer (0), scaled to its size.
     void BlitToDefault(int windowWidth, int windowHeight) const;
     int width() const { return width_; }
     int height() const { return height_; }
+    int samples() const { return samples_; }
     unsigned id() const { return fbo_; }
 
   private:
     void Release();
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
-    int width_ = 0, height_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0;  // multisampled only
+    int width_ = 0, height_ = 0, samples_ = 1;
 };
 
 }  // namespace trephine::desktop

@@ -26,6 +26,8 @@ struct ApplicationState {
     std::function<void(const std::string&)> urlOpener;
     int vibrations = 0;
     std::function<void()> vibrator;
+    // Set by Application::Quit: the runtime ends the frame loop after the current frame.
+    bool quitRequested = false;
 };
 
 namespace Application {
@@ -37,6 +39,7 @@ NetworkReachability internetReachability();
 void OpenURL(const std::string& url);
 void Vibrate();
 void SetScreenSleep(bool allowed);
+void Quit();  // asks the runtime to end the app after this frame
 }  // namespace Application
 
 }  // namespace trephine
