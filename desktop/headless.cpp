@@ -19,7 +19,6 @@
 #include "engine/core/log.h"
 #include "engine/platform/network_reachability.h"
 #include "scenes/scenes.h"
-#include "ui/pop_ups.h"
 
 namespace trephine {
 
@@ -35,13 +34,6 @@ bool ReadFile(const std::string& path, std::string& out) {
     ss << in.rdbuf();
     out = ss.str();
     return true;
-}
-
-// Closing the window or Ctrl+Q: inside a module the module's own exit confirmation asks first
-// (its Yes then quits); elsewhere, or when the confirmation is already up, the app quits.
-void AskToQuit() {
-    auto* loader = FindObjectOfType<PopUpSceneLoader>();
-    if (!loader || !loader->ConfirmQuit()) Application::Quit();
 }
 
 double Percentile(std::vector<double> v, double q);

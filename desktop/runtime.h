@@ -60,6 +60,8 @@ class Runtime {
     // Window: F11 toggles a full-screen window, and Esc in full screen leaves it (the app does
     // not see that Esc). False without a window.
     bool SetFullscreen(bool on);
+    // Ctrl+Q, F11 and Esc in full screen; true when the key was the window's.
+    bool HandleWindowKey(const InputEvent& e);
     bool isFullscreen() const;
 
     // Frames
@@ -96,7 +98,6 @@ class Runtime {
     bool FinishOpen(std::string* error);
     void SyncSize();
     void Emit(InputEvent e);
-    bool HandleWindowKey(const InputEvent& e);
     Vector2 WindowToPixels(float x, float y) const;
 
     std::unique_ptr<GlContext> context_;
