@@ -152,6 +152,7 @@ int RunApp(const Options& o) {
     engine.application().screenWidth = o.width;
     engine.application().screenHeight = o.height;
     engine.application().urlOpener = desktop::OpenInDesktop;
+    desktop::WatchUrlOpens(engine);
     engine.application().reachabilityProvider = CheckNetworkInterfaces;
 
     // Mesa's software renderer starts a rendering thread per core; past a few, more threads add

@@ -3,7 +3,12 @@
 // forms, Escape on pop-ups and while editing, Ctrl+Q with and without a module's confirmation.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "catalog/savings_controller.h"
+#include "desktop/url_opener.h"
+#include "engine/platform/application.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/selectable.h"
 #include "tests/support/app_fixture.h"
@@ -109,6 +114,55 @@ TEST_F(KeyboardScripts, CtrlQQuitsAtOnceOutsideAModuleAndEndsTheScript) {
 TEST_F(KeyboardScripts, AnUnknownKeyFailsNamingIt) {
     EXPECT_EQ(RunScript("key Ctrl+Alt+Del"), 1);
     EXPECT_NE(scriptErrors.find("Ctrl+Alt+Del"), std::string::npos) << scriptErrors;
+}
+
+}  // namespace
+
+namespace {
+
+class UnopenedLinks : public AppTest {
+  protected:
+    void SetUp() override {
+        engine->LoadSceneNow("NS_Dashboard");
+        SavingsController::Instance().SetDisclaimerValueToTrue();
+        engine->application().urlOpener = desktop::OpenInDesktop;
+        desktop::WatchUrlOpens(*engine);
+        desktop::SetOpenerProgram("false");  // an opener that finds no browser
+        Frames(2);
+    }
+    void TearDown() override { desktop::SetOpenerProgram("xdg-open"); }
+    // The opener's exit comes back in real time: frames until the notice is there (bounded).
+    SceneObject* AwaitNotice() {
+        for (int i = 0; i < 400; ++i) {
+            if (SceneObject* o = FindObject("PopUpUnopenedLink")) return o;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Frames(1);
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(UnopenedLinks, AnAddressNothingOpensIsShownToCopyAndEscapeClosesIt) {
+    const std::string url = "https://example.org/lost-password?user=a";
+    Application::OpenURL(url);
+    ASSERT_NE(AwaitNotice(), nullptr);
+    ASSERT_EQ(RunScript(R"(
+expect-text PopUpUnopenedLink/Address "https://example.org/lost-password?user=a"
+type PopUpUnopenedLink/Address "edited"
+expect-text PopUpUnopenedLink/Address "https://example.org/lost-password?user=a"
+end-edit PopUpUnopenedLink/Address
+key Escape
+frames 1
+)"),
+              0)
+        << scriptErrors;
+    EXPECT_EQ(FindObject("PopUpUnopenedLink"), nullptr);
+}
+
+TEST_F(UnopenedLinks, AnAddressThatIsNotAWebOrMailLinkIsNeitherOpenedNorShown) {
+    Application::OpenURL("file:///etc/passwd");
+    Frames(5);
+    EXPECT_EQ(FindObject("PopUpUnopenedLink"), nullptr);
 }
 
 }  // namespace
