@@ -235,6 +235,10 @@ void Runtime::PumpEvents() {
                 e.type =
                     ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 e.key = ev.key.keysym.sym;
+                // The modifiers that came with the key, not the keyboard's state when it is read.
+                e.modifiers = ((ev.key.keysym.mod & KMOD_CTRL) ? InputEvent::kCtrl : 0) |
+                              ((ev.key.keysym.mod & KMOD_SHIFT) ? InputEvent::kShift : 0) |
+                              ((ev.key.keysym.mod & KMOD_ALT) ? InputEvent::kAlt : 0);
                 e.repeat = ev.key.repeat != 0;
                 if (!HandleWindowKey(e)) Emit(std::move(e));
                 break;
@@ -284,7 +288,7 @@ bool Runtime::Render() {
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (skipUnchanged_ && rendered_ && !redraw_ && hash.value() == lastSignature_ &&
-        now - lastDrawn_ < kRefreshSeconds)
+        now - lastDrawn_ < refreshSeconds_)
         return false;
     lastSignature_ = hash.value();
     lastDrawn_ = now;

@@ -69,10 +69,13 @@ class Runtime {
     // Returns false when it drew nothing: with skipping unchanged frames on, a frame that
     // would put the same pixels on the screen as the last one is left out (an idle screen
     // then costs next to nothing). A window that was uncovered, resized or left alone for
-    // kRefreshSeconds is drawn anyway.
+    // refreshSeconds is drawn anyway.
     bool Render();
-    void SetSkipUnchangedFrames(bool skip) { skipUnchanged_ = skip; }
     static constexpr double kRefreshSeconds = 0.5;
+    void SetSkipUnchangedFrames(bool skip, double refreshSeconds = kRefreshSeconds) {
+        skipUnchanged_ = skip;
+        refreshSeconds_ = refreshSeconds;
+    }
     int framesDrawn() const { return framesDrawn_; }
     // Called inside Render after the 3D pass, between the batch's Begin and End: the UI draws here.
     void SetOverlay(std::function<void(QuadBatch&)> overlay) { overlay_ = std::move(overlay); }
@@ -114,6 +117,7 @@ class Runtime {
     bool quitRequested_ = false;
     bool rendered_ = false;
     bool skipUnchanged_ = false;
+    double refreshSeconds_ = kRefreshSeconds;
     bool redraw_ = true;  // the window lost what it showed: draw the next frame whatever it is
     std::uint64_t lastSignature_ = 0;
     double lastDrawn_ = 0;  // seconds, steady clock

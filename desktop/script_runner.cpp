@@ -8,12 +8,14 @@
 #include <ostream>
 #include <sstream>
 
+#include <SDL2/SDL_clipboard.h>
 #include <SDL2/SDL_keycode.h>
 
 #include "desktop/runtime.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
@@ -148,6 +150,16 @@ class TouchEmulation {
     Vector2 center_{};
 };
 
+// Ctrl+C copies the text of the field being read or edited (never a password's) to the system
+// clipboard: what the user sees in it, so an address or a name can be taken elsewhere.
+void CopySelectedField() {
+    Engine* engine = Engine::CurrentOrNull();
+    SceneObject* selected = engine ? EventSystem::current().currentSelectedGameObject() : nullptr;
+    auto* field = selected ? selected->GetComponent<InputField>() : nullptr;
+    if (!field || field->displayText() != field->text()) return;
+    SDL_SetClipboardText(field->text().c_str());
+}
+
 }  // namespace
 
 void ConnectDesktopInput(desktop::Runtime& runtime) { runtime.SetInputHandler(MakeDesktopInputHandler()); }
@@ -189,6 +201,7 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
                 else if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER) sim.TypeText("\n");
                 else if (e.key == SDLK_ESCAPE) sim.PressKey(KeyCode::Escape);
                 else if (e.key == SDLK_TAB) sim.PressKey(KeyCode::Tab);
+                else if (e.key == SDLK_c && (e.modifiers & desktop::InputEvent::kCtrl)) CopySelectedField();
                 else if (e.key == SDLK_LSHIFT && !e.repeat) sim.KeyDown(KeyCode::LeftShift);
                 else if (e.key == SDLK_RSHIFT && !e.repeat) sim.KeyDown(KeyCode::RightShift);
                 break;

@@ -106,8 +106,8 @@ void ShowUnopenedLink(const std::string& url) {
     AddImage(&shade->object(), palette::Shade);
     SceneObject* panel = &MakePanel(canvas, "Panel", {0.5f, 0.5f}, {0, 0}, {1100, 480})->object();
     MakeText(panel, "txt",
-             "This address could not be opened: no browser or mail program took it.\n"
-             "Copy it into one:",
+             "No browser or mail program could open this address.\n"
+             "Select it and copy it (Ctrl+C) into one:",
              {0.5f, 1}, {0, -95}, {1000, 120}, 34);
     InputField* field = MakeInputField(panel, "Address", "", {0.5f, 0.5f}, {0, 10}, {1000, 80});
     field->SetTextWithoutNotify(url);
