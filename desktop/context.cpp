@@ -22,6 +22,9 @@ class WindowContext : public GlContext {
         gl::Unload();
     }
     bool Open(int width, int height, const std::string& title, std::string* error) {
+        // SDL would turn SIGINT and SIGTERM into a window close, which inside a module only asks
+        // for confirmation; the runtime handles those signals itself and ends the app.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "SDL video");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

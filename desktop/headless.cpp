@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -49,14 +50,19 @@ void LogWindowPace(std::vector<double> intervals, std::size_t frames, int drawn)
     Log::Info(line);
 }
 
+volatile std::sig_atomic_t terminateSignal = 0;
+
 int RunWindow(Engine& engine, desktop::Runtime& rt) {
+    // Ctrl+C in the terminal and the session's SIGTERM end the app at once (no confirmation),
+    // through the same exit path as a quit.
+    for (int sig : {SIGINT, SIGTERM}) std::signal(sig, [](int s) { terminateSignal = s; });
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     desktop::FramePacer pacer(engine.application().targetFrameRate);
     std::vector<double> intervals(600);
     std::size_t frames = 0;
     rt.SetSkipUnchangedFrames(true);
-    while (!engine.application().quitRequested) {
+    while (!engine.application().quitRequested && !terminateSignal) {
         rt.PumpEvents();
         if (rt.quitRequested()) {
             rt.ClearQuitRequest();
