@@ -225,26 +225,33 @@ void FrameBuffer::Bind() const {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
-void FrameBuffer::BindResolvedForRead() const {
-    if (!resolveFbo_) {
-        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        return;
-    }
+namespace {
+void BlitColor(unsigned from, unsigned to, int width, int height, int toWidth, int toHeight) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl::BlitFramebuffer(0, 0, width, height, 0, 0, toWidth, toHeight, GL_COLOR_BUFFER_BIT,
+                        width == toWidth && height == toHeight ? GL_NEAREST : GL_LINEAR);
+}
+}  // namespace
+
+void FrameBuffer::Resolve() const {
     // A multisampled buffer cannot be read or scaled directly: its samples are averaged into
     // the single-sampled buffer first, at the same size.
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                        GL_NEAREST);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+    if (resolveFbo_) BlitColor(fbo_, resolveFbo_, width_, height_, width_, height_);
+}
+
+void FrameBuffer::BindResolved() const {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, resolvedId());
+}
+
+void FrameBuffer::CopyResolvedTo(const FrameBuffer& other) const {
+    BlitColor(resolvedId(), other.resolvedId(), width_, height_, other.width_, other.height_);
+    BindResolved();
 }
 
 void FrameBuffer::BlitToDefault(int windowWidth, int windowHeight) const {
-    BindResolvedForRead();
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    BlitColor(resolvedId(), 0, width_, height_, windowWidth, windowHeight);
+    BindResolved();
 }
 
 }  // namespace trephine::desktop

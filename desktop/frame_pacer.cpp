@@ -2,7 +2,9 @@
 // frames after it; a frame that ran late starts a new schedule instead of rushing to catch up.
 #include "desktop/frame_pacer.h"
 
+#include <cmath>
 #include <thread>
+#include <utility>
 
 namespace trephine::desktop {
 
@@ -40,6 +42,16 @@ void FramePacer::EndFrame() {
     // Late by more than a frame (a stall, a slow frame): start again from now rather than
     // rendering a burst of frames to make up the time.
     next_ = now - next_ > period_ ? now + period_ : next_ + period_;
+}
+
+double FramePacer::SimulationStep(double realSeconds) {
+    owed_ += realSeconds;
+    const double period = fps_ > 0 ? 1.0 / fps_ : 0;
+    if (period > 0 && std::abs(owed_ - period) <= kSnap * period) {
+        owed_ -= period;
+        return period;
+    }
+    return std::exchange(owed_, 0.0);
 }
 
 }  // namespace trephine::desktop

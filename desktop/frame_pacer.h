@@ -24,6 +24,13 @@ class FramePacer {
     // Call once a frame after presenting it: waits until the next frame is due.
     void EndFrame();
 
+    // The simulation step for a frame that took `realSeconds`: exactly one period while the
+    // frames keep the pace (within kSnap of it), so time-driven text and motion do not flicker
+    // with the wall clock's jitter; the difference is carried, so simulated time keeps up with
+    // real time, and is paid out whole once it grows past kSnap.
+    double SimulationStep(double realSeconds);
+    static constexpr double kSnap = 0.1;  // of a period
+
   private:
     std::function<Clock::time_point()> now_;
     Sleep sleep_;
@@ -31,6 +38,7 @@ class FramePacer {
     Clock::duration period_{};
     Clock::time_point next_{};
     bool started_ = false;
+    double owed_ = 0;  // real seconds not yet simulated
 };
 
 }  // namespace trephine::desktop

@@ -73,7 +73,7 @@ int RunWindow(Engine& engine, desktop::Runtime& rt) {
         last = now;
         intervals[frames++ % intervals.size()] = dt;
         // A long stall (a dragged window, a debugger) must not turn into one huge simulation step.
-        engine.Step(std::min(dt, 0.1));
+        engine.Step(pacer.SimulationStep(std::min(dt, 0.1)));
         rt.Render();
         // Scenes set the rate they want when they load; without one the display's rate (vsync)
         // or, where the swap does not wait, kDefaultWindowFps keeps the window from spinning.

@@ -293,8 +293,8 @@ bool Runtime::Render() {
     lastSignature_ = hash.value();
     lastDrawn_ = now;
     redraw_ = false;
-    frame_->Bind();
-    scene_.Render();
+    DrawScene(sceneSignature);
+    frame_->BindResolved();
     quads_.End();
     rendered_ = true;
     ++framesDrawn_;
@@ -305,12 +305,34 @@ bool Runtime::Render() {
     return true;
 }
 
+void Runtime::DrawScene(std::uint64_t signature) {
+    const bool still = signature == lastSceneSignature_;
+    lastSceneSignature_ = signature;
+    if (still && sceneCached_ && sceneCache_->width() == width_ &&
+        sceneCache_->height() == height_) {
+        sceneCache_->CopyResolvedTo(*frame_);
+        return;
+    }
+    frame_->Bind();
+    scene_.Render();
+    frame_->Resolve();
+    sceneCached_ = false;
+    // A scene that changes every frame never pays for the copy; one that stood still for a
+    // frame is kept from then on.
+    if (!still || !skipUnchanged_) return;
+    std::string why;
+    if (!sceneCache_) sceneCache_ = std::make_unique<FrameBuffer>();
+    if (!sceneCache_->Resize(width_, height_, 1, &why)) return;
+    frame_->CopyResolvedTo(*sceneCache_);
+    sceneCached_ = true;
+}
+
 bool Runtime::ReadPixels(std::vector<std::uint8_t>* rgba, std::string* error) {
     if (!context_) return Fail("the runtime is not open", error);
     if (!rendered_) return Fail("no frame has been rendered yet", error);
     const std::size_t row = static_cast<std::size_t>(width_) * 4;
     std::vector<std::uint8_t> bottomUp(row * height_);
-    frame_->BindResolvedForRead();
+    frame_->BindResolved();
     gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl::ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());

@@ -101,10 +101,16 @@ class Runtime {
     bool FinishOpen(std::string* error);
     void SyncSize();
     void Emit(InputEvent e);
+    void DrawScene(std::uint64_t signature);
     Vector2 WindowToPixels(float x, float y) const;
 
     std::unique_ptr<GlContext> context_;
     std::unique_ptr<FrameBuffer> frame_;
+    // The 3D pass of a scene that stood still, kept so that a frame where only the UI changed
+    // (a label, a caret) draws the UI over it instead of the whole scene again.
+    std::unique_ptr<FrameBuffer> sceneCache_;
+    std::uint64_t lastSceneSignature_ = 0;
+    bool sceneCached_ = false;
     SceneRenderer scene_;
     QuadBatch quads_;
     FontAtlas regular_, bold_;

@@ -68,6 +68,30 @@ TEST(FramePacer, NoTargetNoSleep) {
     EXPECT_NEAR(clock.slept[0], 1000.0 / 30 - 10, 0.01);
 }
 
+TEST(FramePacer, SimulationStepsAreWholePeriodsWhileThePaceHoldsAndKeepUpWithRealTime) {
+    FakeClock clock;
+    FramePacer pacer = clock.Pacer(60);
+    const double period = 1.0 / 60;
+    const double jitter[] = {0.0166, 0.0168, 0.0165, 0.0167, 0.0169, 0.0164};
+    double real = 0, simulated = 0;
+    for (double dt : jitter) {
+        EXPECT_DOUBLE_EQ(pacer.SimulationStep(dt), period);
+        real += dt;
+        simulated += period;
+    }
+    EXPECT_NEAR(simulated, real, period * FramePacer::kSnap);
+    // A slow frame is simulated whole, with what was owed.
+    const double owed = real - simulated;
+    EXPECT_NEAR(pacer.SimulationStep(0.05), 0.05 + owed, 1e-12);
+    // A steady rate a little below the target still adds up to real time.
+    real = simulated = 0;
+    for (int i = 0; i < 600; ++i) {
+        simulated += pacer.SimulationStep(0.0170);
+        real += 0.0170;
+    }
+    EXPECT_NEAR(simulated, real, period * (1 + FramePacer::kSnap));
+}
+
 }  // namespace
 
 #endif  // TREPHINE_HAS_DESKTOP
