@@ -27,6 +27,7 @@ std::string Usage() {
            "  trephine [--headless] [--frames N] [--content DIR] [--config FILE] [--data DIR]\n"
            "           [--set KEY=VALUE]... [--script FILE] [--scene NAME] [--screenshot FILE]\n"
            "           [--size WxH] [--benchmark-frames N] [--debug]\n"
+           "           [--msaa SAMPLES]\n"
            "  trephine catalog [--content DIR]\n"
            "  trephine content-check [DIR]\n";
 }
@@ -87,6 +88,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (a == "--benchmark-frames") {
             if (!value(v) || !ParseInt(v, o.benchmarkFrames) || o.benchmarkFrames <= 0)
                 return fail("--benchmark-frames takes a whole number > 0");
+        } else if (a == "--msaa") {
+            if (!value(v) || !ParseInt(v, o.msaa) || o.msaa < 1 || o.msaa > 16)
+                return fail("--msaa takes the samples per pixel, 1 (off) to 16");
         } else if (a == "--content") {
             if (!value(o.contentDir)) return fail("--content takes a folder");
         } else if (a == "--config") {

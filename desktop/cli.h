@@ -20,6 +20,7 @@ struct Options {
     std::string scene;           // --scene NAME: start here instead of the start scene
     std::string screenshot;      // --screenshot FILE after the frames
     int width = 1280, height = 720;
+    int msaa = 0;                // --msaa N: samples per pixel (1: off); 0 keeps the runtime's 4
     int benchmarkFrames = 0;     // --benchmark-frames N: render N frames, print frame-time figures
     bool debug = false;          // --debug: show the debug overlay's lines
     bool help = false;           // --help / -h: print the usage and stop

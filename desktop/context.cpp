@@ -5,6 +5,8 @@
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "desktop/gl.h"
 
 namespace trephine::desktop {
@@ -20,6 +22,9 @@ class WindowContext : public GlContext {
         gl::Unload();
     }
     bool Open(int width, int height, const std::string& title, std::string* error) {
+        // SDL would turn SIGINT and SIGTERM into a window close, which inside a module only asks
+        // for confirmation; the runtime handles those signals itself and ends the app.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(error, "SDL video");
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -144,38 +149,75 @@ FrameBuffer::~FrameBuffer() {
 
 void FrameBuffer::Release() {
     if (!gl::loaded()) return;
-    if (fbo_) gl::DeleteFramebuffers(1, &fbo_);
-    if (color_) gl::DeleteRenderbuffers(1, &color_);
-    if (depth_) gl::DeleteRenderbuffers(1, &depth_);
-    fbo_ = color_ = depth_ = 0;
+    for (unsigned* fbo : {&fbo_, &resolveFbo_})
+        if (*fbo) gl::DeleteFramebuffers(1, fbo);
+    for (unsigned* rb : {&color_, &depth_, &resolveColor_})
+        if (*rb) gl::DeleteRenderbuffers(1, rb);
+    fbo_ = color_ = depth_ = resolveFbo_ = resolveColor_ = 0;
 }
 
-bool FrameBuffer::Resize(int width, int height, std::string* error) {
+namespace {
+
+// Storage for the bound render buffer, multisampled when samples > 1.
+void Storage(GLenum format, int samples, int width, int height) {
+    if (samples > 1)
+        gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    else
+        gl::RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+}
+
+bool Complete(std::string* error) {
+    GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+    if (error) *error = "framebuffer incomplete (status " + std::to_string(status) + ")";
+    return false;
+}
+
+}  // namespace
+
+bool FrameBuffer::Resize(int width, int height, int samples, std::string* error) {
     if (width <= 0 || height <= 0) {
         if (error) *error = "framebuffer size must be positive";
         return false;
     }
-    if (fbo_ && width == width_ && height == height_) return true;
+    GLint maxSamples = 1;
+    gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::clamp(samples, 1, std::max(1, static_cast<int>(maxSamples)));
+    if (fbo_ && width == width_ && height == height_ && samples == samples_) return true;
     Release();
     gl::GenFramebuffers(1, &fbo_);
     gl::GenRenderbuffers(1, &color_);
     gl::GenRenderbuffers(1, &depth_);
     gl::BindRenderbuffer(GL_RENDERBUFFER, color_);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    Storage(GL_RGBA8, samples, width, height);
     gl::BindRenderbuffer(GL_RENDERBUFFER, depth_);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    Storage(GL_DEPTH24_STENCIL8, samples, width, height);
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                 depth_);
-    GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        if (error) *error = "framebuffer incomplete (status " + std::to_string(status) + ")";
+    if (!Complete(error)) {
         Release();
         return false;
     }
+    if (samples > 1) {
+        gl::GenFramebuffers(1, &resolveFbo_);
+        gl::GenRenderbuffers(1, &resolveColor_);
+        gl::BindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        Storage(GL_RGBA8, 1, width, height);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                    resolveColor_);
+        bool ok = Complete(error);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        if (!ok) {
+            Release();
+            return false;
+        }
+    }
     width_ = width;
     height_ = height;
+    samples_ = samples;
     return true;
 }
 
@@ -183,12 +225,33 @@ void FrameBuffer::Bind() const {
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
+namespace {
+void BlitColor(unsigned from, unsigned to, int width, int height, int toWidth, int toHeight) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl::BlitFramebuffer(0, 0, width, height, 0, 0, toWidth, toHeight, GL_COLOR_BUFFER_BIT,
+                        width == toWidth && height == toHeight ? GL_NEAREST : GL_LINEAR);
+}
+}  // namespace
+
+void FrameBuffer::Resolve() const {
+    // A multisampled buffer cannot be read or scaled directly: its samples are averaged into
+    // the single-sampled buffer first, at the same size.
+    if (resolveFbo_) BlitColor(fbo_, resolveFbo_, width_, height_, width_, height_);
+}
+
+void FrameBuffer::BindResolved() const {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, resolvedId());
+}
+
+void FrameBuffer::CopyResolvedTo(const FrameBuffer& other) const {
+    BlitColor(resolvedId(), other.resolvedId(), width_, height_, other.width_, other.height_);
+    BindResolved();
+}
+
 void FrameBuffer::BlitToDefault(int windowWidth, int windowHeight) const {
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, width_, height_, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
-                        GL_LINEAR);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    BlitColor(resolvedId(), 0, width_, height_, windowWidth, windowHeight);
+    BindResolved();
 }
 
 }  // namespace trephine::desktop

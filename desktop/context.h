@@ -31,7 +31,10 @@ std::unique_ptr<GlContext> OpenOffscreenContext(int width, int height, std::stri
 // Sets the offscreen context's reported size (the framebuffer follows it).
 void ResizeOffscreen(GlContext& context, int width, int height);
 
-// Colour (RGBA8) and depth render buffers bound as one framebuffer.
+// Colour (RGBA8) and depth render buffers bound as one framebuffer. With more than one sample
+// per pixel the 3D pass is drawn multisampled and resolved into a single-sampled colour buffer;
+// the UI (axis-aligned quads and glyphs, which multisampling would not smooth) is drawn on the
+// resolved picture, which is what the window shows and screenshots read.
 class FrameBuffer {
   public:
     FrameBuffer() = default;
@@ -39,19 +42,28 @@ class FrameBuffer {
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;
 
-    // (Re)allocates at that size; false with *error when the driver refuses it.
-    bool Resize(int width, int height, std::string* error);
-    void Bind() const;
-    // Copies the colour to the window's framebuffer (0), scaled to its size.
+    // (Re)allocates at that size with that many samples per pixel (1: no multisampling; more
+    // than the driver allows is lowered to its maximum); false with *error when it refuses.
+    bool Resize(int width, int height, int samples, std::string* error);
+    void Bind() const;  // the buffer the 3D pass draws into
+    // Averages the samples of the 3D pass into the resolved buffer (nothing with one sample).
+    void Resolve() const;
+    void BindResolved() const;  // the resolved picture, for drawing the UI and reading back
+    // Copies the resolved colour to another buffer's resolved colour, of the same size.
+    void CopyResolvedTo(const FrameBuffer& other) const;
+    // Copies the resolved colour to the window's framebuffer (0), scaled to its size.
     void BlitToDefault(int windowWidth, int windowHeight) const;
     int width() const { return width_; }
     int height() const { return height_; }
+    int samples() const { return samples_; }
     unsigned id() const { return fbo_; }
 
   private:
     void Release();
+    unsigned resolvedId() const { return resolveFbo_ ? resolveFbo_ : fbo_; }
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
-    int width_ = 0, height_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0;  // multisampled only
+    int width_ = 0, height_ = 0, samples_ = 1;
 };
 
 }  // namespace trephine::desktop

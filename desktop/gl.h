@@ -82,6 +82,7 @@ namespace trephine::desktop::gl {
     X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers) \
     X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer) \
     X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage) \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
     X(PFNGLDRAWBUFFERPROC, DrawBuffer) \
     X(PFNGLREADBUFFERPROC, ReadBuffer)
 // clang-format on

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "app/scene_names.h"
+#include "desktop/frame_pacer.h"
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/script_runner.h"
@@ -23,6 +26,9 @@ namespace trephine {
 
 namespace {
 
+constexpr int kDefaultWindowFps = 60;
+constexpr const char* kRenderThreads = "4";
+
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -32,18 +38,51 @@ bool ReadFile(const std::string& path, std::string& out) {
     return true;
 }
 
+double Percentile(std::vector<double> v, double q);
+
+// At the end of a window run: how the frames were paced, for checking the frame cap.
+void LogWindowPace(std::vector<double> intervals, std::size_t frames, int drawn) {
+    if (frames < 2) return;
+    intervals.resize(std::min(frames, intervals.size()));
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "window: %zu frames, median frame interval %.2f ms over the last %zu, %d drawn",
+                  frames, Percentile(intervals, 0.5) * 1e3, intervals.size(), drawn);
+    Log::Info(line);
+}
+
+volatile std::sig_atomic_t terminateSignal = 0;
+
 int RunWindow(Engine& engine, desktop::Runtime& rt) {
+    // Ctrl+C in the terminal and the session's SIGTERM end the app at once (no confirmation),
+    // through the same exit path as a quit.
+    for (int sig : {SIGINT, SIGTERM}) std::signal(sig, [](int s) { terminateSignal = s; });
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    while (!rt.quitRequested()) {
+    desktop::FramePacer pacer(engine.application().targetFrameRate);
+    std::vector<double> intervals(600);
+    std::size_t frames = 0;
+    rt.SetSkipUnchangedFrames(true);
+    while (!engine.application().quitRequested && !terminateSignal) {
         rt.PumpEvents();
+        if (rt.quitRequested()) {
+            rt.ClearQuitRequest();
+            AskToQuit();
+        }
         auto now = Clock::now();
         double dt = std::chrono::duration<double>(now - last).count();
         last = now;
+        intervals[frames++ % intervals.size()] = dt;
         // A long stall (a dragged window, a debugger) must not turn into one huge simulation step.
-        engine.Step(std::min(dt, 0.1));
+        engine.Step(pacer.SimulationStep(std::min(dt, 0.1)));
         rt.Render();
+        // Scenes set the rate they want when they load; without one the display's rate (vsync)
+        // or, where the swap does not wait, kDefaultWindowFps keeps the window from spinning.
+        const int target = engine.application().targetFrameRate;
+        pacer.SetTargetFps(target > 0 ? target : kDefaultWindowFps);
+        pacer.EndFrame();
     }
+    LogWindowPace(intervals, frames, rt.framesDrawn());
     return 0;
 }
 
@@ -120,10 +159,16 @@ int RunApp(const Options& o) {
     engine.application().screenWidth = o.width;
     engine.application().screenHeight = o.height;
     engine.application().urlOpener = desktop::OpenInDesktop;
+    desktop::WatchUrlOpens(engine);
     engine.application().reachabilityProvider = CheckNetworkInterfaces;
     engine.application().secretKeyring = desktop::MakeSecretServiceKeyring();
 
+    // Mesa's software renderer starts a rendering thread per core; past a few, more threads add
+    // CPU time per frame (hand-offs) faster than they take wall time off it. A value the user
+    // set is kept.
+    setenv("LP_NUM_THREADS", kRenderThreads, 0);
     desktop::Runtime rt;
+    if (o.msaa > 0) rt.SetMultisampling(o.msaa);
     bool wantRenderer = !o.headless || !o.screenshot.empty() || o.benchmarkFrames > 0 ||
                         ScriptTakesScreenshots(script);
     if (!o.headless) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "desktop/font.h"
+#include "desktop/frame_hash.h"
 #include "desktop/gl.h"
 #include "desktop/program.h"
 
@@ -127,6 +128,20 @@ float QuadBatch::DrawText(const FontAtlas& font, std::string_view text, Vector2 
         pen += g->advance * scale;
     }
     return pen;
+}
+
+std::uint64_t QuadBatch::Signature() const {
+    FrameHash hash;
+    hash.Add(width_);
+    hash.Add(height_);
+    hash.AddBytes(vertices_.data(), vertices_.size() * sizeof(Vertex));
+    for (const Run& run : runs_) {
+        hash.Add(run.texture);
+        hash.Add(run.clip);
+        hash.Add(run.first);
+        hash.Add(run.count);
+    }
+    return hash.value();
 }
 
 void QuadBatch::End() {

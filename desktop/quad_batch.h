@@ -39,6 +39,10 @@ class QuadBatch {
     void SetClip(const Rect& clip);
     void End();  // draws everything collected
 
+    // What the collected quads would draw (positions, colours, textures, clips), for telling
+    // an unchanged frame from a changed one before drawing it.
+    std::uint64_t Signature() const;
+
     int quadCount() const { return quadCount_; }
 
   private:

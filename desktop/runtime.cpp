@@ -3,6 +3,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -10,6 +12,7 @@
 #include <stb/stb_image_write.h>
 
 #include "desktop/context.h"
+#include "desktop/frame_hash.h"
 #include "desktop/gl.h"
 #include "engine/core/engine.h"
 
@@ -77,7 +80,7 @@ void Runtime::SyncSize() {
     context_->GetDrawableSize(&w, &h);
     if (w <= 0 || h <= 0) return;  // minimised: keep the last size
     std::string why;
-    if (!frame_->Resize(w, h, &why)) {
+    if (!frame_->Resize(w, h, samples_, &why)) {
         lastError_ = why;
         return;
     }
@@ -99,6 +102,31 @@ bool Runtime::Resize(int width, int height, std::string* error) {
     SyncSize();
     if (width_ != width && !hasWindow()) return Fail(lastError_, error);
     return true;
+}
+
+void Runtime::SetMultisampling(int samples) {
+    samples_ = std::max(1, samples);
+    if (context_) SyncSize();
+}
+
+int Runtime::multisampling() const {
+    return frame_ && frame_->width() ? frame_->samples() : samples_;
+}
+
+bool Runtime::SetFullscreen(bool on) {
+    SDL_Window* window = context_ ? WindowOf(*context_) : nullptr;
+    if (!window) return false;
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        lastError_ = std::string("cannot change full screen: ") + SDL_GetError();
+        return false;
+    }
+    SyncSize();
+    return true;
+}
+
+bool Runtime::isFullscreen() const {
+    SDL_Window* window = context_ ? WindowOf(*context_) : nullptr;
+    return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -125,6 +153,24 @@ InputEvents Runtime::TakeInputEvents() {
     return out;
 }
 
+// Keys that belong to the window, as on every desktop: they never reach the app.
+bool Runtime::HandleWindowKey(const InputEvent& e) {
+    if (e.type != InputEvent::Type::KeyDown) return false;
+    if (e.key == SDLK_q && (e.modifiers & InputEvent::kCtrl)) {
+        if (!e.repeat) quitRequested_ = true;
+        return true;
+    }
+    if (e.key == SDLK_F11) {
+        if (!e.repeat) SetFullscreen(!isFullscreen());
+        return true;
+    }
+    if (e.key == SDLK_ESCAPE && isFullscreen()) {
+        SetFullscreen(false);
+        return true;
+    }
+    return false;
+}
+
 void Runtime::PumpEvents() {
     if (!hasWindow()) return;
     SDL_Event ev;
@@ -140,6 +186,10 @@ void Runtime::PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncSize();
+                if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    ev.window.event == SDL_WINDOWEVENT_SHOWN)
+                    redraw_ = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -185,8 +235,12 @@ void Runtime::PumpEvents() {
                 e.type =
                     ev.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 e.key = ev.key.keysym.sym;
+                // The modifiers that came with the key, not the keyboard's state when it is read.
+                e.modifiers = ((ev.key.keysym.mod & KMOD_CTRL) ? InputEvent::kCtrl : 0) |
+                              ((ev.key.keysym.mod & KMOD_SHIFT) ? InputEvent::kShift : 0) |
+                              ((ev.key.keysym.mod & KMOD_ALT) ? InputEvent::kAlt : 0);
                 e.repeat = ev.key.repeat != 0;
-                Emit(std::move(e));
+                if (!HandleWindowKey(e)) Emit(std::move(e));
                 break;
             case SDL_TEXTINPUT:
                 e.type = InputEvent::Type::Text;
@@ -214,24 +268,63 @@ void Runtime::PumpEvents() {
 
 // ---- frames ---------------------------------------------------------------------------------
 
-void Runtime::Render() {
-    if (!context_) return;
+bool Runtime::Render() {
+    if (!context_) return false;
     if (!hasWindow() || width_ == 0) SyncSize();
     if (Engine* engine = Engine::CurrentOrNull()) {
         // Behaviours may not change the screen size; the frame is what decides it.
         engine->application().screenWidth = width_;
         engine->application().screenHeight = height_;
     }
-    frame_->Bind();
-    scene_.Render();
+    // Everything the frame will draw is gathered first (no GL drawing yet), so an unchanged
+    // frame can be told before any pixel is touched.
+    const std::uint64_t sceneSignature = scene_.Prepare();
     quads_.Begin(width_, height_);
     if (overlay_) overlay_(quads_);
+    FrameHash hash;
+    hash.Add(sceneSignature);
+    hash.Add(quads_.Signature());
+    hash.Add(frame_->samples());
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (skipUnchanged_ && rendered_ && !redraw_ && hash.value() == lastSignature_ &&
+        now - lastDrawn_ < refreshSeconds_)
+        return false;
+    lastSignature_ = hash.value();
+    lastDrawn_ = now;
+    redraw_ = false;
+    DrawScene(sceneSignature);
+    frame_->BindResolved();
     quads_.End();
     rendered_ = true;
+    ++framesDrawn_;
     if (hasWindow()) {
         frame_->BlitToDefault(width_, height_);
         context_->Present();
     }
+    return true;
+}
+
+void Runtime::DrawScene(std::uint64_t signature) {
+    const bool still = signature == lastSceneSignature_;
+    lastSceneSignature_ = signature;
+    if (still && sceneCached_ && sceneCache_->width() == width_ &&
+        sceneCache_->height() == height_) {
+        sceneCache_->CopyResolvedTo(*frame_);
+        return;
+    }
+    frame_->Bind();
+    scene_.Render();
+    frame_->Resolve();
+    sceneCached_ = false;
+    // A scene that changes every frame never pays for the copy; one that stood still for a
+    // frame is kept from then on.
+    if (!still || !skipUnchanged_) return;
+    std::string why;
+    if (!sceneCache_) sceneCache_ = std::make_unique<FrameBuffer>();
+    if (!sceneCache_->Resize(width_, height_, 1, &why)) return;
+    frame_->CopyResolvedTo(*sceneCache_);
+    sceneCached_ = true;
 }
 
 bool Runtime::ReadPixels(std::vector<std::uint8_t>* rgba, std::string* error) {
@@ -239,7 +332,7 @@ bool Runtime::ReadPixels(std::vector<std::uint8_t>* rgba, std::string* error) {
     if (!rendered_) return Fail("no frame has been rendered yet", error);
     const std::size_t row = static_cast<std::size_t>(width_) * 4;
     std::vector<std::uint8_t> bottomUp(row * height_);
-    frame_->Bind();
+    frame_->BindResolved();
     gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
     gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
     gl::ReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());

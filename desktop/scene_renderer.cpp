@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "desktop/frame_hash.h"
 #include "desktop/gl.h"
 #include "desktop/program.h"
 #include "engine/core/engine.h"
@@ -225,17 +226,60 @@ void SceneRenderer::CollectScene() {
     Camera::GetAllCameras(cameras_);
 }
 
+std::uint64_t SceneRenderer::Prepare() {
+    stats_ = {};
+    FrameHash hash;
+    if (!Engine::CurrentOrNull()) return hash.value();
+    const double start = Now();
+    CollectScene();
+    prepared_ = true;
+    hash.Add(Application::screenWidth());
+    hash.Add(Application::screenHeight());
+    for (const Camera* camera : cameras_) {
+        hash.Add(camera);
+        hash.Add(camera->worldToCameraMatrix());
+        hash.Add(camera->projectionMatrix());
+        hash.Add(camera->pixelRect());
+        hash.Add(camera->clearFlags);
+        hash.Add(camera->backgroundColor);
+        hash.Add(camera->cullingMask);
+    }
+    for (const Renderer* renderer : renderers_) {
+        hash.Add(renderer);
+        hash.Add(renderer->mesh());
+        hash.Add(renderer->mesh()->version());
+        hash.Add(renderer->object().layer());
+        hash.Add(renderer->transform().localToWorldMatrix());
+        for (const auto& material : renderer->sharedMaterials) {
+            hash.Add(material.get());
+            if (!material) continue;
+            hash.Add(material->color());
+            hash.Add(material->renderMode);
+            hash.Add(material->unlit);
+            hash.Add(material->doubleSided);
+        }
+    }
+    // Trails fade with time, so a frame with one is never the same as the last.
+    if (!trails_.empty()) hash.Add(Time::time());
+    if (light_) {
+        hash.Add(light_->direction());
+        hash.Add(light_->color);
+        hash.Add(light_->intensity);
+    }
+    stats_.collectSeconds = Now() - start;
+    return hash.value();
+}
+
 void SceneRenderer::Render() {
     ++frame_;
-    stats_ = {};
     if (!Engine::CurrentOrNull()) {
         gl::ClearColor(0, 0, 0, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return;
     }
-    const double start = Now();
-    CollectScene();
-    stats_.collectSeconds = Now() - start;
+    if (!prepared_) Prepare();
+    prepared_ = false;
+    const double start = Now() - stats_.collectSeconds;
 
     const int width = Application::screenWidth(), height = Application::screenHeight();
     gl::Viewport(0, 0, width, height);

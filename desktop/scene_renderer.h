@@ -48,6 +48,10 @@ class SceneRenderer {
 
     // Needs a current GL context. False with *error when the shaders do not build.
     bool Init(std::string* error);
+    // Walks the scene and returns what it would draw as a signature (cameras, meshes and their
+    // versions, placements, materials, the light); equal signatures draw equal pictures.
+    // Render uses what Prepare found when it was called since the last Render.
+    std::uint64_t Prepare();
     // Draws into the bound framebuffer, which is the application's screen size.
     void Render();
 
@@ -104,6 +108,7 @@ class SceneRenderer {
     std::vector<DrawItem> opaque_, transparent_;
     const Light* light_ = nullptr;
     std::uint64_t frame_ = 0;
+    bool prepared_ = false;
     Stats stats_;
 };
 

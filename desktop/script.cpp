@@ -42,6 +42,7 @@ const std::map<std::string, Form>& Forms() {
         {"pinch", {"nnnnn", "pinch X Y FROM TO SECONDS"}},
         {"wheel", {"n", "wheel DELTA"}},
         {"online", {"b", "online true|false"}},
+        {"key", {"t", "key Tab|Shift+Tab|Enter|Escape|F11|Ctrl+Q"}},
         {"expect-text", {"ot", "expect-text OBJ TEXT"}},
         {"expect-contains", {"ot", "expect-contains OBJ TEXT"}},
         {"expect-active", {"ob", "expect-active OBJ true|false"}},

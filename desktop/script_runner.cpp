@@ -2,18 +2,24 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <thread>
 #include <ostream>
 #include <sstream>
 
+#include <SDL2/SDL_clipboard.h>
+#include <SDL2/SDL_keycode.h>
+
 #include "desktop/runtime.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
+#include "ui/pop_ups.h"
 
 namespace trephine {
 
@@ -144,6 +150,16 @@ class TouchEmulation {
     Vector2 center_{};
 };
 
+// Ctrl+C copies the text of the field being read or edited (never a password's) to the system
+// clipboard: what the user sees in it, so an address or a name can be taken elsewhere.
+void CopySelectedField() {
+    Engine* engine = Engine::CurrentOrNull();
+    SceneObject* selected = engine ? EventSystem::current().currentSelectedGameObject() : nullptr;
+    auto* field = selected ? selected->GetComponent<InputField>() : nullptr;
+    if (!field || field->displayText() != field->text()) return;
+    SDL_SetClipboardText(field->text().c_str());
+}
+
 }  // namespace
 
 void ConnectDesktopInput(desktop::Runtime& runtime) { runtime.SetInputHandler(MakeDesktopInputHandler()); }
@@ -181,16 +197,68 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
             case T::Text: sim.TypeText(e.text); break;
             case T::KeyDown:
                 // Editing keys travel in the typed text, so they keep their order with it.
-                if (e.key == '\b') sim.TypeText("\b");
-                else if (e.key == '\r' || e.key == 0x4000'0058) sim.TypeText("\n");  // Enter, keypad Enter
-                else if (e.key == 27) sim.PressKey(KeyCode::Escape);
+                if (e.key == SDLK_BACKSPACE) sim.TypeText("\b");
+                else if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER) sim.TypeText("\n");
+                else if (e.key == SDLK_ESCAPE) sim.PressKey(KeyCode::Escape);
+                else if (e.key == SDLK_TAB) sim.PressKey(KeyCode::Tab);
+                else if (e.key == SDLK_c && (e.modifiers & desktop::InputEvent::kCtrl)) CopySelectedField();
+                else if (e.key == SDLK_LSHIFT && !e.repeat) sim.KeyDown(KeyCode::LeftShift);
+                else if (e.key == SDLK_RSHIFT && !e.repeat) sim.KeyDown(KeyCode::RightShift);
                 break;
-            case T::KeyUp: break;
+            case T::KeyUp:
+                if (e.key == SDLK_LSHIFT) sim.KeyUp(KeyCode::LeftShift);
+                else if (e.key == SDLK_RSHIFT) sim.KeyUp(KeyCode::RightShift);
+                break;
             case T::TouchDown: sim.BeginTouch(static_cast<int>(e.finger), e.position); break;
             case T::TouchMove: sim.MoveTouch(static_cast<int>(e.finger), e.position); break;
             case T::TouchUp: sim.EndTouch(static_cast<int>(e.finger)); break;
         }
     };
+}
+
+void AskToQuit() {
+    auto* loader = FindObjectOfType<PopUpSceneLoader>();
+    if (!loader || !loader->ConfirmQuit()) Application::Quit();
+}
+
+// A key as the window delivers it: window keys first (full screen), Ctrl+Q as a quit request,
+// the rest through the same handler the window's events go through.
+bool ScriptRunner::Key(const std::string& name, Failure& f) {
+    using E = desktop::InputEvent;
+    static const std::map<std::string, std::pair<int, int>> keys = {
+        {"Tab", {SDLK_TAB, 0}},       {"Shift+Tab", {SDLK_TAB, E::kShift}},
+        {"Enter", {SDLK_RETURN, 0}},  {"Escape", {SDLK_ESCAPE, 0}},
+        {"F11", {SDLK_F11, 0}},       {"Ctrl+Q", {SDLK_q, E::kCtrl}},
+    };
+    auto it = keys.find(name);
+    if (it == keys.end()) {
+        f.expected = "Tab, Shift+Tab, Enter, Escape, F11 or Ctrl+Q";
+        f.found = "\"" + name + "\"";
+        return false;
+    }
+    auto event = [](E::Type type, int key, int modifiers) {
+        E e;
+        e.type = type;
+        e.key = key;
+        e.modifiers = modifiers;
+        return e;
+    };
+    const auto [key, modifiers] = it->second;
+    E down = event(E::Type::KeyDown, key, modifiers);
+    if (renderer_ && renderer_->HandleWindowKey(down)) {
+        if (renderer_->quitRequested()) {
+            renderer_->ClearQuitRequest();
+            AskToQuit();
+        }
+        return Frames(1), true;
+    }
+    if (key == SDLK_q && (modifiers & E::kCtrl)) return AskToQuit(), Frames(1), true;
+    if (!keyHandler_) keyHandler_ = MakeDesktopInputHandler();
+    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyDown, SDLK_LSHIFT, modifiers));
+    keyHandler_(down);
+    keyHandler_(event(E::Type::KeyUp, key, modifiers));
+    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyUp, SDLK_LSHIFT, 0));
+    return Frames(2), true;
 }
 
 void ScriptRunner::Frames(int n) {
@@ -218,6 +286,8 @@ void ScriptRunner::Tap(SceneObject& target) {
 
 int ScriptRunner::Run(const ParsedScript& script, std::ostream& out, std::ostream& err) {
     for (const auto& c : script.commands) {
+        // A confirmed quit ends the run as it ends the app.
+        if (engine_.application().quitRequested) break;
         Failure f;
         if (Execute(c, out, f)) continue;
         err << "line " << c.line << ": " << c.text << "\n";
@@ -251,6 +321,7 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         f.found = "scene \"" + now + "\"";
         return false;
     }
+    if (v == "key") return Key(c.args[0], f);
     if (v == "online") {
         auto& app = engine_.application();
         app.reachabilityProvider = nullptr;

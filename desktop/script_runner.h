@@ -26,6 +26,10 @@ void ConnectDesktopInput(desktop::Runtime& runtime);
 // The handler ConnectDesktopInput installs (each call makes one with its own touch-emulation state).
 std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler();
 
+// Closing the window or Ctrl+Q: inside a module the module's own exit confirmation asks first
+// (its Yes then quits); elsewhere, or when the confirmation is already up, the app quits.
+void AskToQuit();
+
 // An object by path: names joined by '/', each an ancestor (not necessarily the parent) of the
 // next. Among several matches the first active one wins, else the first; null when none.
 SceneObject* ResolveObjectPath(const std::string& path);
@@ -47,9 +51,11 @@ private:
     bool Execute(const ScriptCommand& c, std::ostream& out, Failure& failure);
     void Frames(int n);
     void Tap(SceneObject& target);
+    bool Key(const std::string& name, Failure& failure);
 
     Engine& engine_;
     desktop::Runtime* renderer_;
+    std::function<void(const desktop::InputEvent&)> keyHandler_;
 };
 
 }  // namespace trephine

@@ -8,6 +8,7 @@
 #include "app/debug_controller.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/form.h"
 #include "engine/ui/rect_transform.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
@@ -129,6 +130,7 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
         MakeButton(lp, "Button_ForgotPassword", "Forgot password?", kTop, {-137, -700}, {266, 60});
     login->Button_SkipLogin =
         MakeButton(lp, "Button_SkipLogin", "Not now", kTop, {137, -700}, {266, 60});
+    lp->AddComponent<Form>()->submitButton = login->Button_Login;
     Text* connectionText = MakeText(lp, "Text_Connection", "", kTop, {0, -790}, {560, 60}, 28);
     auto* connection = lp->AddComponent<ConnectionController>();
     connection->createAccount = login->Button_OpenRegistration;
@@ -180,6 +182,9 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     regClose->button = closeRegistration;
     regClose->toClose = login->RegistrationParent;
     login->preferenceHotspots.push_back({"Register", regToggles, {}});
+    auto* regForm = rp->AddComponent<Form>();
+    regForm->submitButton = login->Button_Register;
+    regForm->cancelButton = closeRegistration;
 
     // ---- profile panel
     SceneObject* ep = MakeModal(canvas, "EditParent", topBarHeight, {1500, 860});
@@ -208,6 +213,9 @@ Login* BuildAccountPanels(SceneObject* canvas, SceneObject* topMenuBar) {
     login->Edit_Close->button = closeEdit;
     login->Edit_Close->toClose = login->EditParent;
     login->preferenceHotspots.push_back({"Edit", editToggles, {}});
+    auto* editForm = ep->AddComponent<Form>();
+    editForm->submitButton = login->Button_edit_submit;
+    editForm->cancelButton = closeEdit;
 
     // ---- error display
     auto* errors = CreateObject("ErrorController")->AddComponent<ErrorController>();

@@ -14,6 +14,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/form.h"
 #include "engine/ui/dropdown.h"
 #include "interaction/gyro_controller.h"
 #include "interaction/input_receiver.h"
@@ -141,7 +142,8 @@ SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const s
     Image* panel = MakePanel(parent, name, {0.5f, 0.5f}, {0, 0}, {1100, 640});
     MakeText(&panel->object(), "Text", text, {0.5f, 0.5f}, {0, 40}, {1000, 480}, 32,
              TextAnchor::UpperLeft);
-    MakeButton(&panel->object(), "Button_Close", "Close", {0.5f, 0}, {0, 70}, {260, 80});
+    Button* close = MakeButton(&panel->object(), "Button_Close", "Close", {0.5f, 0}, {0, 70}, {260, 80});
+    panel->object().AddComponent<Form>()->cancelButton = close;  // Escape closes the panel
     panel->object().SetActive(false);
     return &panel->object();
 }
@@ -300,6 +302,8 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
 
     ui->Button_ExitFullscreen = MakeButton(s.screen, "Button_ExitFullscreen", "Exit full screen",
                                            {1, 1}, {-170, -60}, {300, 80});
+    // Escape leaves the full-screen layout, as the button does.
+    ui->Button_ExitFullscreen->object().AddComponent<Form>()->cancelButton = ui->Button_ExitFullscreen;
     ui->Button_ExitFullscreen->object().SetActive(false);
     if (o.withNextFrameButton) {
         BuildNextButton(

@@ -2,6 +2,7 @@
 
 #include "app/scene_controller.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/form.h"
 #include "scenes/ui_builder.h"
 #include "ui/pop_ups.h"
 
@@ -43,6 +44,7 @@ void BuildPopUpPanel(SceneObject& root) {
     refs->txt = MakeText(panel, "txt", "", {0.5f, 0.5f}, {0, 30}, {820, 200}, 40);
     refs->Button_Yes = MakeButton(panel, "Button_Yes", "Yes", {0.5f, 0}, {170, 80}, {300, 90}, palette::Accent);
     refs->Button_Close = MakeButton(panel, "Button_Close", "Cancel", {0.5f, 0}, {-170, 80}, {300, 90});
+    panel->AddComponent<Form>()->cancelButton = refs->Button_Close;  // Escape closes the pop-up
 }
 
 void BuildDisclaimerPanel(SceneObject& root) {

@@ -35,6 +35,7 @@ LoadingFade* PopUpSceneLoader::SpawnLoadingScreen() {
 
 void PopUpSceneLoader::Execute() {
     if (!HasParts()) return;
+    confirmingQuit_ = false;
     Show();
     SetText("Exit this Module?");
     BindYes([] {
@@ -42,6 +43,15 @@ void PopUpSceneLoader::Execute() {
         SceneManager::LoadScene(SceneNames::Dashboard);
     });
     BindClose([this] { Hide(); });
+}
+
+bool PopUpSceneLoader::ConfirmQuit() {
+    if (!HasParts()) return false;
+    if (confirmingQuit_ && spawnedModel->activeSelf()) return false;
+    Execute();
+    confirmingQuit_ = true;
+    BindYes([] { Application::Quit(); });
+    return true;
 }
 
 void PopUpSceneLoader::LoadSpecificScene(const std::string& SceneToLoad) { StartRoutine(FadedLoad(SceneToLoad)); }

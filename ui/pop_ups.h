@@ -23,8 +23,13 @@ public:
     void Execute() override;
     void LoadSpecificScene(const std::string& SceneToLoad) override;
     const char* CopyName() const override { return "PopUpSceneLoader"; }
+    // Quitting the app from inside the module (closing the window, Ctrl+Q) asks the same
+    // question; confirming quits instead of returning to the dashboard. False when the
+    // confirmation cannot be shown, or is already showing for a quit (asked twice: quit).
+    bool ConfirmQuit();
 
 private:
+    bool confirmingQuit_ = false;
     Routine FadedLoad(std::string scene);
     LoadingFade* SpawnLoadingScreen();
     Subscription changeScene_;

@@ -498,5 +498,6 @@ void Application::Vibrate() {
     if (app.vibrator) app.vibrator();
 }
 void Application::SetScreenSleep(bool allowed) { Engine::Current().application().screenSleep = allowed; }
+void Application::Quit() { Engine::Current().application().quitRequested = true; }
 
 }  // namespace trephine

@@ -31,6 +31,8 @@ struct ApplicationState {
     std::function<void()> vibrator;
     // The platform's keyring for the installation secret; none: a key file in the data folder.
     std::shared_ptr<SecretKeyring> secretKeyring;
+    // Set by Application::Quit: the runtime ends the frame loop after the current frame.
+    bool quitRequested = false;
 };
 
 namespace Application {
@@ -42,6 +44,7 @@ NetworkReachability internetReachability();
 void OpenURL(const std::string& url);
 void Vibrate();
 void SetScreenSleep(bool allowed);
+void Quit();  // asks the runtime to end the app after this frame
 }  // namespace Application
 
 }  // namespace trephine

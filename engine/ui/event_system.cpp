@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "engine/input/input.h"
+#include "engine/ui/form.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/input_field.h"
 #include "engine/ui/ui_system.h"
 
 namespace trephine {
@@ -84,9 +86,13 @@ void EventSystem::Process() {
         PointerEventData& p = Pointer(PointerEventData::kMouse);
         ProcessPointer(p, in.mousePosition, in.down[0], in.up[0], in.scrollDelta);
     }
-    if (SceneObject* sel = selected_.get())
+    InputField* editing = nullptr;
+    if (SceneObject* sel = selected_.get()) {
+        if (auto* field = sel->GetComponent<InputField>(); field && field->isFocused()) editing = field;
         ExecuteOn<IUpdateSelectedHandler>(sel,
                                           [](IUpdateSelectedHandler& h) { h.OnUpdateSelected(); });
+    }
+    Form::ProcessKeys(*this, editing);
 }
 
 void EventSystem::ProcessPointer(PointerEventData& p, Vector2 position, bool pressed, bool released,

@@ -206,7 +206,9 @@ void InputField::ProcessTyping(std::string_view typed) {
         ++count;
     }
     Assign(std::move(next), true);
-    if (submit) DeactivateInputField();
+    if (!submit) return;
+    submitted_ = true;
+    DeactivateInputField();
 }
 
 void InputField::ActivateInputField() {
@@ -214,6 +216,7 @@ void InputField::ActivateInputField() {
     if (focused_) return;
     focused_ = true;
     canceled_ = false;
+    submitted_ = false;
     textAtFocus_ = text_;
     if (auto* e = Engine::CurrentOrNull()) {
         auto& es = UiSystem::Of(*e).eventSystem();

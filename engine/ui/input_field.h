@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/event/event.h"
 #include "engine/ui/selectable.h"
@@ -45,6 +46,8 @@ class InputField : public Selectable, public IPointerClickHandler, public IUpdat
 
     bool isFocused() const { return focused_; }
     bool wasCanceled() const { return canceled_; }
+    // True once after Enter ended the edit (a form then presses its default button).
+    bool ConsumeSubmit() { return std::exchange(submitted_, false); }
     void ActivateInputField();    // gives it focus (and selects it)
     void DeactivateInputField();  // ends editing: onEndEdit with the text
     // Shows the current text in the label again (after a content-type change, for instance).
@@ -75,7 +78,7 @@ class InputField : public Selectable, public IPointerClickHandler, public IUpdat
     std::string text_;
     ContentType contentType_ = ContentType::Standard;
     int characterLimit_ = 0;
-    bool focused_ = false, canceled_ = false;
+    bool focused_ = false, canceled_ = false, submitted_ = false;
     std::string textAtFocus_;
 };
 

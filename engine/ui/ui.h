@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/ui/dropdown.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/form.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/rect_transform.h"

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -196,6 +197,50 @@ TEST_F(OffscreenRender, GpuCopiesLiveAsLongAsTheirMesh) {
     Frames(1);
     for (int i = 0; i < 130; ++i) runtime.Render();
     EXPECT_EQ(runtime.sceneRenderer().cachedMeshCount(), 1) << "a hidden mesh stays uploaded";
+}
+
+// Pixels strictly between the background's red and white: the soft steps along edges.
+int EdgeSteps(const std::vector<std::uint8_t>& rgba) {
+    int n = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) n += rgba[i] > 40 && rgba[i] < 240;
+    return n;
+}
+
+TEST_F(OffscreenRender, MultisamplingSoftensEdgesAndReadBackSeesTheResolvedFrame) {
+    auto* box = Add("Box", Primitives::CreateBox({3, 3, 3}), {0, 0, 0}, Color::white());
+    box->transform().SetRotation(Quaternion::Euler(0, 0, 30));  // slanted edges
+    runtime.SetMultisampling(1);
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {255, 255, 255, 255}, 2, "single-sampled centre");
+    EXPECT_EQ(EdgeSteps(pixels), 0) << "one sample: every pixel is box or background";
+    runtime.SetMultisampling(4);
+    ASSERT_EQ(runtime.multisampling(), 4) << "the driver offers fewer than 4 samples";
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {255, 255, 255, 255}, 2, "multisampled centre");
+    ExpectNear(At({2, 2}), {26, 51, 77, 255}, 2, "multisampled background");
+    EXPECT_GT(EdgeSteps(pixels), 40) << "four samples: edge pixels take the covered share";
+}
+
+TEST_F(OffscreenRender, AnUnchangedFrameIsLeftUndrawnWhenSkippingIsOn) {
+    auto* box = Add("Box", Primitives::CreateBox({2, 2, 2}), {0, 0, 0}, {1, 0, 0, 1});
+    EXPECT_TRUE(runtime.Render());
+    EXPECT_TRUE(runtime.Render()) << "without skipping every frame is drawn";
+    runtime.SetSkipUnchangedFrames(true, 1e9);  // no timed refresh: only changes draw
+    EXPECT_FALSE(runtime.Render()) << "the same picture as the frame drawn before";
+    const std::function<void()> changes[] = {
+        [&] { box->transform().SetPosition({0.5f, 0, 0}); },
+        [&] { box->sharedMaterial()->SetMainColor({0, 1, 0, 1}); },
+        [&] { camera->backgroundColor = {1, 1, 1, 1}; },
+        [&] { box->object().GetComponent<MeshFilter>()->sharedMesh->MarkModified(); },
+        [&] { box->SetEnabled(false); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        EXPECT_TRUE(runtime.Render()) << "change " << i;
+        EXPECT_FALSE(runtime.Render()) << "after change " << i;
+    }
+    Draw();  // a skipped frame still reads back as the last one drawn
+    ExpectNear(At({2, 2}), {255, 255, 255, 255}, 2, "background after the changes");
 }
 
 TEST_F(OffscreenRender, TrailIsDrawnAlongItsPath) {

@@ -133,6 +133,52 @@ TEST_F(WindowRuntime, ResizingTheWindowChangesTheScreenSize) {
     EXPECT_EQ(Application::screenHeight(), 100);
 }
 
+SDL_Event KeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+std::vector<int> KeysDown(const std::vector<InputEvent>& events) {
+    std::vector<int> keys;
+    for (const auto& e : events)
+        if (e.type == InputEvent::Type::KeyDown) keys.push_back(e.key);
+    return keys;
+}
+
+TEST_F(WindowRuntime, CtrlQAsksToQuitAndNeverReachesTheApp) {
+    SDL_Event q = KeyDown(SDLK_q, KMOD_LCTRL), plain = KeyDown(SDLK_q);
+    SDL_PushEvent(&plain);
+    runtime.PumpEvents();
+    EXPECT_FALSE(runtime.quitRequested()) << "q alone is typing";
+    EXPECT_EQ(KeysDown(runtime.TakeInputEvents()), std::vector<int>{SDLK_q});
+    SDL_PushEvent(&q);
+    runtime.PumpEvents();
+    EXPECT_TRUE(runtime.quitRequested());
+    EXPECT_TRUE(KeysDown(runtime.TakeInputEvents()).empty());
+    runtime.ClearQuitRequest();
+    EXPECT_FALSE(runtime.quitRequested());
+}
+
+TEST_F(WindowRuntime, F11TogglesFullScreenAndEscapeLeavesIt) {
+    SDL_Event f11 = KeyDown(SDLK_F11), esc = KeyDown(SDLK_ESCAPE);
+    SDL_PushEvent(&f11);
+    runtime.PumpEvents();
+    if (!runtime.isFullscreen()) GTEST_SKIP() << "this video driver has no full screen: " << runtime.lastError();
+    SDL_PushEvent(&esc);
+    runtime.PumpEvents();
+    EXPECT_FALSE(runtime.isFullscreen());
+    EXPECT_TRUE(KeysDown(runtime.TakeInputEvents()).empty()) << "the window's keys stay the window's";
+    SDL_PushEvent(&esc);  // not in full screen: Escape is the app's (a pop-up, an edit)
+    SDL_PushEvent(&f11);
+    SDL_PushEvent(&f11);
+    runtime.PumpEvents();
+    EXPECT_FALSE(runtime.isFullscreen());
+    EXPECT_EQ(KeysDown(runtime.TakeInputEvents()), std::vector<int>{SDLK_ESCAPE});
+}
+
 }  // namespace
 
 #endif  // TREPHINE_HAS_DESKTOP
