@@ -1,7 +1,10 @@
 // SQLite storage of the local web service.
 #include "service/account_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -74,7 +77,22 @@ std::string EmailKey(const std::string& email) {
     return key;
 }
 
+namespace {
+// The data file holds every account's password hash: it is made readable and writable by its
+// owner only (SQLite gives its journal the same mode), and an existing file is narrowed to that.
+void RestrictToOwner(const std::string& path) {
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // the open below reports why
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+}  // namespace
+
 AccountStore::AccountStore(const std::string& path) {
+    RestrictToOwner(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
