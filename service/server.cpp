@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "service/account_store.h"
+#include "service/password_hasher.h"
 
 namespace trephine::service {
 namespace {
@@ -130,18 +131,15 @@ std::optional<Credentials> BasicCredentials(const HttpRequest& req) {
 // A hash of a random password made with the parameters of every new account: checking a
 // password against it costs what checking a real account's costs, so that an address without an
 // account answers no faster than one with an account.
-const std::string& DummyHash() {
+const std::string& DummyHash(PasswordHasher& hasher) {
     static std::once_flag once;
     static std::string hash;
-    std::call_once(once, [] {
+    std::call_once(once, [&hasher] {
         unsigned char secret[32];
         randombytes_buf(secret, sizeof secret);
-        char out[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(out, reinterpret_cast<const char*>(secret), sizeof secret,
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-            throw std::runtime_error("password hashing ran out of memory");
-        hash = out;
+        char text[sodium_base64_ENCODED_LEN(sizeof secret, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(text, sizeof text, secret, sizeof secret, sodium_base64_VARIANT_ORIGINAL);
+        hash = hasher.Hash(text);
     });
     return hash;
 }
@@ -220,9 +218,10 @@ class TarvessaService::Routes {
   public:
     using Route = std::function<HttpResponse(const HttpRequest&)>;
 
-    Routes(TarvessaService& service, AccountStore& store)
+    Routes(TarvessaService& service, AccountStore& store, PasswordHasher& hasher)
         : service_(service),
           store_(store),
+          hasher_(hasher),
           accounts_(service.options_.accountThrottle, service.options_.clock),
           addresses_(service.options_.addressThrottle, service.options_.clock) {
         const std::string api = kApiPath;
@@ -368,9 +367,7 @@ class TarvessaService::Routes {
         bool named = credentials->user.find('@') != std::string::npos;
         std::optional<std::string> hash;
         if (named) hash = store_.PasswordHash(credentials->user);
-        const std::string& checked = hash ? *hash : DummyHash();
-        bool ok = crypto_pwhash_str_verify(checked.c_str(), credentials->password.data(),
-                                           credentials->password.size()) == 0 &&
+        bool ok = hasher_.Verify(hash ? *hash : DummyHash(hasher_), credentials->password) &&
                   hash.has_value();
         std::optional<Account> account;
         if (ok) account = store_.FindAccount(credentials->user);
@@ -485,18 +482,15 @@ class TarvessaService::Routes {
                                                 " characters long.");
         if (store_.FindAccount(account.email))
             return Error(400, "email_exists", "Sorry, that email address is already used!");
-        char hash[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(hash, password.data(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-            throw std::runtime_error("password hashing ran out of memory");
-        if (store_.CreateAccount(account, hash) == AccountStore::CreateResult::EmailExists)
+        if (store_.CreateAccount(account, hasher_.Hash(password)) ==
+            AccountStore::CreateResult::EmailExists)
             return Error(400, "email_exists", "Sorry, that email address is already used!");
         return Json(201, UserJson(*store_.FindAccount(account.email)));
     }
 
     TarvessaService& service_;
     AccountStore& store_;
+    PasswordHasher& hasher_;
     LoginThrottle accounts_, addresses_;
     std::map<std::pair<std::string, std::string>, Route> quick_, slow_;
 };
@@ -518,9 +512,16 @@ std::string TarvessaService::baseUrl() const {
 void TarvessaService::Start() {
     if (http_) throw std::logic_error("the service is already running");
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
-    DummyHash();
-    store_ = std::make_unique<AccountStore>(options_.dataFile);
-    routes_ = std::make_unique<Routes>(*this, *store_);
+    // The hashing processes are made first, before this service has threads or files open.
+    hasher_ = std::make_unique<PasswordHasher>(options_.limits.workers);
+    try {
+        DummyHash(*hasher_);
+        store_ = std::make_unique<AccountStore>(options_.dataFile);
+    } catch (...) {
+        hasher_.reset();
+        throw;
+    }
+    routes_ = std::make_unique<Routes>(*this, *store_, *hasher_);
     http_ = std::make_unique<HttpServer>(
         options_.limits, [this](const HttpRequest& req) { return routes_->Quick(req); },
         [this](const HttpRequest& req) { return routes_->Slow(req); }, &HttpError);
@@ -530,6 +531,7 @@ void TarvessaService::Start() {
         http_.reset();
         routes_.reset();
         store_.reset();
+        hasher_.reset();
         throw;
     }
 }
@@ -540,6 +542,7 @@ void TarvessaService::Stop() {
     http_.reset();
     routes_.reset();
     store_.reset();
+    hasher_.reset();
 }
 
 }  // namespace trephine::service

@@ -14,6 +14,7 @@
 namespace trephine::service {
 
 class AccountStore;
+class PasswordHasher;
 
 class TarvessaService {
   public:
@@ -52,6 +53,7 @@ class TarvessaService {
 
     Options options_;
     int port_ = 0;
+    std::unique_ptr<PasswordHasher> hasher_;
     std::unique_ptr<AccountStore> store_;
     std::unique_ptr<Routes> routes_;
     std::unique_ptr<HttpServer> http_;
