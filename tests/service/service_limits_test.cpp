@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -123,12 +124,23 @@ TEST_F(Service, ConnectionsAreCappedPerClientAddressAndInTotal) {
     EXPECT_EQ(status, 200);
 }
 
-long PeakMemoryKiB() {
-    std::ifstream status("/proc/self/status");
+long PeakMemoryKiB(const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return 0;
+}
+
+// The processes this one has started and not yet reaped.
+std::vector<std::string> ChildProcesses() {
+    std::vector<std::string> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        std::string pid;
+        while (children >> pid) out.push_back(pid);
+    }
+    return out;
 }
 
 TEST_F(Service, PasswordChecksRunABoundedNumberAtOnceAndListsDoNotWaitForThem) {
@@ -137,6 +149,8 @@ TEST_F(Service, PasswordChecksRunABoundedNumberAtOnceAndListsDoNotWaitForThem) {
     Restart(options);
     ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
     long before = PeakMemoryKiB();
+    const std::vector<std::string> hashers = ChildProcesses();
+    EXPECT_EQ(hashers.size(), 2u) << "one hashing process per worker";
 
     // More sign-ins at once than a thread-per-connection server has threads.
     constexpr int kSignIns = 20;
@@ -158,8 +172,10 @@ TEST_F(Service, PasswordChecksRunABoundedNumberAtOnceAndListsDoNotWaitForThem) {
     EXPECT_EQ(list->status, 200);
     EXPECT_EQ(failed.load(), 0);
     EXPECT_LT(doneWhenListed, kSignIns / 2) << "the list waited for the password checks";
-    // Each check takes 64 MiB; two at a time, with room for the rest of the process.
-    EXPECT_LT(PeakMemoryKiB() - before, (2 * 64 + 48) * 1024);
+    // Each check takes 64 MiB, in the hashing processes only, and no more of them were made.
+    EXPECT_LT(PeakMemoryKiB() - before, 32 * 1024);
+    EXPECT_EQ(ChildProcesses(), hashers);
+    for (const auto& pid : hashers) EXPECT_GT(PeakMemoryKiB(pid), 64 * 1024) << pid;
 }
 
 // A clock the test moves by hand.
@@ -321,8 +337,11 @@ TEST_F(Service, AnswersOnlyRequestsAddressedToItWithJsonBodies) {
 TEST_F(Service, TheDataFileIsReadableByItsOwnerOnly) {
     ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
     struct stat info {};
-    ASSERT_EQ(::stat(dataFile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const std::string suffix : {"", "-wal", "-shm"}) {  // the file and its log
+        SCOPED_TRACE("data file" + suffix);
+        ASSERT_EQ(::stat((dataFile.string() + suffix).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 
     // A file made readable to others before is narrowed when the service opens it.
     service.reset();

@@ -1,7 +1,10 @@
 // The local web service seen over HTTP: status codes and error bodies, persistence in its data
 // file, hashed passwords, hostile input, and where it listens.
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/service/service_fixture.h"
 
@@ -140,6 +143,25 @@ TEST_F(Service, SeededContentIsServed) {
             EXPECT_TRUE(item[key].is_string()) << key;
         EXPECT_EQ(item["image"].get<std::string>().rfind(service->origin() + "/media/", 0), 0u);
     }
+}
+
+TEST_F(Service, ContentEditedInTheFileIsServedWhileRunning) {
+    ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dataFile.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE news SET title = 'Edited' WHERE position = 1", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string title;
+    for (int attempt = 0; attempt < 60 && title != "Edited"; ++attempt) {  // 3 s at most
+        title = Call("GET", "data/news").second[0]["title"];
+        if (title != "Edited") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(title, "Edited");
 }
 
 TEST_F(Service, ListensOnLoopbackOnlyAndRefusesABusyPort) {
