@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -279,6 +280,9 @@ class TarvessaService::Routes {
         return NoRoute();
     }
 
+    // The port is known once the server listens, when requests may already arrive.
+    void SetPort(int port) { port_ = port; }
+
     HttpResponse Slow(const HttpRequest& req) {
         auto route = Find(slow_, req);
         return route ? (*route)(req) : NoRoute();
@@ -294,14 +298,16 @@ class TarvessaService::Routes {
 
     // The Host header names this service: the loopback address or localhost, with its port.
     bool ForThisService(const std::string& host) const {
-        std::string port = ":" + std::to_string(service_.port_);
+        std::string port = ":" + std::to_string(port_.load());
         std::string h = Lower(host);
         return h == kHost + port || h == "localhost" + port;
     }
 
     // Pictures are stored as paths on this service and served as absolute addresses.
     std::string Picture(const std::string& path) const {
-        return !path.empty() && path.front() == '/' ? service_.origin() + path : path;
+        return !path.empty() && path.front() == '/'
+                   ? std::string("http://") + kHost + ":" + std::to_string(port_.load()) + path
+                   : path;
     }
 
     HttpResponse ContentList(const std::vector<ContentItem>& items) const {
@@ -491,6 +497,7 @@ class TarvessaService::Routes {
     TarvessaService& service_;
     AccountStore& store_;
     PasswordHasher& hasher_;
+    std::atomic<int> port_{0};
     LoginThrottle accounts_, addresses_;
     std::map<std::pair<std::string, std::string>, Route> quick_, slow_;
 };
@@ -527,6 +534,7 @@ void TarvessaService::Start() {
         [this](const HttpRequest& req) { return routes_->Slow(req); }, &HttpError);
     try {
         port_ = http_->Start(kHost, options_.port);
+        routes_->SetPort(port_);
     } catch (...) {
         http_.reset();
         routes_.reset();
