@@ -1,8 +1,13 @@
 // SQLite storage of the local web service.
 #include "service/account_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unordered_map>
@@ -85,7 +90,22 @@ std::string EmailKey(const std::string& email) {
     return AccountNames::Key(email);
 }
 
+namespace {
+// The data file holds every account's password hash: it is made readable and writable by its
+// owner only (SQLite gives its journal the same mode), and an existing file is narrowed to that.
+void RestrictToOwner(const std::string& path) {
+    if (path.empty() || path == ":memory:" || path.rfind("file:", 0) == 0) return;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;  // the open below reports why
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    ::close(fd);
+}
+}  // namespace
+
 AccountStore::AccountStore(const std::string& path) {
+    RestrictToOwner(path);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -94,20 +114,45 @@ AccountStore::AccountStore(const std::string& path) {
         throw std::runtime_error("cannot open the data file \"" + path + "\": " + message);
     }
     sqlite3_busy_timeout(db_, 5000);
+    contentDb_ = db_;
     try {
         Exec("PRAGMA foreign_keys = ON");
+        bool inMemory = path == ":memory:" || path.empty();
+        if (!inMemory) Exec("PRAGMA journal_mode = WAL");
         CreateSchema();
         RekeyAccounts();
         Seed();
+        if (!inMemory) {
+            if (sqlite3_open_v2(path.c_str(), &contentDb_,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
+                throw std::runtime_error("cannot open the data file \"" + path +
+                                         "\" for reading: " + sqlite3_errmsg(contentDb_));
+            sqlite3_busy_timeout(contentDb_, 5000);
+        }
+        LoadContent();
+        if (!inMemory) watcher_ = std::thread([this] { WatchContent(); });
     } catch (...) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+        Close();
         throw;
     }
 }
 
 AccountStore::~AccountStore() {
+    Close();
+}
+
+void AccountStore::Close() {
+    if (watcher_.joinable()) {
+        {
+            std::lock_guard lock(contentMutex_);
+            watchStop_ = true;
+        }
+        watchWake_.notify_all();
+        watcher_.join();
+    }
+    if (contentDb_ != db_) sqlite3_close(contentDb_);
     sqlite3_close(db_);
+    contentDb_ = db_ = nullptr;
 }
 
 void AccountStore::Exec(const char* sql) {
@@ -301,53 +346,92 @@ bool AccountStore::AddModule(long long id, const std::string& code) {
     return sqlite3_changes(db_) > 0;
 }
 
-std::vector<ContentItem> AccountStore::Content(const char* sql) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, sql);
+std::vector<ContentItem> AccountStore::ReadContent(const char* sql) {
+    Statement s(contentDb_, sql);
     std::vector<ContentItem> out;
     while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4)});
     return out;
 }
 
+void AccountStore::LoadContent() {
+    auto copy = std::make_shared<ContentCopy>();
+    {
+        std::lock_guard lock(contentMutex_);
+        copy->news =
+            ReadContent("SELECT title, text, image, topic, url FROM news ORDER BY position");
+        copy->banners =
+            ReadContent("SELECT title, text, image, topic, url FROM banners ORDER BY position");
+        Statement p(contentDb_, "SELECT code, name FROM preferences ORDER BY position");
+        while (p.Step()) copy->preferences.push_back({p.Text(0), p.Text(1)});
+        Statement m(
+            contentDb_,
+            "SELECT code, topic, type, area, name, image, url FROM modules ORDER BY position");
+        while (m.Step())
+            copy->modules.push_back(
+                {m.Text(0), m.Text(1), m.Text(2), m.Text(3), m.Text(4), m.Text(5), m.Text(6)});
+    }
+    std::lock_guard lock(copyMutex_);
+    content_ = std::move(copy);
+}
+
+void AccountStore::WatchContent() {
+    // data_version changes whenever another connection (this store's own writes included, or a
+    // tool editing the file) has committed a change.
+    long long seen = -1;
+    std::unique_lock lock(contentMutex_);
+    while (!watchStop_) {
+        long long version = seen;
+        try {
+            Statement v(contentDb_, "PRAGMA data_version");
+            if (v.Step()) version = v.Int(0);
+        } catch (const std::exception&) {
+            // a busy file is tried again at the next round
+        }
+        if (seen >= 0 && version != seen) {
+            lock.unlock();
+            try {
+                LoadContent();
+            } catch (const std::exception&) {
+                version = seen;  // read again next round
+            }
+            lock.lock();
+        }
+        seen = version;
+        watchWake_.wait_for(lock, std::chrono::seconds(1), [this] { return watchStop_; });
+    }
+}
+
+std::shared_ptr<const AccountStore::ContentCopy> AccountStore::CurrentContent() {
+    std::lock_guard lock(copyMutex_);
+    return content_;
+}
+
 std::vector<ContentItem> AccountStore::News() {
-    return Content("SELECT title, text, image, topic, url FROM news ORDER BY position");
+    return CurrentContent()->news;
 }
 
 std::vector<ContentItem> AccountStore::Banners() {
-    return Content("SELECT title, text, image, topic, url FROM banners ORDER BY position");
+    return CurrentContent()->banners;
 }
 
 std::vector<PreferenceItem> AccountStore::Preferences() {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT code, name FROM preferences ORDER BY position");
-    std::vector<PreferenceItem> out;
-    while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
-    return out;
+    return CurrentContent()->preferences;
 }
 
 std::vector<ModuleItem> AccountStore::Modules() {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "SELECT code, topic, type, area, name, image, url FROM modules ORDER BY position");
-    std::vector<ModuleItem> out;
-    while (s.Step())
-        out.push_back(
-            {s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
-    return out;
+    return CurrentContent()->modules;
 }
 
 bool AccountStore::HasPreference(const std::string& code) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT 1 FROM preferences WHERE code = ?");
-    s.Bind(1, code);
-    return s.Step();
+    auto content = CurrentContent();
+    return std::any_of(content->preferences.begin(), content->preferences.end(),
+                       [&code](const PreferenceItem& p) { return p.code == code; });
 }
 
 bool AccountStore::HasModule(const std::string& code) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT 1 FROM modules WHERE code = ?");
-    s.Bind(1, code);
-    return s.Step();
+    auto content = CurrentContent();
+    return std::any_of(content->modules.begin(), content->modules.end(),
+                       [&code](const ModuleItem& m) { return m.code == code; });
 }
 
 }  // namespace trephine::service

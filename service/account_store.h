@@ -1,10 +1,16 @@
 // The local service's data file: accounts (passwords as libsodium hashes), the modules on each
 // account, and the content it serves (news, banners, interest preferences, modules), seeded when
-// the file is new. SQLite with parameterised statements only; one connection behind a mutex.
+// the file is new. SQLite with parameterised statements only. Accounts go through one connection
+// behind a mutex. The content is served from a copy in memory, so that a list never waits for an
+// account's write to reach the disk; a background thread reads it again through a second
+// connection whenever the file has changed (content edited in the file shows within a second).
 #pragma once
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct sqlite3;
@@ -55,15 +61,32 @@ class AccountStore {
     bool HasModule(const std::string& code);
 
   private:
+    struct ContentCopy {
+        std::vector<ContentItem> news, banners;
+        std::vector<PreferenceItem> preferences;
+        std::vector<ModuleItem> modules;
+    };
+
     void Exec(const char* sql);
     void CreateSchema();
     void RekeyAccounts();
     void Seed();
     std::vector<std::string> AccountModules(long long id);
-    std::vector<ContentItem> Content(const char* query);
+    std::vector<ContentItem> ReadContent(const char* query);
+    void LoadContent();
+    void WatchContent();
+    std::shared_ptr<const ContentCopy> CurrentContent();
+    void Close();
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::mutex contentMutex_;       // the reading connection and the watcher's state
+    sqlite3* contentDb_ = nullptr;  // db_ itself for a store in memory, which nothing else edits
+    std::mutex copyMutex_;
+    std::shared_ptr<const ContentCopy> content_;
+    std::condition_variable watchWake_;
+    bool watchStop_ = false;
+    std::thread watcher_;
 };
 
 std::string EmailKey(const std::string& email);  // the address's AccountNames::Key

@@ -1,17 +1,24 @@
 // Routes, authentication and answers of the local web service.
 #include "service/server.h"
 
-#include <httplib.h>
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 
 #include "service/account_store.h"
 #include "webclient/account_names.h"
+#include "service/password_hasher.h"
 
 namespace trephine::service {
 namespace {
@@ -19,19 +26,50 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr std::size_t kMaxRequestBody = 1u << 20;
 constexpr std::size_t kMinPasswordLength = 8;    // code points
 constexpr std::size_t kMaxPasswordLength = 128;  // bounds the hashing work one request can ask for
+constexpr std::size_t kMaxTextLength = 100;      // names, country, position (code points)
+constexpr std::size_t kMaxEmailLength = 254;     // bytes, as mail transport allows
+constexpr std::size_t kMaxInterests = 64;
 
-void SendJson(httplib::Response& res, int status, const json& body) {
+HttpResponse Json(int status, const json& body) {
+    HttpResponse res;
     res.status = status;
-    res.set_content(body.dump(), "application/json; charset=UTF-8");
+    res.contentType = "application/json; charset=UTF-8";
+    res.body = body.dump();
+    return res;
 }
 
-void SendError(httplib::Response& res, int status, const std::string& code,
-               const std::string& message) {
-    SendJson(res, status,
-             json{{"code", code}, {"message", message}, {"data", {{"status", status}}}});
+// `params`, when given, tells per parameter what is wrong with it, as the WordPress REST API
+// does for invalid parameters.
+HttpResponse Error(int status, const std::string& code, const std::string& message,
+                   const json& params = nullptr) {
+    json data = {{"status", status}};
+    if (!params.is_null()) data["params"] = params;
+    return Json(status, json{{"code", code}, {"message", message}, {"data", data}});
+}
+
+HttpResponse InvalidParam(const std::string& key, const std::string& why) {
+    return Error(400, "rest_invalid_param", "Invalid parameter(s): " + key, json{{key, why}});
+}
+
+HttpResponse NoRoute() {
+    return Error(404, "rest_no_route", "No route was found matching the URL and request method.");
+}
+
+// The answers the HTTP layer gives on its own.
+HttpResponse HttpError(int status) {
+    switch (status) {
+        case 413:
+            return Error(413, "rest_request_too_large", "The request body is too large.");
+        case 431:
+            return Error(431, "rest_request_too_large", "The request has too many headers.");
+        case 503:
+            return Error(503, "rest_unavailable", "The service is stopping; try again later.");
+        default:
+            return Error(500, "internal_server_error",
+                         "There has been a critical error on this website.");
+    }
 }
 
 std::size_t CodePoints(const std::string& s) {
@@ -44,7 +82,7 @@ std::size_t CodePoints(const std::string& s) {
 // An address of the form local@domain.tld: one at-sign, no spaces or control characters, a dot
 // inside the domain. Non-ASCII letters are allowed (internationalised addresses).
 bool IsPlausibleEmail(const std::string& email) {
-    if (email.size() > 254) return false;
+    if (email.size() > kMaxEmailLength) return false;
     for (unsigned char c : email)
         if (c <= ' ' || c == 0x7F || c == '<' || c == '>' || c == ',' || c == ';' || c == '"')
             return false;
@@ -57,12 +95,19 @@ bool IsPlausibleEmail(const std::string& email) {
            domain.find("..") == std::string::npos;
 }
 
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
 struct Credentials {
     std::string user, password;
+    ~Credentials() { sodium_memzero(password.data(), password.size()); }
 };
 
-std::optional<Credentials> BasicCredentials(const httplib::Request& req) {
-    std::string header = req.get_header_value("Authorization");
+std::optional<Credentials> BasicCredentials(const HttpRequest& req) {
+    const std::string& header = req.Header("authorization");
     const std::string scheme = "Basic ";
     if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0)
         return std::nullopt;
@@ -75,11 +120,30 @@ std::optional<Credentials> BasicCredentials(const httplib::Request& req) {
         return std::nullopt;
     decoded.resize(length);
     auto colon = decoded.find(':');
-    if (colon == std::string::npos) return std::nullopt;
+    if (colon == std::string::npos) {
+        sodium_memzero(decoded.data(), decoded.size());
+        return std::nullopt;
+    }
     Credentials c{decoded.substr(0, colon), decoded.substr(colon + 1)};
     sodium_memzero(decoded.data(), decoded.size());
     if (c.user.empty() || c.password.empty()) return std::nullopt;
     return c;
+}
+
+// A hash of a random password made with the parameters of every new account: checking a
+// password against it costs what checking a real account's costs, so that an address without an
+// account answers no faster than one with an account.
+const std::string& DummyHash(PasswordHasher& hasher) {
+    static std::once_flag once;
+    static std::string hash;
+    std::call_once(once, [&hasher] {
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        char text[sodium_base64_ENCODED_LEN(sizeof secret, sodium_base64_VARIANT_ORIGINAL)];
+        sodium_bin2base64(text, sizeof text, secret, sizeof secret, sodium_base64_VARIANT_ORIGINAL);
+        hash = hasher.Hash(text);
+    });
+    return hash;
 }
 
 json UserJson(const Account& a) {
@@ -90,19 +154,21 @@ json UserJson(const Account& a) {
                 {"modules", modules}};
 }
 
-// The body of a write operation: a JSON object, or an error answer already sent.
-std::optional<json> BodyObject(const httplib::Request& req, httplib::Response& res) {
+// The body of a write operation as a JSON object, or the error answer.
+std::optional<json> BodyObject(const HttpRequest& req, std::optional<HttpResponse>& error) {
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded() || !body.is_object()) {
-        SendError(res, 400, "rest_invalid_json", "Invalid JSON body passed.");
+        error = Error(400, "rest_invalid_json", "Invalid JSON body passed.");
         return std::nullopt;
     }
     return body;
 }
 
 // A text field of a body into `out`: an absent key leaves `out` as it is, null empties it; any
-// other kind than a text is an invalid parameter (answered, false).
-bool ReadText(const json& body, const char* key, std::string& out, httplib::Response& res) {
+// other kind than a text, or a text longer than `maxLength` code points, is an invalid
+// parameter (the error answer set, false).
+bool ReadText(const json& body, const char* key, std::string& out,
+              std::optional<HttpResponse>& error, std::size_t maxLength = kMaxTextLength) {
     auto it = body.find(key);
     if (it == body.end()) return true;
     if (it->is_null()) {
@@ -110,14 +176,337 @@ bool ReadText(const json& body, const char* key, std::string& out, httplib::Resp
         return true;
     }
     if (!it->is_string()) {
-        SendError(res, 400, "rest_invalid_param", std::string("Invalid parameter(s): ") + key);
+        error = InvalidParam(key, std::string(key) + " is not of type string.");
         return false;
     }
-    out = it->get<std::string>();
+    const auto& text = it->get_ref<const std::string&>();
+    if (CodePoints(text) > maxLength) {
+        error = InvalidParam(key, std::string(key) + " must be at most " +
+                                      std::to_string(maxLength) + " characters long.");
+        return false;
+    }
+    out = text;
     return true;
 }
 
+// The media type of a Content-Type value, in lower case, without its parameters.
+std::string MediaType(const std::string& contentType) {
+    std::string type = Lower(contentType.substr(0, contentType.find(';')));
+    auto first = type.find_first_not_of(" \t");
+    auto last = type.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : type.substr(first, last - first + 1);
+}
+
+const char* MediaContentType(const std::string& path) {
+    static const std::map<std::string, const char*> kTypes = {
+        {"png", "image/png"},  {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},  {"webp", "image/webp"},       {"svg", "image/svg+xml"},
+        {"txt", "text/plain"}, {"json", "application/json"}, {"mp4", "video/mp4"},
+        {"webm", "video/webm"}};
+    auto dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+        auto it = kTypes.find(Lower(path.substr(dot + 1)));
+        if (it != kTypes.end()) return it->second;
+    }
+    return "application/octet-stream";
+}
+
 }  // namespace
+
+// The operations of the service over its store. Reading operations answer on the connection
+// threads; every operation that checks or makes a password hash runs on the workers, a bounded
+// number at once (each takes 64 MiB for a fraction of a second).
+class TarvessaService::Routes {
+  public:
+    using Route = std::function<HttpResponse(const HttpRequest&)>;
+
+    Routes(TarvessaService& service, AccountStore& store, PasswordHasher& hasher)
+        : service_(service),
+          store_(store),
+          hasher_(hasher),
+          accounts_(service.options_.accountThrottle, service.options_.clock),
+          addresses_(service.options_.addressThrottle, service.options_.clock) {
+        const std::string api = kApiPath;
+        quick_[{"GET", api + "data/news"}] = [this](const HttpRequest&) {
+            return ContentList(store_.News());
+        };
+        quick_[{"GET", api + "data/banners"}] = [this](const HttpRequest&) {
+            return ContentList(store_.Banners());
+        };
+        quick_[{"GET", api + "data/preferences"}] = [this](const HttpRequest&) {
+            json out = json::array();
+            for (const auto& p : store_.Preferences())
+                out.push_back({{"code", p.code}, {"name", p.name}});
+            return Json(200, out);
+        };
+        quick_[{"GET", api + "data/modules"}] = [this](const HttpRequest&) {
+            json out = json::array();
+            for (const auto& m : store_.Modules())
+                out.push_back({{"code", m.code},
+                               {"topic", m.topic},
+                               {"type", m.type},
+                               {"area", m.area},
+                               {"name", m.name},
+                               {"image", Picture(m.image)},
+                               {"url", m.url}});
+            return Json(200, out);
+        };
+        slow_[{"GET", api + "me"}] = [this](const HttpRequest& req) { return Me(req); };
+        slow_[{"PUT", api + "me/edit"}] = [this](const HttpRequest& req) { return Edit(req); };
+        slow_[{"POST", api + "me/modules"}] = [this](const HttpRequest& req) {
+            return AddModule(req);
+        };
+        slow_[{"POST", api + "register"}] = [this](const HttpRequest& req) {
+            return Register(req);
+        };
+    }
+
+    // Refusals of requests from outside this machine's own use, then the reading operations;
+    // nothing for an operation of the workers.
+    std::optional<HttpResponse> Quick(const HttpRequest& req) {
+        if (!ForThisService(req.Header("host")))
+            return Error(421, "rest_misdirected_request",
+                         "The request is addressed to another host than this service.");
+        bool hasBody =
+            !req.body.empty() ||
+            (!req.Header("content-length").empty() && req.Header("content-length") != "0") ||
+            !req.Header("transfer-encoding").empty();
+        if (hasBody && MediaType(req.Header("content-type")) != "application/json")
+            return Error(415, "rest_unsupported_media_type",
+                         "The request body must be JSON, sent as application/json.");
+        if (auto route = Find(quick_, req)) return (*route)(req);
+        if (Find(slow_, req)) return std::nullopt;
+        if ((req.method == "GET" || req.method == "HEAD") && req.path.rfind("/media/", 0) == 0)
+            return Media(req.path.substr(7));
+        return NoRoute();
+    }
+
+    // The port is known once the server listens, when requests may already arrive.
+    void SetPort(int port) { port_ = port; }
+
+    HttpResponse Slow(const HttpRequest& req) {
+        auto route = Find(slow_, req);
+        return route ? (*route)(req) : NoRoute();
+    }
+
+  private:
+    static const Route* Find(const std::map<std::pair<std::string, std::string>, Route>& routes,
+                             const HttpRequest& req) {
+        // HEAD is GET without the body, which the HTTP layer leaves out.
+        auto it = routes.find({req.method == "HEAD" ? "GET" : req.method, req.path});
+        return it == routes.end() ? nullptr : &it->second;
+    }
+
+    // The Host header names this service: the loopback address or localhost, with its port.
+    bool ForThisService(const std::string& host) const {
+        std::string port = ":" + std::to_string(port_.load());
+        std::string h = Lower(host);
+        return h == kHost + port || h == "localhost" + port;
+    }
+
+    // Pictures are stored as paths on this service and served as absolute addresses.
+    std::string Picture(const std::string& path) const {
+        return !path.empty() && path.front() == '/'
+                   ? std::string("http://") + kHost + ":" + std::to_string(port_.load()) + path
+                   : path;
+    }
+
+    HttpResponse ContentList(const std::vector<ContentItem>& items) const {
+        json out = json::array();
+        for (const auto& n : items)
+            out.push_back({{"title", n.title},
+                           {"text", n.text},
+                           {"image", Picture(n.image)},
+                           {"topic", n.topic},
+                           {"url", n.url}});
+        return Json(200, out);
+    }
+
+    // A file of the media folder: only a regular file whose real path, links resolved, lies
+    // inside the folder's real path.
+    HttpResponse Media(const std::string& relative) const {
+        const std::string& dir = service_.options_.mediaDir;
+        if (dir.empty() || relative.empty() || relative.find('\0') != std::string::npos)
+            return NoRoute();
+        char root[PATH_MAX], file[PATH_MAX];
+        if (!::realpath(dir.c_str(), root) || !::realpath((dir + "/" + relative).c_str(), file))
+            return NoRoute();
+        std::string rootPath = root, filePath = file;
+        if (filePath.size() <= rootPath.size() + 1 ||
+            filePath.compare(0, rootPath.size(), rootPath) || filePath[rootPath.size()] != '/')
+            return NoRoute();
+        int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        if (fd < 0) return NoRoute();
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            ::close(fd);
+            return NoRoute();
+        }
+        HttpResponse res;
+        res.contentType = MediaContentType(filePath);
+        res.fileFd = fd;
+        res.fileSize = static_cast<unsigned long long>(info.st_size);
+        return res;
+    }
+
+    // The signed-in account of a request, or the error answer. Sign-ins are throttled per
+    // account address and per client address; an unknown address, a user name and a wrong
+    // password all cost one password check and count as a failure alike.
+    std::optional<Account> Authenticate(const HttpRequest& req,
+                                        std::optional<HttpResponse>& error) {
+        auto credentials = BasicCredentials(req);
+        if (!credentials) {
+            error = Error(401, "rest_forbidden", "Sorry, you are not allowed to do that.");
+            return std::nullopt;
+        }
+        const std::string accountKey = "account:" + EmailKey(credentials->user);
+        const std::string addressKey = "address:" + req.clientAddress;
+        auto wait = std::max(accounts_.Wait(accountKey), addresses_.Wait(addressKey));
+        if (wait > LoginThrottle::Duration::zero()) {
+            long long seconds = (wait.count() + 999) / 1000;
+            // The client shows its invalid-sign-in feedback for this code; the message says why.
+            error = Error(429, "incorrect_password",
+                          "Too many failed sign-ins. Try again in " + std::to_string(seconds) +
+                              (seconds == 1 ? " second." : " seconds."));
+            error->headers.emplace_back("Retry-After", std::to_string(seconds));
+            return std::nullopt;
+        }
+        bool named = credentials->user.find('@') != std::string::npos;
+        std::optional<std::string> hash;
+        if (named) hash = store_.PasswordHash(credentials->user);
+        bool ok = hasher_.Verify(hash ? *hash : DummyHash(hasher_), credentials->password) &&
+                  hash.has_value();
+        std::optional<Account> account;
+        if (ok) account = store_.FindAccount(credentials->user);
+        if (!account) {
+            accounts_.Failed(accountKey);
+            addresses_.Failed(addressKey);
+            if (!named)
+                error = Error(403, "invalid_username",
+                              "Unknown username. Check again or try your email address.");
+            else if (!hash || ok)
+                error = Error(403, "invalid_email",
+                              "Unknown email address. Check again or try your username.");
+            else
+                error = Error(403, "incorrect_password",
+                              "The password you entered for the email address " +
+                                  credentials->user + " is incorrect.");
+            return std::nullopt;
+        }
+        accounts_.Succeeded(accountKey);
+        return account;
+    }
+
+    // Names, country, position and interests of a register or edit body into `profile` (keys
+    // the body lacks keep their value).
+    bool ReadProfile(const json& body, Account& profile, std::optional<HttpResponse>& error) {
+        if (!ReadText(body, "firstname", profile.firstname, error) ||
+            !ReadText(body, "lastname", profile.lastname, error) ||
+            !ReadText(body, "country", profile.country, error) ||
+            !ReadText(body, "position", profile.position, error))
+            return false;
+        auto it = body.find("interests");
+        if (it == body.end()) return true;
+        profile.interests.clear();
+        if (it->is_null()) return true;  // none chosen
+        if (!it->is_array() || it->size() > kMaxInterests) {
+            error =
+                InvalidParam("interests", "interests must be a list of at most " +
+                                              std::to_string(kMaxInterests) + " preference codes.");
+            return false;
+        }
+        for (const auto& code : *it) {
+            if (!code.is_string() || !store_.HasPreference(code.get<std::string>())) {
+                error = InvalidParam("interests", "interests holds an unknown preference code.");
+                return false;
+            }
+            std::string c = code.get<std::string>();
+            if (std::find(profile.interests.begin(), profile.interests.end(), c) ==
+                profile.interests.end())
+                profile.interests.push_back(c);
+        }
+        return true;
+    }
+
+    HttpResponse Me(const HttpRequest& req) {
+        std::optional<HttpResponse> error;
+        auto account = Authenticate(req, error);
+        return account ? Json(200, UserJson(*account)) : *error;
+    }
+
+    HttpResponse Edit(const HttpRequest& req) {
+        std::optional<HttpResponse> error;
+        auto account = Authenticate(req, error);
+        if (!account) return *error;
+        auto body = BodyObject(req, error);
+        if (!body) return *error;
+        Account profile = *account;
+        if (!ReadProfile(*body, profile, error)) return *error;
+        store_.UpdateProfile(account->id, profile);
+        return Json(200, UserJson(*store_.FindAccount(account->email)));
+    }
+
+    HttpResponse AddModule(const HttpRequest& req) {
+        std::optional<HttpResponse> error;
+        auto account = Authenticate(req, error);
+        if (!account) return *error;
+        auto body = BodyObject(req, error);
+        if (!body) return *error;
+        auto it = body->find("id");
+        if (it == body->end() || it->is_null())
+            return Error(400, "rest_missing_callback_param", "Missing parameter(s): id");
+        if (!it->is_string() || !store_.HasModule(it->get<std::string>()))
+            return InvalidParam("id", "id is not a module of this service.");
+        std::string id = it->get<std::string>();
+        bool added = store_.AddModule(account->id, id);
+        return Json(added ? 201 : 200, json{{"id", id}});
+    }
+
+    HttpResponse Register(const HttpRequest& req) {
+        std::optional<HttpResponse> error;
+        auto body = BodyObject(req, error);
+        if (!body) return *error;
+        Account account;
+        std::string password;
+        struct Wipe {
+            std::string& s;
+            ~Wipe() { sodium_memzero(s.data(), s.size()); }
+        } wipe{password};
+        // An address too long for mail is refused as any other unusable address is, below.
+        if (!ReadText(*body, "email", account.email, error, SIZE_MAX) ||
+            !ReadText(*body, "password", password, error, kMaxPasswordLength) ||
+            !ReadProfile(*body, account, error))
+            return *error;
+        if (account.email.empty() || password.empty())
+            return Error(400, "rest_missing_callback_param",
+                         std::string("Missing parameter(s): ") +
+                             (account.email.empty() ? "email" : "password"));
+        if (!IsPlausibleEmail(account.email))
+            return Error(400, "invalid_email", "The email address isn't correct.");
+        // Basic credentials end the user name at the first ':': such an account could never
+        // sign in.
+        if (!AccountNames::UsableForSignIn(account.email))
+            return Error(400, "invalid_email",
+                         "An email address with a colon (:) cannot be used to sign in.");
+        if (CodePoints(password) < kMinPasswordLength)
+            return InvalidParam("password", "password must be at least " +
+                                                std::to_string(kMinPasswordLength) +
+                                                " characters long.");
+        if (store_.FindAccount(account.email))
+            return Error(400, "email_exists", "Sorry, that email address is already used!");
+        if (store_.CreateAccount(account, hasher_.Hash(password)) ==
+            AccountStore::CreateResult::EmailExists)
+            return Error(400, "email_exists", "Sorry, that email address is already used!");
+        return Json(201, UserJson(*store_.FindAccount(account.email)));
+    }
+
+    TarvessaService& service_;
+    AccountStore& store_;
+    PasswordHasher& hasher_;
+    std::atomic<int> port_{0};
+    LoginThrottle accounts_, addresses_;
+    std::map<std::pair<std::string, std::string>, Route> quick_, slow_;
+};
 
 TarvessaService::TarvessaService(Options options) : options_(std::move(options)) {}
 
@@ -136,261 +525,38 @@ std::string TarvessaService::baseUrl() const {
 void TarvessaService::Start() {
     if (http_) throw std::logic_error("the service is already running");
     if (sodium_init() < 0) throw std::runtime_error("libsodium cannot be initialised");
-    store_ = std::make_unique<AccountStore>(options_.dataFile);
-    http_ = std::make_unique<httplib::Server>();
-    Route();
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(kHost);
-    } else {
-        port_ = http_->bind_to_port(kHost, options_.port) ? options_.port : -1;
+    // The hashing processes are made first, before this service has threads or files open.
+    hasher_ = std::make_unique<PasswordHasher>(options_.limits.workers);
+    try {
+        DummyHash(*hasher_);
+        store_ = std::make_unique<AccountStore>(options_.dataFile);
+    } catch (...) {
+        hasher_.reset();
+        throw;
     }
-    if (port_ <= 0) {
+    routes_ = std::make_unique<Routes>(*this, *store_, *hasher_);
+    http_ = std::make_unique<HttpServer>(
+        options_.limits, [this](const HttpRequest& req) { return routes_->Quick(req); },
+        [this](const HttpRequest& req) { return routes_->Slow(req); }, &HttpError);
+    try {
+        port_ = http_->Start(kHost, options_.port);
+        routes_->SetPort(port_);
+    } catch (...) {
         http_.reset();
+        routes_.reset();
         store_.reset();
-        throw std::runtime_error("cannot listen on " + std::string(kHost) + ":" +
-                                 std::to_string(options_.port));
+        hasher_.reset();
+        throw;
     }
-    thread_ = std::thread([server = http_.get()] { server->listen_after_bind(); });
-    // stop() only reaches a server whose accept loop has begun.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!http_->is_running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TarvessaService::Stop() {
     if (!http_) return;
-    http_->stop();
-    if (thread_.joinable()) thread_.join();
+    http_->Stop();
     http_.reset();
+    routes_.reset();
     store_.reset();
-}
-
-void TarvessaService::Route() {
-    auto& s = *http_;
-    AccountStore& store = *store_;
-    const std::string api = kApiPath;
-
-    // The library's default shares the port (SO_REUSEPORT): another program could then bind the
-    // same port and receive some of the connections, credentials included. Only the restart
-    // convenience of SO_REUSEADDR is kept.
-    s.set_socket_options([](socket_t sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    s.set_payload_max_length(kMaxRequestBody);
-    s.set_read_timeout(std::chrono::seconds(10));
-    s.set_write_timeout(std::chrono::seconds(10));
-    s.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            if (res.status == 404 || res.status == 405)
-                SendError(res, 404, "rest_no_route",
-                          "No route was found matching the URL and request method.");
-            else if (res.status == 413)
-                SendError(res, 413, "rest_request_too_large", "The request body is too large.");
-            else
-                SendError(res, res.status, "rest_error", "The request could not be handled.");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    s.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-            SendError(res, 500, "internal_server_error",
-                      "There has been a critical error on this website.");
-        });
-    if (!options_.mediaDir.empty()) s.set_mount_point("/media", options_.mediaDir);
-
-    // Pictures are stored as paths on this service and served as absolute addresses.
-    auto picture = [this](const std::string& path) {
-        return !path.empty() && path.front() == '/' ? origin() + path : path;
-    };
-
-    s.Get(api + "data/news", [&store, picture](const httplib::Request&, httplib::Response& res) {
-        json out = json::array();
-        for (const auto& n : store.News())
-            out.push_back({{"title", n.title},
-                           {"text", n.text},
-                           {"image", picture(n.image)},
-                           {"topic", n.topic},
-                           {"url", n.url}});
-        SendJson(res, 200, out);
-    });
-    s.Get(api + "data/banners", [&store, picture](const httplib::Request&, httplib::Response& res) {
-        json out = json::array();
-        for (const auto& b : store.Banners())
-            out.push_back({{"title", b.title},
-                           {"text", b.text},
-                           {"image", picture(b.image)},
-                           {"topic", b.topic},
-                           {"url", b.url}});
-        SendJson(res, 200, out);
-    });
-    s.Get(api + "data/preferences", [&store](const httplib::Request&, httplib::Response& res) {
-        json out = json::array();
-        for (const auto& p : store.Preferences())
-            out.push_back({{"code", p.code}, {"name", p.name}});
-        SendJson(res, 200, out);
-    });
-    s.Get(api + "data/modules", [&store, picture](const httplib::Request&, httplib::Response& res) {
-        json out = json::array();
-        for (const auto& m : store.Modules())
-            out.push_back({{"code", m.code},
-                           {"topic", m.topic},
-                           {"type", m.type},
-                           {"area", m.area},
-                           {"name", m.name},
-                           {"image", picture(m.image)},
-                           {"url", m.url}});
-        SendJson(res, 200, out);
-    });
-
-    // The signed-in account of a request, or an error answer already sent. A login that is not
-    // an e-mail address is an unknown user name: accounts are known by e-mail address only.
-    auto authenticate = [&store](const httplib::Request& req,
-                                 httplib::Response& res) -> std::optional<Account> {
-        auto credentials = BasicCredentials(req);
-        if (!credentials) {
-            SendError(res, 401, "rest_forbidden", "Sorry, you are not allowed to do that.");
-            return std::nullopt;
-        }
-        if (credentials->user.find('@') == std::string::npos) {
-            SendError(res, 403, "invalid_username",
-                      "Unknown username. Check again or try your email address.");
-            return std::nullopt;
-        }
-        auto hash = store.PasswordHash(credentials->user);
-        if (!hash) {
-            SendError(res, 403, "invalid_email",
-                      "Unknown email address. Check again or try your username.");
-            return std::nullopt;
-        }
-        bool ok = crypto_pwhash_str_verify(hash->c_str(), credentials->password.data(),
-                                           credentials->password.size()) == 0;
-        sodium_memzero(credentials->password.data(), credentials->password.size());
-        if (!ok) {
-            SendError(res, 403, "incorrect_password",
-                      "The password you entered for the email address " + credentials->user +
-                          " is incorrect.");
-            return std::nullopt;
-        }
-        auto account = store.FindAccount(credentials->user);
-        if (!account)
-            SendError(res, 403, "invalid_email",
-                      "Unknown email address. Check again or try your username.");
-        return account;
-    };
-
-    // Names, country, position and interests of a register or edit body into `profile` (keys the
-    // body lacks keep their value).
-    auto readProfile = [&store](const json& body, Account& profile, httplib::Response& res) {
-        if (!ReadText(body, "firstname", profile.firstname, res) ||
-            !ReadText(body, "lastname", profile.lastname, res) ||
-            !ReadText(body, "country", profile.country, res) ||
-            !ReadText(body, "position", profile.position, res))
-            return false;
-        auto it = body.find("interests");
-        if (it == body.end()) return true;
-        profile.interests.clear();
-        if (it->is_null()) return true;  // none chosen
-        bool valid = it->is_array();
-        if (valid) {
-            for (const auto& code : *it) {
-                if (!code.is_string() || !store.HasPreference(code.get<std::string>())) {
-                    valid = false;
-                    break;
-                }
-                std::string c = code.get<std::string>();
-                if (std::find(profile.interests.begin(), profile.interests.end(), c) ==
-                    profile.interests.end())
-                    profile.interests.push_back(c);
-            }
-        }
-        if (!valid) SendError(res, 400, "rest_invalid_param", "Invalid parameter(s): interests");
-        return valid;
-    };
-
-    s.Get(api + "me", [authenticate](const httplib::Request& req, httplib::Response& res) {
-        if (auto account = authenticate(req, res)) SendJson(res, 200, UserJson(*account));
-    });
-
-    s.Put(api + "me/edit",
-          [&store, authenticate, readProfile](const httplib::Request& req, httplib::Response& res) {
-              auto account = authenticate(req, res);
-              if (!account) return;
-              auto body = BodyObject(req, res);
-              if (!body) return;
-              Account profile = *account;
-              if (!readProfile(*body, profile, res)) return;
-              store.UpdateProfile(account->id, profile);
-              SendJson(res, 200, UserJson(*store.FindAccount(account->email)));
-          });
-
-    s.Post(api + "me/modules",
-           [&store, authenticate](const httplib::Request& req, httplib::Response& res) {
-               auto account = authenticate(req, res);
-               if (!account) return;
-               auto body = BodyObject(req, res);
-               if (!body) return;
-               auto it = body->find("id");
-               if (it == body->end() || it->is_null()) {
-                   SendError(res, 400, "rest_missing_callback_param", "Missing parameter(s): id");
-                   return;
-               }
-               if (!it->is_string() || !store.HasModule(it->get<std::string>())) {
-                   SendError(res, 400, "rest_invalid_param", "Invalid parameter(s): id");
-                   return;
-               }
-               std::string id = it->get<std::string>();
-               bool added = store.AddModule(account->id, id);
-               SendJson(res, added ? 201 : 200, json{{"id", id}});
-           });
-
-    s.Post(api + "register", [&store, readProfile](const httplib::Request& req,
-                                                   httplib::Response& res) {
-        auto body = BodyObject(req, res);
-        if (!body) return;
-        Account account;
-        std::string password;
-        if (!ReadText(*body, "email", account.email, res) ||
-            !ReadText(*body, "password", password, res) || !readProfile(*body, account, res))
-            return;
-        if (account.email.empty() || password.empty()) {
-            SendError(res, 400, "rest_missing_callback_param",
-                      std::string("Missing parameter(s): ") +
-                          (account.email.empty() ? "email" : "password"));
-            return;
-        }
-        if (!IsPlausibleEmail(account.email)) {
-            SendError(res, 400, "invalid_email", "The email address isn't correct.");
-            return;
-        }
-        // Basic credentials end the user name at the first ':': such an account could never
-        // sign in.
-        if (!AccountNames::UsableForSignIn(account.email)) {
-            SendError(res, 400, "invalid_email",
-                      "An email address with a colon (:) cannot be used to sign in.");
-            return;
-        }
-        std::size_t length = CodePoints(password);
-        if (length < kMinPasswordLength || length > kMaxPasswordLength) {
-            SendError(res, 400, "rest_invalid_param", "Invalid parameter(s): password");
-            return;
-        }
-        if (store.FindAccount(account.email)) {
-            SendError(res, 400, "email_exists", "Sorry, that email address is already used!");
-            return;
-        }
-        char hash[crypto_pwhash_STRBYTES];
-        if (crypto_pwhash_str(hash, password.data(), password.size(),
-                              crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-            throw std::runtime_error("password hashing ran out of memory");
-        sodium_memzero(password.data(), password.size());
-        if (store.CreateAccount(account, hash) == AccountStore::CreateResult::EmailExists) {
-            SendError(res, 400, "email_exists", "Sorry, that email address is already used!");
-            return;
-        }
-        SendJson(res, 201, UserJson(*store.FindAccount(account.email)));
-    });
+    hasher_.reset();
 }
 
 }  // namespace trephine::service

@@ -3,17 +3,18 @@
 // /wp-json/plugin-tarvessa-api/v1/ on 127.0.0.1 only, from an SQLite data file; answers errors
 // as a WordPress REST API does, with a JSON body of `code`, `message` and `data.status`.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
-namespace httplib {
-class Server;
-}
+#include "service/http_server.h"
+#include "service/login_throttle.h"
 
 namespace trephine::service {
 
 class AccountStore;
+class PasswordHasher;
 
 class TarvessaService {
   public:
@@ -21,6 +22,14 @@ class TarvessaService {
         int port = 0;  // 0: any free port
         std::string dataFile = ":memory:";
         std::string mediaDir;  // served under /media/ when set
+        HttpLimits limits;
+        // Failed sign-ins per account address, and per client address (which every account on
+        // this machine shares, hence the larger counts).
+        LoginThrottle::Policy accountThrottle;
+        LoginThrottle::Policy addressThrottle{
+            20,  LoginThrottle::Duration{1000},           LoginThrottle::Duration{60000},
+            100, LoginThrottle::Duration{15 * 60 * 1000}, LoginThrottle::Duration{60 * 60 * 1000}};
+        std::function<LoginThrottle::Clock::time_point()> clock;  // the throttles' time
     };
 
     explicit TarvessaService(Options options);
@@ -40,13 +49,14 @@ class TarvessaService {
     static constexpr const char* kApiPath = "/wp-json/plugin-tarvessa-api/v1/";
 
   private:
-    void Route();
+    class Routes;
 
     Options options_;
     int port_ = 0;
+    std::unique_ptr<PasswordHasher> hasher_;
     std::unique_ptr<AccountStore> store_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<Routes> routes_;
+    std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace trephine::service

@@ -1,68 +1,18 @@
 // The local web service seen over HTTP: status codes and error bodies, persistence in its data
 // file, hashed passwords, hostile input, and where it listens.
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include <sqlite3.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
+#include <thread>
 
-#include "service/server.h"
+#include "tests/service/service_fixture.h"
 
-using nlohmann::json;
 using trephine::service::TarvessaService;
 
 namespace {
 
-std::string Api(const std::string& path) {
-    return std::string(TarvessaService::kApiPath) + path;
-}
-
-httplib::Headers Basic(const std::string& user, const std::string& password) {
-    return {httplib::make_basic_authentication_header(user, password)};
-}
-
-const char* kRegistration =
-    R"({"country":"Italy","email":"Elena.Conti@clinic.example","firstname":"Elena","interests":["vascular"],)"
-    R"("lastname":"Conti","password":"Aneurysm-clip","position":"Consultant"})";
-
-class Service : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dataFile = std::filesystem::temp_directory_path() /
-                   ("trephine-service-test-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
-        std::filesystem::remove(dataFile);
-        Restart();
-    }
-    void TearDown() override {
-        service.reset();
-        std::filesystem::remove(dataFile);
-    }
-    void Restart() {
-        service.reset();
-        service =
-            std::make_unique<TarvessaService>(TarvessaService::Options{0, dataFile.string(), ""});
-        service->Start();
-        client = std::make_unique<httplib::Client>("127.0.0.1", service->port());
-    }
-    // Status and body of a request; the body must be JSON.
-    std::pair<int, json> Call(const std::string& method, const std::string& path,
-                              const std::string& body = "", const httplib::Headers& headers = {}) {
-        httplib::Result r =
-            method == "GET"    ? client->Get(Api(path), headers)
-            : method == "PUT"  ? client->Put(Api(path), headers, body, "application/json")
-            : method == "POST" ? client->Post(Api(path), headers, body, "application/json")
-                               : client->Delete(Api(path), headers);
-        if (!r) throw std::runtime_error("no answer from the service");
-        return {r->status, json::parse(r->body)};
-    }
-
-    std::filesystem::path dataFile;
-    std::unique_ptr<TarvessaService> service;
-    std::unique_ptr<httplib::Client> client;
-};
+using namespace trephine::service::testing;
 
 TEST_F(Service, AccountsPersistInTheDataFileWithHashedPasswords) {
     auto [status, user] = Call("POST", "register", kRegistration);
@@ -195,13 +145,32 @@ TEST_F(Service, SeededContentIsServed) {
     }
 }
 
+TEST_F(Service, ContentEditedInTheFileIsServedWhileRunning) {
+    ASSERT_EQ(Call("POST", "register", kRegistration).first, 201);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dataFile.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, "UPDATE news SET title = 'Edited' WHERE position = 1", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    std::string title;
+    for (int attempt = 0; attempt < 60 && title != "Edited"; ++attempt) {  // 3 s at most
+        title = Call("GET", "data/news").second[0]["title"];
+        if (title != "Edited") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(title, "Edited");
+}
+
 TEST_F(Service, ListensOnLoopbackOnlyAndRefusesABusyPort) {
     // A second service on the same port must fail, not share the port and its connections.
     EXPECT_EQ(service->origin(), "http://127.0.0.1:" + std::to_string(service->port()));
-    TarvessaService second(TarvessaService::Options{service->port(), ":memory:", ""});
+    TarvessaService second(ServiceOptions(service->port(), ":memory:"));
     EXPECT_THROW(second.Start(), std::runtime_error);
 
-    TarvessaService unreadable(TarvessaService::Options{0, "/nonexistent-dir/trephine.db", ""});
+    TarvessaService unreadable(ServiceOptions(0, "/nonexistent-dir/trephine.db"));
     EXPECT_THROW(unreadable.Start(), std::runtime_error);
 }
 
@@ -211,15 +180,24 @@ TEST(ServiceMedia, ServesTheMediaFolderAndNothingOutsideIt) {
     std::filesystem::create_directories(root / "media" / "news");
     std::ofstream(root / "media" / "news" / "pterional.jpg") << "picture";
     std::ofstream(root / "secret.txt") << "not for the web";
-    TarvessaService service(TarvessaService::Options{0, ":memory:", (root / "media").string()});
+    // Links inside the folder are followed only as far as the folder reaches.
+    std::filesystem::create_symlink("../secret.txt", root / "media" / "leak.txt");
+    std::filesystem::create_directory_symlink(root, root / "media" / "outside");
+    std::filesystem::create_symlink("news/pterional.jpg", root / "media" / "alias.jpg");
+    TarvessaService service(ServiceOptions(0, ":memory:", (root / "media").string()));
     service.Start();
     httplib::Client client("127.0.0.1", service.port());
     auto picture = client.Get("/media/news/pterional.jpg");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->status, 200);
     EXPECT_EQ(picture->body, "picture");
+    auto alias = client.Get("/media/alias.jpg");
+    ASSERT_TRUE(alias);
+    EXPECT_EQ(alias->status, 200);
+    EXPECT_EQ(alias->body, "picture");
     for (const char* path :
-         {"/media/../secret.txt", "/media/%2e%2e/secret.txt", "/media/news/../../secret.txt"}) {
+         {"/media/../secret.txt", "/media/%2e%2e/secret.txt", "/media/news/../../secret.txt",
+          "/media/leak.txt", "/media/outside/secret.txt", "/media/news", "/media/"}) {
         auto r = client.Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_NE(r->status, 200) << path;
