@@ -198,6 +198,24 @@ TEST_F(AccountState, TheWelcomeLineFollowsTheUserWheneverTheServiceAnswers) {
     EXPECT_EQ(ServerManager::Instance().currentUser.name, "Elena") << "the kept name stays";
 }
 
+TEST_F(AccountState, AMenuOpenWhenTheSignInIsAnsweredOffersNoStaleEntry) {
+    CreateAccount(kEmail, kPassword, "Elena");
+    Start();
+    proxy->Hold();
+    SignIn();
+    ASSERT_TRUE(WaitFor([&] { return proxy->waiting() == 1; }));
+    // The user opens the account menu while waiting: its rows are the signed-out entries.
+    Dropdown* menu = FindObject("topMenu")->GetComponent<Dropdown>();
+    menu->Show();
+    ASSERT_TRUE(menu->IsExpanded());
+    proxy->LetGo();
+    ASSERT_TRUE(WaitFor([&] { return SignInFinished(); }));
+    // Its second row said "Sign in" and would now choose "Log out": the list is closed instead.
+    EXPECT_FALSE(menu->IsExpanded());
+    EXPECT_EQ(MenuEntries(),
+              (std::vector<std::string>{"Support", "Log out", "Profile", "Account"}));
+}
+
 TEST_F(AccountState, AnotherAccountSignedInAfterALogOutIsGreetedByItsOwnName) {
     CreateAccount(kEmail, kPassword, "Elena");
     CreateAccount("marco@clinic.example", "Burr-hole-22", "Marco");
