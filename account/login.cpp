@@ -245,6 +245,9 @@ void Login::OfferTopMenuFor(bool signedIn) {
         if (entry != rest && entry == kSignIn && signedIn) continue;
         offeredEntries_.push_back(entry);
     }
+    // A list left open would keep the rows of the entries offered before, each row now choosing
+    // the entry at its place in the new offer (an open "Sign in" row would log out): it closes.
+    if (topMenu->IsExpanded()) topMenu->Hide();
     std::vector<Dropdown::OptionData> offered;
     for (int entry : offeredEntries_) offered.push_back(menuEntries_[entry]);
     topMenu->SetOptions(std::move(offered));

@@ -85,6 +85,7 @@ Task<void> ServerManager::GetUserFromServer() {
         currentUser.name = user->Firstname();
         SavingsController::Instance().SetRegistration(currentUser.name);
     }
+    OnUserFetched.Raise();
 }
 
 CurrentUser& ServerManager::GerUserOffline() {

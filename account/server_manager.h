@@ -45,6 +45,7 @@ class ServerManager : public SingletonComponent<ServerManager>, public IError, p
     Event<const News&> OnNewsSent;
     Event<const Banner&> OnBannerSent;
     Event<> OnLoginComplete;  // the service accepted a sign-in, now stored (whoever asked)
+    Event<> OnUserFetched;    // `user` holds the service's latest answer for the signed-in user
     Event<> OnRegistrationComplete;
     Event<> OnEditComplete;
     Event<> OnPreferenceCompleted;

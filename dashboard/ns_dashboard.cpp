@@ -20,7 +20,9 @@ void NS_Dashboard::Bind(Button* button, std::function<void()> action) {
     if (button) subs_ += button->onClick.Subscribe(std::move(action));
 }
 
-void NS_Dashboard::Start() { StartRoutine(StartRoutine_()); }
+void NS_Dashboard::Start() {
+    StartRoutine(StartRoutine_());
+}
 
 Routine NS_Dashboard::StartRoutine_() {
     Engine::Current().application().targetFrameRate = 60;
@@ -48,7 +50,8 @@ Routine NS_Dashboard::StartRoutine_() {
             manager.LogOut();
         }
     }
-    Bind(Button_ForgotPassword, [] { Application::OpenURL(Config::Get().GetString("lostPasswordUrl")); });
+    Bind(Button_ForgotPassword,
+         [] { Application::OpenURL(Config::Get().GetString("lostPasswordUrl")); });
     Bind(Button_Website, [] { Application::OpenURL(Config::Get().GetString("websiteUrl")); });
     if (topMenu) {
         Dropdown* menu = topMenu;
@@ -60,6 +63,10 @@ Routine NS_Dashboard::StartRoutine_() {
     }
     login = FindObjectOfType<Login>();
     if (login) subs_ += login->OnNameChanged.Subscribe([this] { SetWelcomeName(); });
+    // The user may be fetched after this start (a slow service) or again after a profile edit:
+    // the welcome line follows each answer.
+    if (ServerManager* server = ServerManager::Existing())
+        subs_ += server->OnUserFetched.Subscribe([this] { SetWelcomeName(); });
 
     Bind(Button_NS_Craniotomies, [] { SceneManager::LoadScene(SceneNames::CraniotomyStep01); });
     Bind(Button_PosterAr, [] { SceneManager::LoadScene(SceneNames::Poster); });
@@ -96,7 +103,8 @@ void NS_Dashboard::SetWelcomeName() {
 }
 
 void NS_Dashboard::Update() {
-    if (!NewsPanelShadow || !NewsPanelScrollRect || Time::timeSinceLevelLoad() <= kShadowDelay) return;
+    if (!NewsPanelShadow || !NewsPanelScrollRect || Time::timeSinceLevelLoad() <= kShadowDelay)
+        return;
     bool away = NewsPanelScrollRect->normalizedPosition().y < 1.0f;
     if (NewsPanelShadow->object().activeSelf() != away) NewsPanelShadow->object().SetActive(away);
 }
@@ -105,7 +113,8 @@ void MenuNavigator::Start() {
     for (const auto& t : menuToggles) {
         if (!t.component || !t.target) continue;
         SceneObject* target = t.target;
-        subs_ += t.component->onValueChanged.Subscribe([target](bool on) { target->SetActive(on); });
+        subs_ +=
+            t.component->onValueChanged.Subscribe([target](bool on) { target->SetActive(on); });
     }
 }
 

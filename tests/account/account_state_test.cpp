@@ -172,6 +172,50 @@ TEST_F(AccountState, SignedOutTheDashboardGreetsNoOneAndOffersOnlySigningIn) {
     EXPECT_EQ(log.Count(Log::Level::Error), 0) << log.All();
 }
 
+TEST_F(AccountState, TheWelcomeLineFollowsTheUserWheneverTheServiceAnswers) {
+    CreateAccount(kEmail, kPassword, "Elena");
+    Start();
+    SignIn();
+    ASSERT_TRUE(WaitFor([&] { return SignInFinished(); }));
+
+    // At the next start the service answers only after the dashboard has started: the name
+    // comes with the answer, not with the next scene.
+    Restart();
+    proxy->Hold();
+    engine->LoadSceneNow("NS_Dashboard");
+    ASSERT_TRUE(WaitFor([&] { return proxy->waiting() == 1; }));
+    Seconds(1);
+    EXPECT_FALSE(FindObject("LoginParent")->activeSelf()) << "signed in";
+    EXPECT_EQ(Welcome(), "Welcome") << "no answer yet";
+    proxy->LetGo();
+    ASSERT_TRUE(WaitFor([&] { return Welcome() == "Welcome, <b>Elena</b>"; })) << Welcome();
+
+    // A first name changed in the profile is the one greeted once the service has it.
+    Run("select topMenu 2\n");
+    ASSERT_TRUE(WaitFor([&] { return FindObject("EditParent")->activeSelf(); }));
+    Run("type Edit_Firstname Marta\nclick Button_edit_submit\n");
+    ASSERT_TRUE(WaitFor([&] { return Welcome() == "Welcome, <b>Marta</b>"; })) << Welcome();
+    EXPECT_EQ(ServerManager::Instance().currentUser.name, "Elena") << "the kept name stays";
+}
+
+TEST_F(AccountState, AMenuOpenWhenTheSignInIsAnsweredOffersNoStaleEntry) {
+    CreateAccount(kEmail, kPassword, "Elena");
+    Start();
+    proxy->Hold();
+    SignIn();
+    ASSERT_TRUE(WaitFor([&] { return proxy->waiting() == 1; }));
+    // The user opens the account menu while waiting: its rows are the signed-out entries.
+    Dropdown* menu = FindObject("topMenu")->GetComponent<Dropdown>();
+    menu->Show();
+    ASSERT_TRUE(menu->IsExpanded());
+    proxy->LetGo();
+    ASSERT_TRUE(WaitFor([&] { return SignInFinished(); }));
+    // Its second row said "Sign in" and would now choose "Log out": the list is closed instead.
+    EXPECT_FALSE(menu->IsExpanded());
+    EXPECT_EQ(MenuEntries(),
+              (std::vector<std::string>{"Support", "Log out", "Profile", "Account"}));
+}
+
 TEST_F(AccountState, AnotherAccountSignedInAfterALogOutIsGreetedByItsOwnName) {
     CreateAccount(kEmail, kPassword, "Elena");
     CreateAccount("marco@clinic.example", "Burr-hole-22", "Marco");
