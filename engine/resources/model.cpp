@@ -368,6 +368,8 @@ class GltfReader {
                 idx.resize(n);
                 for (std::size_t i = 0; i < n; ++i) idx[i] = std::uint32_t(i);
             }
+            if (triangles.size() + idx.size() > std::size_t(std::numeric_limits<int>::max()))
+                Fail(what + " has too many indices");
             if (idx.size() % 3 != 0)
                 Fail(what + " has " + std::to_string(idx.size()) + " indices, not whole triangles");
             if (prim.material >= int(materials_.size()))
@@ -533,16 +535,20 @@ tinygltf::TinyGLTF MakeLoader(FolderAccess& folder) {
     return loader;
 }
 
-// Runs tinygltf, which reports by strings (and may throw from deep inside), then converts.
+// Runs tinygltf, which reports by strings (and may throw from deep inside), then converts. The
+// folder is made absolute so that external buffers resolve inside it whatever the working folder.
 template <typename Parse>
 Model Load(const std::string& file, const std::string& baseDir, Parse parse) {
-    FolderAccess folder{fs::absolute(baseDir.empty() ? "." : baseDir).lexically_normal()};
+    std::error_code ec;
+    fs::path base =
+        fs::absolute(baseDir.empty() ? fs::path(".") : fs::path(baseDir), ec).lexically_normal();
+    FolderAccess folder{base};
     tinygltf::Model g;
     std::string err, warn;
     bool ok;
     try {
         tinygltf::TinyGLTF loader = MakeLoader(folder);
-        ok = parse(loader, g, err, warn);
+        ok = parse(loader, g, err, warn, base.string());
     } catch (const std::exception& e) {
         throw ModelError(file, std::string("malformed glTF: ") + e.what());
     }
@@ -569,25 +575,24 @@ Model Model::ReadBinary(const std::vector<unsigned char>& bytes, const std::stri
                                    " bytes, the file has " + std::to_string(bytes.size()));
     if (bytes.size() > std::numeric_limits<unsigned int>::max())
         throw ModelError(file, "larger than 4 GB");
-    return Load(
-        file, fs::path(file).parent_path().string(),
-        [&](tinygltf::TinyGLTF& loader, tinygltf::Model& g, std::string& err, std::string& warn) {
-            return loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(),
-                                               static_cast<unsigned int>(bytes.size()),
-                                               fs::path(file).parent_path().string());
-        });
+    auto parse = [&](tinygltf::TinyGLTF& loader, tinygltf::Model& g, std::string& err,
+                     std::string& warn, const std::string& base) {
+        return loader.LoadBinaryFromMemory(&g, &err, &warn, bytes.data(),
+                                           static_cast<unsigned int>(bytes.size()), base);
+    };
+    return Load(file, fs::path(file).parent_path().string(), parse);
 }
 
 Model Model::ReadText(const std::string& text, const std::string& file,
                       const std::string& baseDir) {
     if (text.size() > std::numeric_limits<unsigned int>::max())
         throw ModelError(file, "larger than 4 GB");
-    return Load(
-        file, baseDir,
-        [&](tinygltf::TinyGLTF& loader, tinygltf::Model& g, std::string& err, std::string& warn) {
-            return loader.LoadASCIIFromString(&g, &err, &warn, text.data(),
-                                              static_cast<unsigned int>(text.size()), baseDir);
-        });
+    auto parse = [&](tinygltf::TinyGLTF& loader, tinygltf::Model& g, std::string& err,
+                     std::string& warn, const std::string& base) {
+        return loader.LoadASCIIFromString(&g, &err, &warn, text.data(),
+                                          static_cast<unsigned int>(text.size()), base);
+    };
+    return Load(file, baseDir, parse);
 }
 
 Model Model::ReadFile(const std::string& file) {
@@ -597,7 +602,9 @@ Model Model::ReadFile(const std::string& file) {
     if (!in) throw ModelError(file, "cannot be read");
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    if (fs::path(file).extension() == ".glb") return ReadBinary(bytes, file);
+    bool binary = fs::path(file).extension() == ".glb" ||
+                  (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0);
+    if (binary) return ReadBinary(bytes, file);
     return ReadText(std::string(bytes.begin(), bytes.end()), file,
                     fs::path(file).parent_path().string());
 }

@@ -71,7 +71,8 @@ class Model {
     };
 
     // Reading (each throws ModelError naming `file`)
-    // The file by its extension: .glb binary, else glTF JSON with buffers beside it.
+    // Reading touches no engine state, so it may run on a worker; Build belongs to the main thread.
+    // The file: binary when named .glb or starting with the binary magic, else glTF JSON.
     static Model ReadFile(const std::string& file);
     static Model ReadBinary(const std::vector<unsigned char>& bytes, const std::string& file);
     // glTF JSON; external buffers are read from baseDir and never from outside it.

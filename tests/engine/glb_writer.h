@@ -80,11 +80,10 @@ class GlbWriter {
         std::string json = Json();
         while (json.size() % 4) json += ' ';
         std::vector<unsigned char> b = PaddedBin();
-        std::vector<unsigned char> out;
+        std::vector<unsigned char> out = {'g', 'l', 'T', 'F'};
         auto u32 = [&](std::uint32_t v) {
             for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
         };
-        out.insert(out.end(), {'g', 'l', 'T', 'F'});
         u32(2);
         u32(static_cast<std::uint32_t>(12 + 8 + json.size() + (b.empty() ? 0 : 8 + b.size())));
         u32(static_cast<std::uint32_t>(json.size()));

@@ -175,8 +175,11 @@ TEST_F(ModelTest, TextFilesWithEmbeddedOrAdjacentBuffersReadAsTheBinary) {
     GlbWriter::WriteFile((dir / "adjacent.gltf").string(), w.Json("adjacent.bin"));
     GlbWriter::WriteFile((dir / "adjacent.bin").string(), w.PaddedBin());
     Model binary = Model::ReadBinary(w.Glb(), "sample.glb");
-    for (const char* name : {"embedded.gltf", "adjacent.gltf"}) {
-        Model text = Model::ReadFile((dir / name).string());
+    // The adjacent buffer is found whether the file is named from the root or the working folder.
+    std::string relative = (fs::relative(dir, fs::current_path()) / "adjacent.gltf").string();
+    for (const std::string& name :
+         {(dir / "embedded.gltf").string(), (dir / "adjacent.gltf").string(), relative}) {
+        Model text = Model::ReadFile(name);
         ASSERT_EQ(text.nodes().size(), binary.nodes().size()) << name;
         EXPECT_EQ(text.nodes()[2].localPosition, binary.nodes()[2].localPosition) << name;
         EXPECT_EQ(text.meshes()[0].mesh->vertices(), binary.meshes()[0].mesh->vertices()) << name;
