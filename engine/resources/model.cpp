@@ -1,6 +1,7 @@
 // glTF 2.0 reading with tinygltf (its implementation is compiled here, once), then a check of
 // every index the file holds before anything is read through it: tinygltf parses the JSON but
-// leaves accessors, views and node links unchecked.
+// does not check that accessors lie inside their buffers, that indices name vertices or that the
+// nodes form a tree.
 #include "engine/resources/model.h"
 
 #include <algorithm>
@@ -297,7 +298,7 @@ class GltfReader {
         std::vector<Vector2> uv;
         std::vector<int> triangles;
         std::vector<Mesh::SubMesh> runs;
-        bool anyColor = false, allNormals = true;
+        bool anyColor = false;
         Model::MeshPart part;
         for (std::size_t p = 0; p < gm.primitives.size(); ++p) {
             const auto& prim = gm.primitives[p];
@@ -319,13 +320,11 @@ class GltfReader {
                     Fail(what + " " + key + " has " + std::to_string(count) + " elements for " +
                          std::to_string(n) + " positions");
             };
-            std::vector<Vector3> nor;
-            if (attribute("NORMAL") >= 0) {
+            bool hasNormals = attribute("NORMAL") >= 0;
+            std::vector<Vector3> nor(n);
+            if (hasNormals) {
                 nor = ReadVectors(attribute("NORMAL"), what + " NORMAL", true);
                 sameCount(nor.size(), "NORMAL");
-            } else {
-                allNormals = false;
-                nor.assign(n, Vector3{});
             }
             std::vector<Color> col(n, Color::white());
             if (attribute("COLOR_0") >= 0) {
@@ -384,6 +383,9 @@ class GltfReader {
                 triangles.push_back(base + int(idx[t + 2]));
                 triangles.push_back(base + int(idx[t + 1]));
             }
+            if (!hasNormals)
+                FaceNormals(pos, triangles.data() + triangles.size() - idx.size(), idx.size(), base,
+                            nor);
             vertices.insert(vertices.end(), pos.begin(), pos.end());
             normals.insert(normals.end(), nor.begin(), nor.end());
             colors.insert(colors.end(), col.begin(), col.end());
@@ -399,10 +401,20 @@ class GltfReader {
         mesh->SetUV(std::move(uv));
         if (!mesh->SetTriangles(std::move(triangles)) || !mesh->SetSubMeshes(std::move(runs)))
             Fail(name + " could not be built");  // unreachable once the indices are checked above
-        if (!allNormals) mesh->RecalculateNormals();
         mesh->RecalculateBounds();
         part.mesh = std::move(mesh);
         return part;
+    }
+
+    // Smooth normals for one primitive's vertices, area weighted over the faces that use them.
+    static void FaceNormals(const std::vector<Vector3>& pos, const int* tri, std::size_t count,
+                            int base, std::vector<Vector3>& out) {
+        for (std::size_t t = 0; t < count; t += 3) {
+            int a = tri[t] - base, b = tri[t + 1] - base, c = tri[t + 2] - base;
+            Vector3 face = Vector3::Cross(pos[b] - pos[a], pos[c] - pos[a]);
+            for (int v : {a, b, c}) out[v] = out[v] + face;
+        }
+        for (auto& v : out) v = v.normalized();
     }
 
     std::shared_ptr<Material> DefaultMaterial() const {

@@ -21,12 +21,13 @@
 // DisplayToLinear.
 //
 // Meshes. One glTF mesh is one engine `Mesh`: each primitive is one sub-mesh with its own material
-// slot, in primitive order. A primitive without NORMAL gives the whole mesh smooth normals; one
-// without COLOR_0 or TEXCOORD_0 gets white or (0, 0). Only triangle lists are drawn; positions and
-// normals are floats, COLOR_0 (RGB or RGBA) and TEXCOORD_0 are floats or unsigned normalised
-// bytes or shorts, indices unsigned bytes, shorts or ints. Textures, skins, morph targets and
-// animations are not read. Instances of a model share its meshes and materials: copy one before
-// editing it in place.
+// slot, in primitive order. A primitive without NORMAL gets smooth normals from its faces; one
+// without COLOR_0 or TEXCOORD_0 gets white or (0, 0). Only triangle lists are read (other modes
+// are an error). Positions and normals are floats; COLOR_0 (RGB or RGBA) and TEXCOORD_0 are
+// floats or unsigned normalised bytes or shorts, TEXCOORD_0 kept as stored (v runs down the
+// picture, as in glTF); indices are unsigned bytes, shorts or ints. Textures, skins, morph
+// targets and animations are not read. Instances of a model share its meshes and materials:
+// copy one before editing it in place.
 #pragma once
 #include <memory>
 #include <stdexcept>

@@ -31,7 +31,7 @@ void ExpectNear(Vector3 actual, Vector3 expected, const char* what) {
     EXPECT_NEAR(actual.z, expected.z, kEps) << what;
 }
 
-// A head-sized model: "Head" with "Right" (a mesh of two primitives) at glTF +x, "Front" at
+// A head-sized model: "Head" with "Right" (a mesh of three primitives) at glTF +x, "Front" at
 // glTF +z turned 90 degrees about y, and the same pose once as a matrix and once as TRS.
 GlbWriter SampleModel(const std::string& headName = "Head") {
     GlbWriter w;
@@ -48,13 +48,14 @@ GlbWriter SampleModel(const std::string& headName = "Head") {
     w.Push("materials",
            {{"name", "Bone"},
             {"pbrMetallicRoughness", {{"baseColorFactor", {0.21404114, 0.0, 1.0, 1.0}}}}});
-    w.Push("meshes",
-           {{"name", "Tri"},
-            {"primitives",
-             {{{"attributes", {{"POSITION", pos}, {"NORMAL", nor}, {"COLOR_0", col}}},
-               {"indices", idx},
-               {"material", 0}},
-              {{"attributes", {{"POSITION", pos}, {"NORMAL", nor}}}, {"indices", idx}}}}});
+    w.Push("materials", {{"name", "Dura"}, {"alphaMode", "BLEND"}, {"doubleSided", true}});
+    w.Push("meshes", {{"name", "Tri"},
+                      {"primitives",
+                       {{{"attributes", {{"POSITION", pos}, {"NORMAL", nor}, {"COLOR_0", col}}},
+                         {"indices", idx},
+                         {"material", 0}},
+                        {{"attributes", {{"POSITION", pos}, {"NORMAL", nor}}}, {"indices", idx}},
+                        {{"attributes", {{"POSITION", pos}}}, {"material", 1}}}}});
     const double s = std::sqrt(0.5);
     w.Push("nodes", {{"name", headName}, {"translation", {0, 0.1, 0}}, {"children", {1, 2, 3, 4}}});
     w.Push("nodes", {{"name", "Right"}, {"translation", {0.05, 0, 0}}, {"mesh", 0}});
@@ -125,40 +126,63 @@ TEST_F(ModelTest, MeshesKeepFrontFacesColoursAndMaterials) {
     ASSERT_NE(right, nullptr);
     const Mesh& mesh = *right->GetComponent<MeshFilter>()->sharedMesh;
     EXPECT_EQ(mesh.name, "Tri");
-    ASSERT_EQ(mesh.vertexCount(), 6);  // two primitives, one sub-mesh each
-    ASSERT_EQ(mesh.subMeshes().size(), 2u);
+    ASSERT_EQ(mesh.vertexCount(), 9);  // three primitives, one sub-mesh each
+    ASSERT_EQ(mesh.subMeshes().size(), 3u);
     EXPECT_EQ(mesh.subMeshes()[1].indexStart, 3);
+    EXPECT_EQ(mesh.subMeshes()[2].indexCount, 3) << "no indices: the vertices in order";
     // The triangle faced glTF +z; mirrored it faces -z and still winds as a front face.
     const auto& v = mesh.vertices();
     const auto& t = mesh.triangles();
-    for (int tri = 0; tri < 2; ++tri) {
+    for (int tri = 0; tri < 3; ++tri) {
         Vector3 a = v[t[tri * 3]], b = v[t[tri * 3 + 1]], c = v[t[tri * 3 + 2]];
         Vector3 face = Vector3::Cross(b - a, c - a);
-        ExpectNear(mesh.normals()[t[tri * 3]], {0, 0, -1}, "normal mirrored");
+        ExpectNear(mesh.normals()[t[tri * 3]], {0, 0, -1},
+                   "normal mirrored, or made from the face");
         EXPECT_GT(Vector3::Dot(face, mesh.normals()[t[tri * 3]]), 0)
             << "triangle " << tri << " front-facing";
     }
     // Unsigned normalised bytes, linear in the file, shown in display values.
-    ASSERT_EQ(mesh.colors().size(), 6u);
+    ASSERT_EQ(mesh.colors().size(), 9u);
     EXPECT_EQ(mesh.colors()[0], Color(1, 0, 0, 1));
     EXPECT_EQ(mesh.colors()[1], Color(0, 1, 0, 1));
     EXPECT_NEAR(mesh.colors()[2].a, 128 / 255.0f, kEps);
     EXPECT_EQ(mesh.colors()[3], Color::white()) << "a primitive without COLOR_0 is white";
 
     auto* renderer = right->GetComponent<MeshRenderer>();
-    ASSERT_EQ(renderer->sharedMaterials.size(), 2u);
+    ASSERT_EQ(renderer->sharedMaterials.size(), 3u);
     const Material& bone = *renderer->sharedMaterials[0];
     EXPECT_EQ(bone.name, "Bone");
     EXPECT_NEAR(bone.color().r, 0.5f, 1e-4f);
     EXPECT_NEAR(bone.color().g, 0.0f, kEps);
     EXPECT_NEAR(bone.color().b, 1.0f, kEps);
+    EXPECT_FALSE(bone.isTransparent());
     EXPECT_EQ(renderer->sharedMaterials[1]->color(), Color::white()) << "no material: the default";
+    const Material& dura = *renderer->sharedMaterials[2];
+    EXPECT_TRUE(dura.isTransparent());
+    EXPECT_TRUE(dura.doubleSided);
 
     // Instances share the model's meshes and materials.
     SceneObject* again = model.Instantiate()->FindDescendant("Right");
     EXPECT_EQ(again->GetComponent<MeshFilter>()->sharedMesh.get(),
               right->GetComponent<MeshFilter>()->sharedMesh.get());
     EXPECT_EQ(again->GetComponent<MeshRenderer>()->sharedMaterial(), renderer->sharedMaterial());
+}
+
+// Our tools write head space through the same mirror, and read back bit for bit what they wrote.
+TEST_F(ModelTest, HeadSpaceModelsRoundTripExactly) {
+    const std::vector<Vector3> head = {
+        {0.071f, 0.013f, -0.002f}, {0.0f, -0.021f, 0.093f}, {0.003f, 0.104f, 0.011f}};
+    const Quaternion tilt = Quaternion::Euler(12.5f, -31.0f, 7.25f);
+    GlbWriter w;
+    std::vector<float> written;
+    for (Vector3 p : head) written.insert(written.end(), {p.x, p.y, -p.z});
+    int pos = w.AddAccessor(written, GlbWriter::kFloat, "VEC3", 3);
+    w.Push("meshes", {{"primitives", {{{"attributes", {{"POSITION", pos}}}}}}});
+    w.Push("nodes",
+           {{"name", "Skin"}, {"mesh", 0}, {"rotation", {-tilt.x, -tilt.y, tilt.z, tilt.w}}});
+    Model model = Model::ReadBinary(w.Glb(), "head.glb");
+    EXPECT_EQ(model.meshes()[0].mesh->vertices(), head);
+    EXPECT_EQ(model.nodes()[0].localRotation, tilt.normalized());
 }
 
 TEST_F(ModelTest, DisplayAndLinearColoursAreInverse) {
