@@ -141,6 +141,27 @@ const char* ModeName(int mode) {
     }
 }
 
+std::string TypeName(int type) {
+    switch (type) {
+        case TINYGLTF_TYPE_SCALAR:
+            return "SCALAR";
+        case TINYGLTF_TYPE_VEC2:
+            return "VEC2";
+        case TINYGLTF_TYPE_VEC3:
+            return "VEC3";
+        case TINYGLTF_TYPE_VEC4:
+            return "VEC4";
+        case TINYGLTF_TYPE_MAT2:
+            return "MAT2";
+        case TINYGLTF_TYPE_MAT3:
+            return "MAT3";
+        case TINYGLTF_TYPE_MAT4:
+            return "MAT4";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
 std::uint32_t ReadU32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
@@ -188,7 +209,7 @@ class GltfReader {
         const auto& a = g_.accessors[index];
         if (a.sparse.isSparse) Fail(name + " is sparse, which is not supported");
         if (std::find(types.begin(), types.end(), a.type) == types.end())
-            Fail(name + " has the wrong element type");
+            Fail(name + " holds " + TypeName(a.type) + " elements, which do not fit");
         if (std::find(componentTypes.begin(), componentTypes.end(), a.componentType) ==
             componentTypes.end())
             Fail(name + " has an unsupported component type " + std::to_string(a.componentType));
@@ -224,8 +245,8 @@ class GltfReader {
                 Fail(name + " runs past the end of its buffer view (" + std::to_string(a.count) +
                      " elements from byte " + std::to_string(a.byteOffset) + " of " +
                      std::to_string(viewLength) + ")");
+            e.data = buffer.data.data() + view.byteOffset + a.byteOffset;
         }
-        if (a.count > 0) e.data = buffer.data.data() + view.byteOffset + a.byteOffset;
         return e;
     }
 

@@ -12,7 +12,7 @@
 #include "engine/resources/model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
-#include "tests/engine/glb_writer.h"
+#include "tests/support/glb_writer.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace trephine;
@@ -313,6 +313,9 @@ TEST_F(ModelTest, MalformedFilesAreErrorsNamingTheFileAndTheFault) {
         {"float indices",
          edited([](GlbWriter& w) { w.gltf["accessors"][3]["componentType"] = GlbWriter::kFloat; }),
          "unsupported component type 5126"},
+        {"normals of two numbers",
+         edited([](GlbWriter& w) { w.gltf["accessors"][1]["type"] = "VEC2"; }),
+         "NORMAL accessor 1 holds VEC2 elements"},
         {"points", edited([](GlbWriter& w) { w.gltf["meshes"][0]["primitives"][1]["mode"] = 0; }),
          "primitive 1 draws points (mode 0); only triangle lists are supported"},
         {"colours for fewer vertices", edited([](GlbWriter& w) {
