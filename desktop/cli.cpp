@@ -55,6 +55,13 @@ std::string DefaultRoot() {
     }
     return TREPHINE_DEFAULT_ROOT;
 }
+
+// An installed copy carries its generated assets beside its content; a build finds its own.
+std::string GeneratedDir(const std::string& root) {
+    std::error_code ec;
+    fs::path installed = fs::path(root) / "generated";
+    return fs::is_directory(installed, ec) ? installed.string() : TREPHINE_GENERATED_DIR;
+}
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -128,6 +135,7 @@ bool ApplyEnvironment(const Options& o, std::string* error) {
     for (const auto& assignment : o.overrides) Config::Get().ApplyOverride(assignment);
     if (o.debug) Config::Get().Set(DebugController::kShowSetting, true);
     Resources::SetRoot(o.contentDir.empty() ? root + "/content" : o.contentDir);
+    Resources::SetGeneratedRoot(GeneratedDir(root));
     Config::Get().Set("dataDir", o.dataDir.empty() ? DefaultDataDir() : o.dataDir);
     return true;
 }

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libpugixml-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libutf8proc-dev
   libcpp-httplib-dev libmicrohttpd-dev libcurl4-openssl-dev libssl-dev
-  libsdl2-dev libsecret-1-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri libstb-dev fonts-dejavu-core
+  libsdl2-dev libsecret-1-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri libstb-dev libtinygltf-dev fonts-dejavu-core
   xdg-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
   dbus-daemon gnome-keyring
 )

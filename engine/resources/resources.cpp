@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "engine/resources/model.h"
 #include "engine/scene/scene.h"
 
 namespace trephine {
@@ -13,8 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string g_root = "content";
-const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", ""};
+std::string g_generatedRoot;
+const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", ".glb", ".gltf", ""};
 const char* kTextExtensions[] = {".xml", ".txt", ".json"};
+const char* kModelExtensions[] = {".glb", ".gltf"};
+// Models by file, so that every instance of one shares its meshes and materials.
+std::map<std::string, std::shared_ptr<const Model>> g_models;
 
 std::optional<std::string> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -31,19 +37,40 @@ bool SafeName(const std::string& name) {
         if (part == "..") return false;
     return true;
 }
-}  // namespace
 
-void Resources::SetRoot(const std::string& dir) { g_root = dir; }
-const std::string& Resources::Root() { return g_root; }
-
-std::optional<std::string> Resources::Resolve(const std::string& name) {
+// The first "<root>/<name><ext>" that exists, content before generated assets.
+template <std::size_t N>
+std::optional<std::string> FindFile(const std::string& name, const char* const (&extensions)[N]) {
     if (!SafeName(name)) return std::nullopt;
-    for (const char* ext : kExtensions) {
-        fs::path p = fs::path(g_root) / (name + ext);
-        std::error_code ec;
-        if (fs::is_regular_file(p, ec)) return p.string();
+    for (const std::string* root : {&g_root, &g_generatedRoot}) {
+        if (root->empty()) continue;
+        for (const char* ext : extensions) {
+            fs::path p = fs::path(*root) / (name + ext);
+            std::error_code ec;
+            if (fs::is_regular_file(p, ec)) return p.string();
+        }
     }
     return std::nullopt;
+}
+}  // namespace
+
+void Resources::SetRoot(const std::string& dir) {
+    g_root = dir;
+    g_models.clear();
+}
+const std::string& Resources::Root() {
+    return g_root;
+}
+void Resources::SetGeneratedRoot(const std::string& dir) {
+    g_generatedRoot = dir;
+    g_models.clear();
+}
+const std::string& Resources::GeneratedRoot() {
+    return g_generatedRoot;
+}
+
+std::optional<std::string> Resources::Resolve(const std::string& name) {
+    return FindFile(name, kExtensions);
 }
 
 std::optional<std::string> Resources::LoadText(const std::string& name) {
@@ -66,10 +93,13 @@ std::vector<TextResource> Resources::LoadAllText(const std::string& folder) {
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         if (!entry.is_regular_file()) continue;
         auto ext = entry.path().extension().string();
-        if (std::find(std::begin(kTextExtensions), std::end(kTextExtensions), ext) == std::end(kTextExtensions)) continue;
+        if (std::find(std::begin(kTextExtensions), std::end(kTextExtensions), ext) ==
+            std::end(kTextExtensions))
+            continue;
         files.push_back(entry.path());
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+    std::sort(files.begin(), files.end(),
+              [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
     for (const auto& f : files)
         if (auto text = ReadFile(f)) out.push_back({f.stem().string(), std::move(*text)});
     return out;
@@ -83,6 +113,20 @@ std::optional<std::vector<unsigned char>> Resources::LoadBytes(const std::string
     return std::vector<unsigned char>(text->begin(), text->end());
 }
 
-const ObjectTemplate* Resources::LoadTemplate(const std::string& path) { return Registry::Get().FindTemplate(path); }
+const ObjectTemplate* Resources::LoadTemplate(const std::string& path) {
+    return Registry::Get().FindTemplate(path);
+}
+
+std::shared_ptr<const Model> Resources::LoadModel(const std::string& path) {
+    auto file = FindFile(path, kModelExtensions);
+    if (!file) {
+        std::string where = g_generatedRoot.empty() ? g_root : g_root + " or " + g_generatedRoot;
+        throw ModelError(path, "no model file (" + path + ".glb or .gltf) in " + where);
+    }
+    if (auto it = g_models.find(*file); it != g_models.end()) return it->second;
+    auto model = std::make_shared<const Model>(Model::ReadFile(*file));
+    g_models[*file] = model;
+    return model;
+}
 
 }  // namespace trephine

@@ -1,7 +1,10 @@
 // Resources: text resources and pictures under the content folder, named without extension as
 // the behaviours write them ("XML_Files/NS_Craniotomies"), every text resource of a folder in name
-// order, and object templates by path ("3D_Animations/Pterional").
+// order, object templates by path ("3D_Animations/Pterional"), and glTF models ("Models/Head").
+// Files (pictures, bytes, models) are looked for in the content folder first, then in the folder
+// of generated assets that the build makes; text resources are authored, so only in content.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 namespace trephine {
 
 class ObjectTemplate;
+class Model;
 
 struct TextResource {
     std::string name;  // file name without extension
@@ -18,6 +22,9 @@ struct TextResource {
 namespace Resources {
 void SetRoot(const std::string& contentDir);
 const std::string& Root();
+// The folder of generated assets searched after the content folder (empty: none).
+void SetGeneratedRoot(const std::string& generatedDir);
+const std::string& GeneratedRoot();
 // The text of "<root>/<name>.xml" (or .txt, .json, or the exact name); nothing when absent.
 std::optional<std::string> LoadText(const std::string& name);
 // Every text resource directly in the folder, by file name.
@@ -26,6 +33,9 @@ std::optional<std::vector<unsigned char>> LoadBytes(const std::string& name);
 // Full path of an existing resource file for the name (picture extensions included), or nothing.
 std::optional<std::string> Resolve(const std::string& name);
 const ObjectTemplate* LoadTemplate(const std::string& path);
+// The model "<path>.glb" (or .gltf), read on first use and kept until a root changes. Throws
+// ModelError naming the file, or the path when no file has it.
+std::shared_ptr<const Model> LoadModel(const std::string& path);
 }  // namespace Resources
 
 }  // namespace trephine

@@ -17,7 +17,9 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/trail_renderer.h"
+#include "engine/resources/model.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/glb_writer.h"
 
 using namespace trephine;
 using trephine::desktop::Runtime;
@@ -128,6 +130,34 @@ TEST_F(OffscreenRender, MirroredObjectsKeepTheirFrontFaces) {
     Draw();
     ExpectNear(Project({-1, 0, 0}), {255, 0, 0, 255}, 2, "plain quad");
     ExpectNear(Project({1, 0, 0}), {255, 0, 0, 255}, 2, "mirrored quad");
+}
+
+TEST_F(OffscreenRender, GltfModelsShowTheirFrontFacesWhereTheEngineConventionPutsThem) {
+    // Two red squares in glTF's z = 0 plane: one facing glTF +z (counter-clockwise seen from
+    // there) at glTF +x, one facing glTF -z at glTF -x. Read into the engine, +x stays +x and
+    // glTF +z is the engine's -z, where this camera stands: the first is seen, the second shows
+    // its back and is culled.
+    trephine::testing::GlbWriter w;
+    std::vector<float> square = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, -0.5f, 0.5f, 0};
+    int pos = w.AddAccessor(square, trephine::testing::GlbWriter::kFloat, "VEC3", 3);
+    using Indices = std::vector<std::uint16_t>;
+    int facing = w.AddAccessor(Indices{0, 1, 2, 0, 2, 3},
+                               trephine::testing::GlbWriter::kUnsignedShort, "SCALAR", 1);
+    int away = w.AddAccessor(Indices{0, 2, 1, 0, 3, 2},
+                             trephine::testing::GlbWriter::kUnsignedShort, "SCALAR", 1);
+    w.Push("materials", {{"pbrMetallicRoughness", {{"baseColorFactor", {1.0, 0.0, 0.0, 1.0}}}}});
+    for (int indices : {facing, away})
+        w.Push("meshes",
+               {{"primitives",
+                 {{{"attributes", {{"POSITION", pos}}}, {"indices", indices}, {"material", 0}}}}});
+    w.Push("nodes", {{"name", "Facing"}, {"mesh", 0}, {"translation", {1, 0, 0}}});
+    w.Push("nodes", {{"name", "Away"}, {"mesh", 1}, {"translation", {-1, 0, 0}}});
+    Model model = Model::ReadBinary(w.Glb(), "squares.glb");
+    model.meshes()[0].materials[0]->unlit = true;  // exact colours
+    model.Instantiate();
+    Draw();
+    ExpectNear(Project({1, 0, 0}), {255, 0, 0, 255}, 2, "the square facing glTF +z, at +x");
+    ExpectNear(Project({-1, 0, 0}), {26, 51, 77, 255}, 2, "the square facing glTF -z, culled");
 }
 
 TEST_F(OffscreenRender, CullingMaskAndDisabledRenderersHideObjects) {
