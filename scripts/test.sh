@@ -13,7 +13,7 @@ logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
 status=0
 # ctest's closing count and the names it lists as failed, from a run's output.
-summary() { grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1; }
+summary() { { grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1" || true; } | tail -n 1; }
 failures() { sed -n '/^The following tests FAILED:/,$p' "$1" | sed -nE 's/^[[:space:]]+[0-9]+ - (.+) \([^()]+\)$/\1/p'; }
 
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)" --timeout 300) | tee "$logs/suite" || status=$?
