@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for the given seconds.
+# The sanitizer tree, build-fuzz/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# fuzzer's coverage, holding both the test suite (run under the sanitizers by scripts/test.sh)
+# and the libFuzzer targets.
+#   fuzz.sh SECONDS   builds the fuzz targets and runs each for that long (0 does nothing)
+#   fuzz.sh build     builds the whole tree: the tests and the fuzz targets
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${1:-10}"
+what="${1:-10}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-[ "$seconds" = "0" ] && exit 0
+[ "$what" = "0" ] && exit 0
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTREPHINE_FUZZ=ON >/dev/null
-cmake --build "$root/build-fuzz" -j "$(nproc)"
+  -DTREPHINE_SANITIZE=ON -DTREPHINE_FUZZ=ON -DTREPHINE_BENCH=OFF >/dev/null
+if [ "$what" = "build" ]; then
+  cmake --build "$root/build-fuzz" -j "${JOBS:-$(nproc)}"
+  exit 0
+fi
+seconds="$what"
+cmake --build "$root/build-fuzz" -j "${JOBS:-$(nproc)}" --target fuzz_targets
 for target in "$root"/build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   corpus="$root/build-fuzz/corpus/$name"
   mkdir -p "$corpus"

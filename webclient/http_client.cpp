@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/routine/task.h"
 #include "webclient/errors.h"
 
 namespace trephine {
@@ -96,6 +97,43 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
 struct CurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+[[noreturn]] void ThrowMultiError(const std::string& where, CURLMcode code) {
+    throw TransportError(where + ": " + curl_multi_strerror(code), CURLE_FAILED_INIT, false);
+}
+
+// Runs the transfer of `easy` to its end. It waits through a multi handle rather than
+// curl_easy_perform so that a stop wakes the wait at once (curl_multi_wakeup may be called from
+// any thread) instead of at libcurl's next progress call, up to a second later.
+CURLcode Transfer(CURL* easy, const std::stop_token& stop, const std::string& where) {
+    std::unique_ptr<CURLM, MultiDeleter> owned(curl_multi_init());
+    if (!owned)
+        throw TransportError(where + ": cannot create an HTTP client", CURLE_FAILED_INIT, false);
+    CURLM* multi = owned.get();
+    CURLMcode mc = curl_multi_add_handle(multi, easy);
+    if (mc != CURLM_OK) ThrowMultiError(where, mc);
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi, easy};
+    // Declared after the multi handle, so it is gone before the handle is cleaned up.
+    std::stop_callback wake(stop, [multi] { curl_multi_wakeup(multi); });
+    while (true) {
+        if (stop.stop_requested()) throw TaskCancelled("the request " + where + " was stopped");
+        int running = 0;
+        if ((mc = curl_multi_perform(multi, &running)) != CURLM_OK) ThrowMultiError(where, mc);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued))
+            if (message->msg == CURLMSG_DONE) return message->data.result;
+        // libcurl's own timers (connect and overall timeouts) bound this wait as well.
+        if ((mc = curl_multi_poll(multi, nullptr, 0, 1000, nullptr)) != CURLM_OK)
+            ThrowMultiError(where, mc);
+    }
+}
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -164,7 +202,8 @@ std::string Base64Encode(std::string_view bytes) {
     return out;
 }
 
-HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& options) {
+HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& options,
+                            std::stop_token stop) {
     InitCurlOnce();
     const std::string where = request.method + " " + UrlForDisplay(request.url);
 
@@ -222,7 +261,7 @@ HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& optio
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = Transfer(c, stop, where);
     if (sink.overflow || rc == CURLE_FILESIZE_EXCEEDED)
         throw ResponseReadError(where + ": the answer body is larger than " +
                                 std::to_string(options.maxBodyBytes) + " bytes");

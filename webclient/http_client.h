@@ -1,10 +1,11 @@
 // One blocking HTTP exchange on libcurl, with the client's safety rules: TLS certificates and
 // host names verified, no redirects, only http/https, credentials never sent in the clear to
-// another machine, the answer body capped, a connect timeout and an overall timeout. Runs on a
-// worker thread; it touches nothing shared.
+// another machine, the answer body capped, a connect timeout and an overall timeout, and a stop
+// that aborts it at once. Runs on a worker thread; it touches nothing shared.
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,11 @@ struct HttpResponse {
 };
 
 // Sends the request and waits for the whole answer. Throws UnsafeRequestError (nothing sent),
-// TransportError (no answer) or ResponseReadError (answer body over the cap).
-HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& options);
+// TransportError (no answer) or ResponseReadError (answer body over the cap). A stop request on
+// `stop` (from any thread) aborts the transfer at once, whatever it waits for, and throws
+// TaskCancelled.
+HttpResponse PerformRequest(const HttpRequest& request, const HttpOptions& options,
+                            std::stop_token stop = {});
 
 // `relative` resolved against the absolute `base` (standard URI resolution); throws
 // std::invalid_argument for an address that is not absolute http or https, or that carries a

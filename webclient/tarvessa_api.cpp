@@ -15,12 +15,13 @@ std::string CreateContent(const nlohmann::json& contract) {
 }
 
 // Sends `request` on a worker and turns the answer with `read` (also on the worker, so a large
-// answer never stalls a frame); the task completes in the frame loop.
+// answer never stalls a frame); the task completes in the frame loop. The engine's teardown stops
+// the request at once, and the task fails as cancelled.
 template <typename Read>
 auto Send(HttpRequest request, HttpOptions options, Read read) {
     return RunInBackground(Engine::Current().workers(),
-                           [request = std::move(request), options, read]() {
-                               HttpResponse response = PerformRequest(request, options);
+                           [request = std::move(request), options, read](std::stop_token stop) {
+                               HttpResponse response = PerformRequest(request, options, stop);
                                HandleErrorStatus(response);
                                return read(response.body);
                            });

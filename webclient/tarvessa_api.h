@@ -1,7 +1,8 @@
 // TarvessaApi: the client of the maker's web service. Each operation is one HTTP request under
 // the base URL, run on the engine's workers; its task completes on the main thread with the
 // answer's domain records, or fails with TarvessaException (the service's error code and
-// message), ResponseReadError, TransportError or UnsafeRequestError (errors.h).
+// message), ResponseReadError, TransportError or UnsafeRequestError (errors.h), or with
+// TaskCancelled when the engine goes away first (the request is then aborted at once).
 //
 // Operations with an e-mail address and a password send HTTP Basic credentials, unless either is
 // empty. Credentials never go over plain HTTP to a host other than this machine.

@@ -25,9 +25,16 @@ Engine::Engine()
 
 Engine::~Engine() {
     // Tear down while this engine is still current: destructors of components may use it.
+    // Results that have already come back are delivered while everything is still alive.
+    DrainMainThreadQueue();
+    // Background work stops before the scenes go, so that what their teardown starts (a screen
+    // that sends a last request as it is destroyed) fails at once instead of racing the stop.
+    shuttingDown_ = true;
+    if (workers_) workers_->Cancel();  // every job has posted its outcome when this returns
     UnloadActiveScene();
     // DestroyNow takes each root out of the list, so never iterate over it while destroying.
     while (!persistent_.roots_.empty()) DestroyNow(persistent_.roots_.back().get());
+    CancelOutstandingWork();
     // Subsystems go after the scenes (components may call them while they are torn down), newest
     // first, since a subsystem may use those it created.
     while (!subsystems_.empty()) subsystems_.pop_back();
@@ -459,13 +466,37 @@ void Engine::Post(std::function<void()> work) {
     queue_.push_back(std::move(work));
 }
 
-void Engine::DrainMainThreadQueue() {
+bool Engine::DrainMainThreadQueue() {
     {
         std::lock_guard lock(queueMutex_);
         draining_.swap(queue_);
     }
+    const bool any = !draining_.empty();
     for (auto& work : draining_) work();
     draining_.clear();
+    return any;
+}
+
+void Engine::CancelOutstandingWork() {
+    // A coroutine frame that awaits a task is owned by nothing but that task's continuation, so a
+    // task that never completes keeps its awaiters (and their task states) forever. Every
+    // outstanding task is therefore failed as cancelled: the stopped background jobs' outcomes
+    // are delivered (a web request has aborted its transfer instead of running to its timeout),
+    // pending delays and scene loads end, and the awaiters of dead components are destroyed as
+    // after any scene change.
+    const auto cancelled = std::make_exception_ptr(TaskCancelled("the engine is shutting down"));
+    // What a cancellation resumes may start further work (it fails at once, as the pool is
+    // stopped); a chain of work that never stops starting more is cut off, not waited for.
+    constexpr int kMaxRounds = 64;
+    for (int round = 0; round < kMaxRounds; ++round) {
+        std::vector<AsyncLoad> loads = std::move(asyncLoads_);
+        asyncLoads_.clear();
+        for (auto& load : loads) load.done.SetException(cancelled);
+        const std::size_t delays = routines_->CancelDelays(cancelled);
+        const bool ran = DrainMainThreadQueue();
+        if (loads.empty() && delays == 0 && !ran) return;
+    }
+    Log::Warning("engine teardown: asynchronous work kept starting more work; the rest is dropped");
 }
 
 bool Engine::HasWorkInFlight() const {
@@ -473,7 +504,10 @@ bool Engine::HasWorkInFlight() const {
 }
 
 WorkerPool& Engine::workers() {
-    if (!workers_) workers_ = std::make_unique<WorkerPool>(*this, 4);
+    if (workers_) return *workers_;
+    // Work first asked for during teardown gets a pool that is already stopped: it fails at once.
+    workers_ = std::make_unique<WorkerPool>(*this, shuttingDown_ ? 0 : 4);
+    if (shuttingDown_) workers_->Cancel();
     return *workers_;
 }
 

@@ -4,6 +4,9 @@
 // evaluation -> LateUpdate -> immediate GUI -> deferred destroys -> scene load if requested ->
 // main-thread queue (completions of asynchronous work). The desktop runtime passes wall-clock
 // frame times to Step; tests and headless runs pass a fixed step.
+//
+// Teardown delivers what is already in the main-thread queue, destroys the scenes, then fails
+// every outstanding task (background jobs, delays, scene loads) as cancelled, at once.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -28,18 +31,18 @@ class WorkerPool;
 // first use through Engine::GetSubsystem<T>(), destroyed with its engine after the scenes, so a new
 // engine (a new test) starts with fresh state.
 class EngineSubsystem {
-public:
+  public:
     virtual ~EngineSubsystem() = default;
 };
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& Current();          // the engine of this run; aborts when there is none
+    static Engine& Current();  // the engine of this run; aborts when there is none
     static Engine* CurrentOrNull();
 
     // Frames
@@ -53,7 +56,8 @@ public:
     void RemoveHook(int id);
 
     // The engine's instance of T (constructed as T(Engine&) on first use).
-    template <typename T> T& GetSubsystem() {
+    template <typename T>
+    T& GetSubsystem() {
         static const char key = 0;  // one address per T
         for (auto& s : subsystems_)
             if (s.key == &key) return static_cast<T&>(*s.instance);
@@ -112,7 +116,7 @@ public:
     void OnEnabledChanged(Component* c);
     std::size_t liveComponentCount() const { return updateList_.size() - updateHoles_; }
 
-private:
+  private:
     // Live components in enabling order, with what the frame loop calls on them kept beside the
     // pointer: the passes that nobody overrides then walk this compact array and never touch the
     // components themselves.
@@ -121,7 +125,8 @@ private:
         bool started = false, update = true;
     };
     // The live components that may still override LateUpdate or OnImmediateGui: most do not, and
-    // once a component is found not to it leaves the list, so those passes walk only the few that do.
+    // once a component is found not to it leaves the list, so those passes walk only the few that
+    // do.
     struct SparsePass {
         std::vector<Component*> items;
         std::size_t holes = 0;
@@ -144,7 +149,8 @@ private:
     void RunHooks(Phase phase);
     void FlushDestroys();
     void ProcessSceneLoad();
-    void DrainMainThreadQueue();
+    bool DrainMainThreadQueue();  // false when nothing was waiting
+    void CancelOutstandingWork();
     void CompactUpdateList();
     void UnloadActiveScene();
     void CollectComponents(SceneObject& o, std::vector<Component*>& out);
@@ -193,22 +199,37 @@ private:
     std::unique_ptr<RoutineScheduler> routines_;
     std::unique_ptr<TweenManager> tweens_;
     std::unique_ptr<WorkerPool> workers_;
+    bool shuttingDown_ = false;  // outstanding work is being cancelled: new work fails at once
     ApplicationState application_;
     Engine* previous_ = nullptr;
 };
 
 namespace Time {
-inline float deltaTime() { return Engine::Current().clock().deltaTime; }
-inline float unscaledDeltaTime() { return Engine::Current().clock().unscaledDeltaTime; }
-inline double time() { return Engine::Current().clock().time; }
-inline double unscaledTime() { return Engine::Current().clock().unscaledTime; }
-inline double realtimeSinceStartup() { return Engine::Current().clock().realtimeSinceStartup; }
+inline float deltaTime() {
+    return Engine::Current().clock().deltaTime;
+}
+inline float unscaledDeltaTime() {
+    return Engine::Current().clock().unscaledDeltaTime;
+}
+inline double time() {
+    return Engine::Current().clock().time;
+}
+inline double unscaledTime() {
+    return Engine::Current().clock().unscaledTime;
+}
+inline double realtimeSinceStartup() {
+    return Engine::Current().clock().realtimeSinceStartup;
+}
 inline double timeSinceLevelLoad() {
     const auto& c = Engine::Current().clock();
     return c.time - c.levelLoadTime;
 }
-inline std::uint64_t frameCount() { return Engine::Current().clock().frameCount; }
-inline float timeScale() { return Engine::Current().clock().timeScale; }
+inline std::uint64_t frameCount() {
+    return Engine::Current().clock().frameCount;
+}
+inline float timeScale() {
+    return Engine::Current().clock().timeScale;
+}
 }  // namespace Time
 
 }  // namespace trephine

@@ -9,7 +9,9 @@ namespace trephine {
 
 namespace {
 constexpr double kTimeSlack = 1e-9;  // fixed steps add up with rounding; do not wait a frame for it
-RoutineScheduler& Scheduler() { return Engine::Current().routines(); }
+RoutineScheduler& Scheduler() {
+    return Engine::Current().routines();
+}
 }  // namespace
 
 RoutineScheduler::RoutineScheduler() = default;
@@ -43,10 +45,13 @@ RoutineEntry* RoutineScheduler::Find(std::uint64_t id) const {
     return nullptr;
 }
 
-bool RoutineScheduler::IsRunning(std::uint64_t id) const { return id != 0 && Find(id) != nullptr; }
+bool RoutineScheduler::IsRunning(std::uint64_t id) const {
+    return id != 0 && Find(id) != nullptr;
+}
 
 std::size_t RoutineScheduler::count() const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->finished; }));
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
+                                                  [](const auto& e) { return !e->finished; }));
 }
 
 void RoutineScheduler::Finish(RoutineEntry& e) {
@@ -55,7 +60,8 @@ void RoutineScheduler::Finish(RoutineEntry& e) {
     dirty_ = true;
     // A parent waiting on this routine is due from now on (its Due check sees the child gone).
     for (auto& other : entries_)
-        if (!other->finished && other->kind == RoutineEntry::Kind::Child && other->childId == e.id) other->childId = 0;
+        if (!other->finished && other->kind == RoutineEntry::Kind::Child && other->childId == e.id)
+            other->childId = 0;
     // Children die with their parent. Nothing is compacted meanwhile: that would free entries
     // (this one among them) under the walk.
     ++ticking_;
@@ -107,14 +113,22 @@ void RoutineScheduler::Resume(RoutineEntry& e) {
 bool RoutineScheduler::Due(const RoutineEntry& e) const {
     using K = RoutineEntry::Kind;
     switch (e.kind) {
-        case K::Ready: return true;
-        case K::Frame: return frame >= e.frameAt;
-        case K::EndOfFrame: return frame >= e.frameAt;
-        case K::Seconds: return time + kTimeSlack >= e.resumeAt;
-        case K::Realtime: return realtime + kTimeSlack >= e.resumeAt;
-        case K::Until: return e.predicate && e.predicate();
-        case K::Signal: return e.signal && *e.signal;
-        case K::Child: return e.childId == 0;
+        case K::Ready:
+            return true;
+        case K::Frame:
+            return frame >= e.frameAt;
+        case K::EndOfFrame:
+            return frame >= e.frameAt;
+        case K::Seconds:
+            return time + kTimeSlack >= e.resumeAt;
+        case K::Realtime:
+            return realtime + kTimeSlack >= e.resumeAt;
+        case K::Until:
+            return e.predicate && e.predicate();
+        case K::Signal:
+            return e.signal && *e.signal;
+        case K::Child:
+            return e.childId == 0;
     }
     return false;
 }
@@ -158,6 +172,14 @@ Task<void> RoutineScheduler::Delay(double seconds) {
     Task<void> task = source.GetTask();
     timers_.push_back({time + seconds, std::move(source)});
     return task;
+}
+
+std::size_t RoutineScheduler::CancelDelays(const std::exception_ptr& why) {
+    // Taken out first: an awaiter may start another delay while it is told.
+    std::vector<Timer> pending = std::move(timers_);
+    timers_.clear();
+    for (auto& timer : pending) timer.source.SetException(why);
+    return pending.size();
 }
 
 // ---- awaiting inside a routine ---------------------------------------------------------------
@@ -224,8 +246,14 @@ bool RoutineHandle::IsRunning() const {
     return e && e->routines().IsRunning(id_);
 }
 
-RoutineHandle StartRoutine(Routine routine) { return Scheduler().Start(std::move(routine), nullptr); }
-void StopRoutine(const RoutineHandle& handle) { Scheduler().Stop(handle.id()); }
-Task<void> Delay(double seconds) { return Scheduler().Delay(seconds); }
+RoutineHandle StartRoutine(Routine routine) {
+    return Scheduler().Start(std::move(routine), nullptr);
+}
+void StopRoutine(const RoutineHandle& handle) {
+    Scheduler().Stop(handle.id());
+}
+Task<void> Delay(double seconds) {
+    return Scheduler().Delay(seconds);
+}
 
 }  // namespace trephine

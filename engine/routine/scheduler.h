@@ -29,7 +29,7 @@ struct RoutineEntry {
 };
 
 class RoutineScheduler {
-public:
+  public:
     RoutineScheduler();
     ~RoutineScheduler();
 
@@ -48,8 +48,10 @@ public:
     std::uint64_t frame = 0;
 
     Task<void> Delay(double seconds);
+    // Fails every pending delay with `why` (teardown); returns how many there were.
+    std::size_t CancelDelays(const std::exception_ptr& why);
 
-private:
+  private:
     friend struct Routine::promise_type;
     RoutineEntry* Find(std::uint64_t id) const;
     void Resume(RoutineEntry& e);

@@ -19,13 +19,17 @@
 
 namespace trephine {
 
+// A task that ended without its result: its owner was destroyed, or the engine stopped the
+// work it waited for (teardown).
 struct TaskCancelled : std::runtime_error {
     TaskCancelled() : std::runtime_error("task cancelled: its owner was destroyed") {}
+    explicit TaskCancelled(const std::string& why) : std::runtime_error("task cancelled: " + why) {}
 };
 
 namespace detail {
 
-template <typename T> struct TaskState {
+template <typename T>
+struct TaskState {
     bool done = false;
     std::optional<T> value;
     std::exception_ptr error;
@@ -37,7 +41,8 @@ template <typename T> struct TaskState {
         for (auto& f : pending) f();
     }
 };
-template <> struct TaskState<void> {
+template <>
+struct TaskState<void> {
     bool done = false;
     std::exception_ptr error;
     std::vector<std::function<void()>> continuations;
@@ -55,25 +60,31 @@ template <typename P>
 concept HasResumer = requires(P& p, std::coroutine_handle<P> h) {
     { p.MakeResumer(h) } -> std::convertible_to<std::function<void()>>;
 };
-template <typename P> std::function<void()> ResumerFor(std::coroutine_handle<P> h) {
-    if constexpr (HasResumer<P>) return h.promise().MakeResumer(h);
-    else return [h] { h.resume(); };
+template <typename P>
+std::function<void()> ResumerFor(std::coroutine_handle<P> h) {
+    if constexpr (HasResumer<P>)
+        return h.promise().MakeResumer(h);
+    else
+        return [h] { h.resume(); };
 }
 
 }  // namespace detail
 
-template <typename T = void> class Task;
+template <typename T = void>
+class Task;
 
 namespace detail {
 
-template <typename T> struct TaskPromiseBase {
+template <typename T>
+struct TaskPromiseBase {
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
     std::shared_ptr<LifeToken> owner;
 
     TaskPromiseBase() = default;
     template <typename Self, typename... A>
-        requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
-    TaskPromiseBase(Self& self, A&&...) : owner(self.life()) {}
+    requires std::is_base_of_v<Component, std::remove_cvref_t<Self>> TaskPromiseBase(Self& self,
+                                                                                     A&&...)
+        : owner(self.life()) {}
 
     std::suspend_never initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
@@ -88,7 +99,8 @@ template <typename T> struct TaskPromiseBase {
     FinalAwaiter final_suspend() noexcept { return {this}; }
     void unhandled_exception() { state->error = std::current_exception(); }
 
-    template <typename P> std::function<void()> MakeResumer(std::coroutine_handle<P> h) {
+    template <typename P>
+    std::function<void()> MakeResumer(std::coroutine_handle<P> h) {
         return [h, owner = owner, state = state] {
             if (owner && !owner->alive) {
                 state->error = std::make_exception_ptr(TaskCancelled());
@@ -101,10 +113,12 @@ template <typename T> struct TaskPromiseBase {
     }
 };
 
-template <typename T> struct TaskAwaiter {
+template <typename T>
+struct TaskAwaiter {
     std::shared_ptr<TaskState<T>> state;
     bool await_ready() const noexcept { return state->done; }
-    template <typename P> void await_suspend(std::coroutine_handle<P> h) {
+    template <typename P>
+    void await_suspend(std::coroutine_handle<P> h) {
         state->continuations.push_back(ResumerFor(h));
     }
     T await_resume() {
@@ -115,14 +129,18 @@ template <typename T> struct TaskAwaiter {
 
 }  // namespace detail
 
-template <typename T> class Task {
-public:
+template <typename T>
+class Task {
+  public:
     using State = detail::TaskState<T>;
 
     struct promise_type : detail::TaskPromiseBase<T> {
         using detail::TaskPromiseBase<T>::TaskPromiseBase;
         Task get_return_object() { return Task(this->state); }
-        template <typename U> void return_value(U&& v) { this->state->value.emplace(std::forward<U>(v)); }
+        template <typename U>
+        void return_value(U&& v) {
+            this->state->value.emplace(std::forward<U>(v));
+        }
     };
 
     Task() = default;
@@ -140,18 +158,21 @@ public:
     }
     // f runs when the task completes (at once if it has).
     void OnComplete(std::function<void()> f) const {
-        if (state_->done) f();
-        else state_->continuations.push_back(std::move(f));
+        if (state_->done)
+            f();
+        else
+            state_->continuations.push_back(std::move(f));
     }
 
     detail::TaskAwaiter<T> operator co_await() const { return {state_}; }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
-template <> class Task<void> {
-public:
+template <>
+class Task<void> {
+  public:
     using State = detail::TaskState<void>;
 
     struct promise_type : detail::TaskPromiseBase<void> {
@@ -172,32 +193,32 @@ public:
         if (state_->error) std::rethrow_exception(state_->error);
     }
     void OnComplete(std::function<void()> f) const {
-        if (state_->done) f();
-        else state_->continuations.push_back(std::move(f));
+        if (state_->done)
+            f();
+        else
+            state_->continuations.push_back(std::move(f));
     }
 
     detail::TaskAwaiter<void> operator co_await() const { return {state_}; }
 
-private:
+  private:
     std::shared_ptr<State> state_;
 };
 
 // Completes a task by hand (a scene load, a worker's result posted back, a timer).
-template <typename T = void> class TaskSource {
-public:
+template <typename T = void>
+class TaskSource {
+  public:
     TaskSource() : state_(std::make_shared<detail::TaskState<T>>()) {}
     Task<T> GetTask() const { return Task<T>(state_); }
     bool done() const { return state_->done; }
     template <typename U = T>
-        requires(!std::is_void_v<U>)
-    void SetResult(U value) {
+    requires(!std::is_void_v<U>) void SetResult(U value) {
         if (state_->done) return;
         state_->value.emplace(std::move(value));
         state_->Complete();
     }
-    void SetResult()
-        requires std::is_void_v<T>
-    {
+    void SetResult() requires std::is_void_v<T> {
         if (state_->done) return;
         state_->Complete();
     }
@@ -207,11 +228,12 @@ public:
         state_->Complete();
     }
 
-private:
+  private:
     std::shared_ptr<detail::TaskState<T>> state_;
 };
 
-template <typename T> Task<T> FromResult(T value) {
+template <typename T>
+Task<T> FromResult(T value) {
     TaskSource<T> s;
     s.SetResult(std::move(value));
     return s.GetTask();
@@ -228,7 +250,8 @@ std::string DescribeException(const std::exception_ptr& e);
 // Lets a task run on without awaiting it; an exception it ends with goes to the log (a task
 // cancelled because its owner is gone is not an error).
 void LogUnhandledTaskError(const std::string& what, const std::exception_ptr& e);
-template <typename T> void Launch(const Task<T>& task, std::string what = "task") {
+template <typename T>
+void Launch(const Task<T>& task, std::string what = "task") {
     if (!task.valid()) return;
     task.OnComplete([task, what = std::move(what)] {
         if (task.IsFaulted()) LogUnhandledTaskError(what, task.Exception());
