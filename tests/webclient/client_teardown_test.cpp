@@ -10,7 +10,9 @@
 #include <thread>
 #include <utility>
 
+#include "account/server_manager.h"
 #include "app/scene_names.h"
+#include "catalog/savings_controller.h"
 #include "engine/core/config.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/frame_witness.h"
@@ -94,13 +96,20 @@ TEST(ClientTeardown, AnEngineGoingAwayStopsItsRequestsAndFreesTheirAwaiters) {
     EXPECT_TRUE(freed) << "the awaiting coroutine frame was never destroyed";
 }
 
-// The whole app on its start scene: the account manager asks for the preferences and the login
-// screen for the user; the service never answers either.
+// The whole app on its start scene with a signed-in account kept from an earlier run: the
+// account manager asks for the preferences and the login screen for the user; the service never
+// answers either.
 using AppTeardown = AppTest;
 
 TEST_F(AppTeardown, QuitsAtOnceWithTheAccountRequestsOutstanding) {
     FaultServer server(FaultServer::Behaviour::Silent);
     Config::Get().Set("webServiceBaseUrl", server.baseUrl());
+    ASSERT_TRUE(engine->LoadSceneNow(SceneNames::Start));
+    CurrentUser& user = ServerManager::Instance().currentUser;
+    user.email = "ana@example.org";
+    user.password = "Burr-hole-1";
+    SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+    Restart();
     ASSERT_TRUE(engine->LoadSceneNow(SceneNames::Start));
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (server.requests().size() < 2 && Clock::now() < deadline) {
