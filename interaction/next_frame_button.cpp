@@ -29,25 +29,8 @@ constexpr float kCentreZone = 0.15f;
 constexpr float kDotSpacing = 12;     // canvas units between the leader's dots
 constexpr float kLeaderReach = 0.5f;  // of the uncovered area's radius, left free of the leader
 
-float Area(const Rect& r) {
-    return std::max(r.width, 0.0f) * std::max(r.height, 0.0f);
-}
-
 Rect Inset(const Rect& r, float by) {
     return UiRect::MinMax(r.xMin() + by, r.yMin() + by, r.xMax() - by, r.yMax() - by);
-}
-
-// The view less a panel lying over it, cut from the side that keeps the most of the view: a bar
-// along an edge takes away its strip.
-Rect CutOff(const Rect& view, const Rect& panel) {
-    if (UiRect::Empty(UiRect::Intersect(view, panel))) return view;
-    const std::array<Rect, 4> rest = {
-        UiRect::MinMax(panel.xMax(), view.yMin(), view.xMax(), view.yMax()),
-        UiRect::MinMax(view.xMin(), view.yMin(), panel.xMin(), view.yMax()),
-        UiRect::MinMax(view.xMin(), panel.yMax(), view.xMax(), view.yMax()),
-        UiRect::MinMax(view.xMin(), view.yMin(), view.xMax(), panel.yMin())};
-    return *std::max_element(rest.begin(), rest.end(),
-                             [](const Rect& a, const Rect& b) { return Area(a) < Area(b); });
 }
 
 // The rect of `size` centred at `centre`, moved inside `view` (centred on an axis it overflows).
@@ -138,8 +121,7 @@ Rect NextFrameButton::FreeView() const {
     Rect view = currentCamera ? currentCamera->pixelRect()
                               : Rect{0, 0, static_cast<float>(Application::screenWidth()),
                                      static_cast<float>(Application::screenHeight())};
-    for (RectTransform* panel : keepClearOf)
-        if (panel && panel->object().activeInHierarchy()) view = CutOff(view, panel->screenRect());
+    view = ViewClearOf(view, keepClearOf);
     auto* rt = GetComponent<RectTransform>();
     Canvas* canvas = rt ? rt->canvas() : nullptr;
     return Inset(view, kMargin * (canvas ? canvas->scaleFactor() : 1.0f));

@@ -328,6 +328,10 @@ void BuildStep03(Scene&) {
     step->Text_CurrentRotation =
         MakeText(scene.screen, "Text_CurrentRotation", "0°", {0.5f, 0}, {0, 330}, {420, 56}, 32);
     step->Text_CurrentRotation->SetRaycastTarget(false);
+    for (SceneObject* panel :
+         {scene.leftPanel, scene.bottomPanel, scene.screen->FindDescendant("Panel_PosDescription")})
+        if (auto* rect = panel ? panel->GetComponent<RectTransform>() : nullptr)
+            step->readoutKeepsClearOf.push_back(rect);
 }
 
 }  // namespace

@@ -456,7 +456,7 @@ void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
     const Vector3 v = Vector3::Cross(axis, u);
     const Vector3 centre = t.TransformPoint(box.center);
     const Vector2 half = ReadoutHalfSize();
-    const Rect view = currentCamera->pixelRect();
+    const Rect view = ViewClearOf(currentCamera->pixelRect(), readoutKeepsClearOf);
     // Lower left of the ring by preference (the head fills its middle and the panels its
     // right), among the places where the label covers no panel and stays in the view.
     float best = std::numeric_limits<float>::infinity();
@@ -493,7 +493,7 @@ void NS_Craniotomies_Step03::PlaceReadout() {
     if (auto* r = handle->GetComponent<Renderer>())
         centre = t.TransformPoint(r->localBounds().center);
     const Vector2 half = ReadoutHalfSize();
-    const Rect view = currentCamera->pixelRect();
+    const Rect view = ViewClearOf(currentCamera->pixelRect(), readoutKeepsClearOf);
     const Vector2 beside = BesideRing(t.TransformPoint(readoutAnchor_), centre, half);
     Vector3 at{beside.x, beside.y, 0};
     at.x = Mathf::Clamp(at.x, view.x + half.x, view.x + view.width - half.x);

@@ -26,6 +26,7 @@ class Button;
 class Camera;
 class Craniotomy;
 class Material;
+class RectTransform;
 class Text;
 class Toggle;
 class ToggleGroup;
@@ -69,6 +70,9 @@ class NS_Craniotomies_Step03 : public SceneController, public IChangeState {
     Text* Text_PrevSelCR = nullptr;
     Text* Text_PrevSelROI = nullptr;
     Text* Text_CurrentRotation = nullptr;
+    // Panels over the 3D view (the bars, the lists): the read-out stays in the view clear of them,
+    // however near the camera comes.
+    std::vector<RectTransform*> readoutKeepsClearOf;
     Button* Button_Auto = nullptr;  // its parent container is shown and hidden
     ToggleGroup* AxisToggleGroup = nullptr;
     SceneObject* Panel_HeadRotations = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "interaction/camera_controller.h"
 #include "interaction/next_frame_button.h"
@@ -207,6 +208,37 @@ TEST_F(CraniotomyScripts, DraggingTheRotationHandleTurnsTheHeadWithinItsLimit) {
     EXPECT_GT(turned, 1);
     EXPECT_LE(turned, NS_Craniotomies_Step03::kRotationLimit + 1);
     EXPECT_NE(step->Text_CurrentRotation->text(), "0°");
+}
+
+// Zoomed in until the wheel stops, each axis's ring runs off the view: its read-out stays inside
+// the view, on none of the bars and lists drawn over it.
+TEST_F(CraniotomyScripts, AngleReadOutStaysClearOfThePanelsWhenZoomedIn) {
+    ASSERT_EQ(RunScript(ToPositioning("Pterional", "Sylvian Fissure", false) +
+                        "click-label Supine\nseconds 1.2\n"),
+              0)
+        << scriptErrors;
+    auto* step = Positioning();
+    ASSERT_NE(step, nullptr);
+    Input::Simulator().MoveMouse({560, 420});  // over the head, off every panel
+    engine->RunFrames(1);
+    for (int notch = 0; notch < 40; ++notch)
+        ASSERT_EQ(RunScript("wheel 1\nframes 1\n"), 0) << scriptErrors;
+    const Rect view = Camera::main()->pixelRect();
+    for (const char* axis : {"Toggle_Rotation", "Toggle_FlexoExt", "Toggle_Tilt"}) {
+        ASSERT_EQ(RunScript(std::string("toggle ") + axis + " on\nframes 2\n"), 0) << scriptErrors;
+        const Rect label = step->Text_CurrentRotation->rectTransform()->screenRect();
+        EXPECT_GE(label.xMin(), view.xMin() - 0.5f) << axis;
+        EXPECT_LE(label.xMax(), view.xMax() + 0.5f) << axis;
+        EXPECT_GE(label.yMin(), view.yMin() - 0.5f) << axis;
+        EXPECT_LE(label.yMax(), view.yMax() + 0.5f) << axis;
+        for (const char* panel : {"Panel_Bottom", "Panel_Left", "Panel_PosDescription"}) {
+            SceneObject* p = FindObject(panel);
+            ASSERT_NE(p, nullptr) << panel;
+            const Rect over =
+                UiRect::Intersect(label, p->GetComponent<RectTransform>()->screenRect());
+            EXPECT_TRUE(UiRect::Empty(over)) << axis << " read-out lies on " << panel;
+        }
+    }
 }
 
 TEST_F(CraniotomyScripts, PreviousGoesBackAStepAndUpsideDownTurnsTheHeadInPlace) {
