@@ -36,9 +36,13 @@ std::string PeerAddress(MHD_Connection* connection) {
     return text;
 }
 
+// A header sent more than once reads as its values joined by commas, as HTTP combines repeated
+// fields: a second Host or Content-Type then fails the checks of the first instead of overriding
+// it unseen.
 MHD_Result AddHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto& headers = *static_cast<std::map<std::string, std::string>*>(cls);
-    headers[Lower(key)] = value ? value : "";
+    auto [it, added] = headers.try_emplace(Lower(key), value ? value : "");
+    if (!added) it->second.append(", ").append(value ? value : "");
     return MHD_YES;
 }
 

@@ -325,6 +325,16 @@ TEST_F(Service, AnswersOnlyRequestsAddressedToItWithJsonBodies) {
          post("attacker.example:" + port, "application/json", registration), 421},
         {"too large a body",
          post("127.0.0.1:" + port, "application/json", std::string(100 * 1024, ' ')), 413},
+        // A repeated field is read whole, never by its last copy alone.
+        {"a second Host after a foreign one",
+         "GET " + Api("data/news") + " HTTP/1.1\r\nHost: attacker.example:" + port +
+             "\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+         421},
+        {"a second Content-Type after plain text",
+         "POST " + Api("register") + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+             "\r\nContent-Type: text/plain\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(registration.size()) + "\r\nConnection: close\r\n\r\n" + registration,
+         415},
         {"JSON with a charset",
          post("127.0.0.1:" + port, "Application/JSON; charset=UTF-8", registration), 201},
     };
