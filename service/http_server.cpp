@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,9 +37,13 @@ std::string PeerAddress(MHD_Connection* connection) {
     return text;
 }
 
+// A header sent more than once reads as its values joined by commas, as HTTP combines repeated
+// fields: a second Host or Content-Type then fails the checks of the first instead of overriding
+// it unseen.
 MHD_Result AddHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto& headers = *static_cast<std::map<std::string, std::string>*>(cls);
-    headers[Lower(key)] = value ? value : "";
+    auto [it, added] = headers.try_emplace(Lower(key), value ? value : "");
+    if (!added) it->second.append(", ").append(value ? value : "");
     return MHD_YES;
 }
 
@@ -48,6 +53,27 @@ unsigned long long DeclaredLength(const std::string& value) {
     if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return 0;
     if (value.size() > 18) return ~0ull;
     return std::stoull(value);
+}
+
+// The connections the server may hold at once without running out of file descriptors: each
+// holds its socket and, while it is sent a file, the file too. The soft limit on open files is
+// raised as far as the hard limit allows to what `wanted` connections need; where it cannot be,
+// fewer are accepted, so that a full house of slow readers never makes accepting (and with it
+// every other client) fail for want of descriptors.
+unsigned ConnectionsWithinFileLimit(unsigned wanted) {
+    constexpr rlim_t kReserve = 64;  // listening socket, event loops, hashing helpers, data file
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+    const rlim_t needed = 2 * static_cast<rlim_t>(wanted) + kReserve;
+    if (limit.rlim_cur < needed) {
+        rlimit raised = limit;
+        raised.rlim_cur =
+            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur >= needed) return wanted;
+    return limit.rlim_cur > kReserve + 2 ? static_cast<unsigned>((limit.rlim_cur - kReserve) / 2)
+                                         : 1u;
 }
 
 }  // namespace
@@ -118,14 +144,15 @@ int HttpServer::Start(const std::string& address, int port) {
 
     // Each connection thread serves many connections from one event loop, so a client that is
     // slow to send or to read holds a connection slot and its memory, never a thread.
+    const unsigned maxConnections = ConnectionsWithinFileLimit(limits_.maxConnections);
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
     daemon_ = MHD_start_daemon(
         flags, static_cast<uint16_t>(port), nullptr, nullptr,
         reinterpret_cast<MHD_AccessHandlerCallback>(&HttpCallbacks::Request), this,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&bind), MHD_OPTION_THREAD_POOL_SIZE,
-        std::max(1u, limits_.connectionThreads), MHD_OPTION_CONNECTION_LIMIT,
-        limits_.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        limits_.maxConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleTimeoutSeconds,
+        std::max(1u, limits_.connectionThreads), MHD_OPTION_CONNECTION_LIMIT, maxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, limits_.maxConnectionsPerAddress,
+        MHD_OPTION_CONNECTION_TIMEOUT, limits_.idleTimeoutSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(limits_.maxHeadBytes),
         MHD_OPTION_NOTIFY_COMPLETED, &HttpCallbacks::Completed, this, MHD_OPTION_NOTIFY_CONNECTION,
         &HttpCallbacks::Connection, this, MHD_OPTION_END);

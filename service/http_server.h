@@ -46,7 +46,7 @@ struct HttpLimits {
     // accepted or its previous answer sent, however steadily a client trickles its bytes.
     std::chrono::milliseconds requestDeadline{10000};
     unsigned idleTimeoutSeconds = 10;  // a connection that sends nothing for this long is closed
-    unsigned maxConnections = 800;
+    unsigned maxConnections = 800;     // fewer where the process may not open two files for each
     unsigned maxConnectionsPerAddress = 600;
     std::size_t maxHeadBytes = 32 * 1024;  // request line and headers together
     std::size_t maxHeaders = 100;

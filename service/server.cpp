@@ -17,8 +17,8 @@
 #include <stdexcept>
 
 #include "service/account_store.h"
-#include "webclient/account_names.h"
 #include "service/password_hasher.h"
+#include "webclient/account_names.h"
 
 namespace trephine::service {
 namespace {
@@ -335,7 +335,9 @@ class TarvessaService::Routes {
         if (filePath.size() <= rootPath.size() + 1 ||
             filePath.compare(0, rootPath.size(), rootPath) || filePath[rootPath.size()] != '/')
             return NoRoute();
-        int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without O_NONBLOCK, opening a FIFO left in the folder would wait for a writer and
+        // hold the connection thread; only a regular file is served in any case.
+        int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         struct stat info {};
         if (fd < 0) return NoRoute();
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

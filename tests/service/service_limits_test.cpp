@@ -1,7 +1,13 @@
 // The local web service against hostile clients: slow and flooding connections, too many
 // connections, password guessing, oversized fields, requests from other sites, and what it
 // leaves readable on disk.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -122,6 +128,87 @@ TEST_F(Service, ConnectionsAreCappedPerClientAddressAndInTotal) {
         if (status != 200) std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(status, 200);
+}
+
+TEST_F(Service, ClientsThatReadFilesSlowlyLeaveDescriptorsForEveryoneElse) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    constexpr unsigned kCap = 200;
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 2 * kCap + 64)
+        GTEST_SKIP() << "the hard limit on open files is below what the test needs";
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{saved};
+    // A soft limit below what the connection cap needs, as many desktops set it (1024 against
+    // 800 connections): each connection sent a file holds two descriptors.
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    auto media = dataFile.parent_path() / (dataFile.filename().string() + "-media");
+    std::filesystem::create_directories(media);
+    std::ofstream(media / "scan.bin").close();
+    std::filesystem::resize_file(media / "scan.bin", 32u << 20);  // more than socket buffers hold
+    TarvessaService::Options options;
+    options.mediaDir = media.string();
+    options.limits.maxConnections = kCap;
+    options.limits.maxConnectionsPerAddress = kCap;
+    Restart(options);
+
+    // Readers that ask for the file and read nothing, so that each answer stays in flight. They
+    // live in a child process, whose descriptors do not count against this one's limit.
+    const std::string request = Get(Host(), "/media/scan.bin");
+    const int port = service->port();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        char opened = 1;
+        for (unsigned i = 0; i + 10 < kCap; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            int small = 4096;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) ||
+                ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(request.size()))
+                opened = 0;
+        }
+        ::write(ready[1], &opened, 1);
+        // Holds the connections until the test is done with them, at most half a minute.
+        pollfd done{ready[1], POLLERR, 0};
+        ::poll(&done, 1, 30000);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    // However the test ends, the child sees its pipe's reader gone, ends and is reaped.
+    struct Readers {
+        int pipe;
+        pid_t pid;
+        void End() {
+            if (pipe >= 0) ::close(pipe);
+            if (pid > 0) ::waitpid(pid, nullptr, 0);
+            pipe = pid = -1;
+        }
+        ~Readers() { End(); }
+    } readers{ready[0], child};
+    char opened = 0;
+    pollfd childReady{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&childReady, 1, 10000), 1);
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 1);
+    std::this_thread::sleep_for(300ms);  // every file opened and its sending begun
+    EXPECT_EQ(RawStatus(service->port(), Get(Host(), Api("data/news")), "127.0.0.2"), 200);
+    EXPECT_EQ(RawStatus(service->port(), Get(Host(), Api("data/news")), "127.0.0.3"), 200);
+    readers.End();
+    service.reset();
+    std::filesystem::remove_all(media);
 }
 
 long PeakMemoryKiB(const std::string& process = "self") {
@@ -325,6 +412,16 @@ TEST_F(Service, AnswersOnlyRequestsAddressedToItWithJsonBodies) {
          post("attacker.example:" + port, "application/json", registration), 421},
         {"too large a body",
          post("127.0.0.1:" + port, "application/json", std::string(100 * 1024, ' ')), 413},
+        // A repeated field is read whole, never by its last copy alone.
+        {"a second Host after a foreign one",
+         "GET " + Api("data/news") + " HTTP/1.1\r\nHost: attacker.example:" + port +
+             "\r\nHost: 127.0.0.1:" + port + "\r\n\r\n",
+         421},
+        {"a second Content-Type after plain text",
+         "POST " + Api("register") + " HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+             "\r\nContent-Type: text/plain\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(registration.size()) + "\r\nConnection: close\r\n\r\n" + registration,
+         415},
         {"JSON with a charset",
          post("127.0.0.1:" + port, "Application/JSON; charset=UTF-8", registration), 201},
     };

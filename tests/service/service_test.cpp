@@ -1,6 +1,9 @@
 // The local web service seen over HTTP: status codes and error bodies, persistence in its data
 // file, hashed passwords, hostile input, and where it listens.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -203,6 +206,16 @@ TEST(ServiceMedia, ServesTheMediaFolderAndNothingOutsideIt) {
         EXPECT_NE(r->status, 200) << path;
         EXPECT_EQ(r->body.find("not for the web"), std::string::npos) << path;
     }
+    // A FIFO left in the folder is no file to serve, and it is refused without waiting for a
+    // writer, which would hold a connection thread and the requests it serves.
+    const auto fifo = root / "media" / "pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    client.set_read_timeout(2, 0);
+    auto pipe = client.Get("/media/pipe.png");
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // frees a thread left waiting
+    if (writer >= 0) ::close(writer);
+    ASSERT_TRUE(pipe);
+    EXPECT_EQ(pipe->status, 404);
     service.Stop();
     std::filesystem::remove_all(root);
 }
