@@ -8,6 +8,11 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 what="${1:-10}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+# The debug information names the build folder; without this, ccache would hash that folder
+# too and never reuse another clone's objects.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# Two trees (gcc and the clang sanitizer tree) of a few hundred objects each.
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 [ "$what" = "0" ] && exit 0
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTREPHINE_SANITIZE=ON -DTREPHINE_FUZZ=ON -DTREPHINE_BENCH=OFF >/dev/null

@@ -13,6 +13,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/log.h"
+#include "tests/support/engine_fixture.h"
 #include "tests/support/memory_keyring.h"
 
 using namespace trephine;
@@ -289,12 +290,12 @@ TEST_F(SettingsStoreTest, AFileSealedWithTheShippedPasswordIsReadAndSealedAgainU
     Config shipped;
     std::string error;
     ASSERT_TRUE(
-        shipped.LoadFile(std::string(TREPHINE_SOURCE_DIR) + "/config/trephine.json", &error))
+        shipped.LoadFile(trephine::testing::SourceDir() + "/config/trephine.json", &error))
         << error;
     const std::string password = shipped.GetString("settingsStorePassword");
     const std::string salt = shipped.GetString("settingsStoreSalt");
     const std::string old =
-        ReadBytes(fs::path(TREPHINE_SOURCE_DIR) /
+        ReadBytes(fs::path(trephine::testing::SourceDir()) /
                   "tests/engine/data/settings_sealed_with_configured_password.dat");
     ASSERT_FALSE(old.empty());
     const fs::path keyFile = SettingsStore::KeyFilePathFor(file.string());
