@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the glTF reader's fuzz seeds into fuzz/seeds/gltf/: small models made here, covering
-binary and JSON files, every accessor format the reader takes, and node matrices and trees."""
+"""Writes the glTF reader's fuzz seeds into the folder it is given (the fuzz build passes
+build-fuzz/fuzz/seeds/gltf/): small models made here, covering binary and JSON files, every accessor format the reader takes, and node matrices and trees."""
 import base64
 import json
 import os
 import struct
+import sys
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds", "gltf")
 FLOAT, UBYTE, USHORT, UINT = 5126, 5121, 5123, 5125
 
 
@@ -69,8 +69,8 @@ def triangle(color_fmt, color_component, colors, index_fmt, index_component):
     return w
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
+def main(out):
+    os.makedirs(out, exist_ok=True)
     seeds = {
         "triangle_ubyte_colors.glb": triangle("B", UBYTE, [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 128], "H", USHORT).glb(),
         "triangle_ushort_colors.glb": triangle("H", USHORT, [65535, 0, 0, 0, 65535, 0, 0, 0, 65535], "B", UBYTE).glb(),
@@ -79,9 +79,11 @@ def main():
     w = triangle("f", FLOAT, [1, 0, 0, 0, 1, 0, 0, 0, 1], "H", USHORT)
     seeds["triangle_embedded.gltf"] = w.json("data:application/octet-stream;base64," + base64.b64encode(w.padded()).decode())
     for name, data in seeds.items():
-        with open(os.path.join(OUT, name), "wb") as f:
+        with open(os.path.join(out, name), "wb") as f:
             f.write(data)
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_gltf_seeds.py OUTPUT_FOLDER")
+    main(sys.argv[1])

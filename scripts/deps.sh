@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the app need; skips those already present.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   libpugixml-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libutf8proc-dev
   libcpp-httplib-dev libmicrohttpd-dev libcurl4-openssl-dev libssl-dev
   libsdl2-dev libsecret-1-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri libstb-dev libtinygltf-dev fonts-dejavu-core

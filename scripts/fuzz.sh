@@ -27,11 +27,11 @@ for target in "$root"/build-fuzz/fuzz/fuzz_*; do
   name="$(basename "$target")"
   corpus="$root/build-fuzz/corpus/$name"
   mkdir -p "$corpus"
-  seeds="$root/fuzz/seeds/${name#fuzz_}"
+  # Authored seeds live in fuzz/seeds/, generated ones in this tree's fuzz/seeds/.
+  seeds=()
+  for dir in "$root/fuzz/seeds/${name#fuzz_}" "$root/build-fuzz/fuzz/seeds/${name#fuzz_}"; do
+    [ -d "$dir" ] && seeds+=("$dir")
+  done
   echo "fuzzing $name for ${seconds}s"
-  if [ -d "$seeds" ]; then
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" "$seeds" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
-  else
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
-  fi
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" "${seeds[@]}" 2>"$corpus.log" || { tail -40 "$corpus.log"; exit 1; }
 done
