@@ -12,8 +12,8 @@
 #include "engine/resources/model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
-#include "tests/support/glb_writer.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/glb_writer.h"
 
 using namespace trephine;
 using trephine::testing::EngineTest;
@@ -262,6 +262,14 @@ TEST_F(ModelTest, MalformedFilesAreErrorsNamingTheFileAndTheFault) {
             return w.Glb();
         };
     };
+    // The sample file with one byte of its header or JSON chunk replaced.
+    auto poked = [](std::size_t at, unsigned char byte) {
+        return [at, byte] {
+            Bytes b = SampleModel().Glb();
+            b[at] = byte;
+            return b;
+        };
+    };
     const Case cases[] = {
         {"empty file", [] { return Bytes{}; }, "truncated"},
         {"truncated file",
@@ -271,27 +279,9 @@ TEST_F(ModelTest, MalformedFilesAreErrorsNamingTheFileAndTheFault) {
              return b;
          },
          "truncated"},
-        {"bad magic",
-         [] {
-             Bytes b = SampleModel().Glb();
-             b[0] = 'x';
-             return b;
-         },
-         "bad magic"},
-        {"version 1",
-         [] {
-             Bytes b = SampleModel().Glb();
-             b[4] = 1;
-             return b;
-         },
-         "version 1"},
-        {"JSON that is not JSON",
-         [] {
-             Bytes b = SampleModel().Glb();
-             b[20] = '#';
-             return b;
-         },
-         "malformed glTF: "},
+        {"bad magic", poked(0, 'x'), "bad magic"},
+        {"version 1", poked(4, 1), "version 1"},
+        {"JSON that is not JSON", poked(20, '#'), "malformed glTF: "},
         {"index past the vertex count", edited([](GlbWriter& w) {
              std::vector<std::uint16_t> bad = {0, 1, 3};
              w.gltf["meshes"][0]["primitives"][0]["indices"] =
