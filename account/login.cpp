@@ -330,11 +330,7 @@ Task<void> Login::UserLogin() {
 
     ServerManager& manager = ServerManager::Instance();
     ownSignIn_ = manager.Login(email, password);
-    co_await ownSignIn_;
-    CurrentUser& user = manager.GerUserOffline();
-    user.email = email;
-    user.password = password;
-    SavingsController::Instance().SetSaving(SavingsController::SavingType::Login, true);
+    co_await ownSignIn_;  // the manager has stored the account and its credentials
     OfferTopMenuFor(true);
     co_await manager.GetUserFromServer();
 
