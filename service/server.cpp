@@ -95,6 +95,11 @@ bool IsPlausibleEmail(const std::string& email) {
            domain.find("..") == std::string::npos;
 }
 
+// "http://127.0.0.1:PORT", the address this service is reached at.
+std::string Origin(int port) {
+    return std::string("http://") + kHost + ":" + std::to_string(port);
+}
+
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -306,9 +311,7 @@ class TarvessaService::Routes {
 
     // Pictures are stored as paths on this service and served as absolute addresses.
     std::string Picture(const std::string& path) const {
-        return !path.empty() && path.front() == '/'
-                   ? std::string("http://") + kHost + ":" + std::to_string(port_.load()) + path
-                   : path;
+        return !path.empty() && path.front() == '/' ? Origin(port_.load()) + path : path;
     }
 
     HttpResponse ContentList(const std::vector<ContentItem>& items) const {
@@ -517,7 +520,7 @@ TarvessaService::~TarvessaService() {
 }
 
 std::string TarvessaService::origin() const {
-    return std::string("http://") + kHost + ":" + std::to_string(port_);
+    return Origin(port_);
 }
 
 std::string TarvessaService::baseUrl() const {
