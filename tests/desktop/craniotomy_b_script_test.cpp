@@ -14,9 +14,11 @@
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
+using trephine::OperationField::Key;
 using trephine::testing::AppTest;
 
 namespace {
@@ -25,11 +27,6 @@ struct Run {
     const char* craniotomy;
     bool left;
 };
-
-std::string Key(std::string name) {
-    std::erase(name, ' ');
-    return name;
-}
 
 class CraniotomyStepsScripts : public AppTest, public ::testing::WithParamInterface<Run> {
   protected:

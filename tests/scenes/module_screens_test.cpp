@@ -21,18 +21,15 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "scenes/ui_builder.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
+using trephine::OperationField::Key;
 using trephine::testing::AppTest;
 
 namespace {
-
-std::string Key(std::string name) {
-    std::erase(name, ' ');
-    return name;
-}
 
 std::string Number(float v) {
     return std::to_string(v);
