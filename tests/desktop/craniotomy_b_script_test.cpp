@@ -30,15 +30,8 @@ struct Run {
 
 class CraniotomyStepsScripts : public AppTest, public ::testing::WithParamInterface<Run> {
   protected:
-    // The session steps 1 to 3 would leave: the craniotomy, its first region and position, the
-    // side.
     const AnimationData& StartSession() {
-        auto& data = DataService::Instance();
-        data.InitCraniotomy(GetParam().craniotomy);
-        data.ChangeSide(GetParam().left);
-        const AnimationData* animation = data.FindAnimation(Key(GetParam().craniotomy));
-        EXPECT_NE(animation, nullptr);
-        return *animation;
+        return StartCraniotomySession(GetParam().craniotomy, GetParam().left);
     }
     std::string Screen(float fx, float fy) const {
         return std::to_string(static_cast<int>(engine->application().screenWidth * fx)) + " " +

@@ -68,12 +68,7 @@ struct Field {
 class FloatingButton : public ModuleScreens, public ::testing::WithParamInterface<Field> {
   protected:
     const AnimationData& StartSession() {
-        auto& data = DataService::Instance();
-        data.InitCraniotomy(GetParam().craniotomy);
-        data.ChangeSide(GetParam().left);
-        const AnimationData* animation = data.FindAnimation(Key(GetParam().craniotomy));
-        EXPECT_NE(animation, nullptr);
-        return *animation;
+        return StartCraniotomySession(GetParam().craniotomy, GetParam().left);
     }
     // Where the button stands against the hotspot it follows and the screen around it.
     void ExpectBesideItsHotspot(const std::string& marker) {
