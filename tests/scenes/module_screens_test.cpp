@@ -99,8 +99,9 @@ class FloatingButton : public ModuleScreens, public ::testing::WithParamInterfac
         // edge, the strip and the bottom bar).
         Rect left = ScreenRectOf("Panel_Left"), bottom = ScreenRectOf("Panel_Bottom");
         Vector2 middle{(left.xMax() + view.xMax()) / 2, (bottom.yMax() + view.yMax()) / 2};
-        if (Vector2::Distance(middle, hotspot) > 0.2f * view.height)
+        if (Vector2::Distance(middle, hotspot) > 0.2f * view.height) {
             EXPECT_GT(Vector2::Dot(button.center() - hotspot, middle - hotspot), 0);
+        }
     }
 };
 
