@@ -73,14 +73,8 @@ void MakeButtonListScrollable(ModuleScene& scene) {
     column->AddComponent<ContentSizeFitter>()->SetVerticalFit(
         ContentSizeFitter::FitMode::PreferredSize);
     scroll->content = rt;
-    Scrollbar* bar = MakeScrollbar(scene.leftPanel, "ButtonScrollbar", {1, 0.5f}, {0, 0}, {0, 0});
-    auto* brt = bar->GetComponent<RectTransform>();
-    brt->SetAnchors({1, 0}, {1, 1});
-    brt->SetPivot({1, 0.5f});
-    brt->SetSizeDelta({kBarWidth, -2 * kInset});
-    brt->SetAnchoredPosition({-kInset / 2, 0});
-    bar->object().SetActive(false);
-    scroll->verticalScrollbar = bar;
+    MakeEdgeScrollbar(scene.leftPanel, "ButtonScrollbar", scroll, kBarWidth, kInset / 2, kInset,
+                      kInset);
 }
 
 // Steps after the first show the earlier choices on a strip under the top bar.

@@ -143,13 +143,20 @@ Slider* MakeSlider(SceneObject* parent, const std::string& name, Vector2 anchor,
     return slider;
 }
 
-Scrollbar* MakeScrollbar(SceneObject* parent, const std::string& name, Vector2 anchor,
-                         Vector2 position, Vector2 size) {
-    Image* track = MakePanel(parent, name, anchor, position, size, palette::ScrollTrack);
+Scrollbar* MakeEdgeScrollbar(SceneObject* panel, const std::string& name, ScrollRect* scroll,
+                             float width, float right, float bottom, float top) {
+    Image* track = MakePanel(panel, name, {1, 0.5f}, {0, 0}, {width, 0}, palette::ScrollTrack);
     auto* bar = track->object().AddComponent<Scrollbar>();
     Image* thumb = AddImage(&MakeRect(&track->object(), "Handle")->object(), palette::ScrollThumb);
     bar->handleRect = thumb->rectTransform();
     bar->targetGraphic = thumb;
+    RectTransform* rt = track->rectTransform();
+    rt->SetAnchors({1, 0}, {1, 1});
+    rt->SetPivot({1, 0.5f});
+    rt->SetSizeDelta({width, -(top + bottom)});
+    rt->SetAnchoredPosition({-right, (bottom - top) / 2});
+    bar->object().SetActive(false);  // until the content outgrows the view
+    scroll->verticalScrollbar = bar;
     return bar;
 }
 
@@ -178,14 +185,7 @@ Text* MakeScrollingText(SceneObject* panel, const std::string& name, const std::
         ContentSizeFitter::FitMode::PreferredSize);
     scroll->content = rt;
 
-    Scrollbar* bar = MakeScrollbar(panel, "Scrollbar", {1, 0.5f}, {0, 0}, {kBarWidth, 0});
-    auto* brt = bar->GetComponent<RectTransform>();
-    brt->SetAnchors({1, 0}, {1, 1});
-    brt->SetPivot({1, 0.5f});
-    brt->SetSizeDelta({kBarWidth, -(top + bottom)});
-    brt->SetAnchoredPosition({-right, (bottom - top) / 2});
-    bar->object().SetActive(false);  // until the text outgrows the view
-    scroll->verticalScrollbar = bar;
+    MakeEdgeScrollbar(panel, "Scrollbar", scroll, kBarWidth, right, bottom, top);
     return t;
 }
 

@@ -12,6 +12,7 @@
 namespace trephine {
 class Dropdown;
 class Scrollbar;
+class ScrollRect;
 }  // namespace trephine
 
 namespace trephine::ui_build {
@@ -59,9 +60,11 @@ InputField* MakeInputField(SceneObject* parent, const std::string& name,
 Slider* MakeSlider(SceneObject* parent, const std::string& name, Vector2 anchor, Vector2 position,
                    Vector2 size, float minValue = 0, float maxValue = 1);
 
-// A vertical scroll bar (a track with a "Handle" child) for a scroll view's verticalScrollbar.
-Scrollbar* MakeScrollbar(SceneObject* parent, const std::string& name, Vector2 anchor,
-                         Vector2 position, Vector2 size);
+// A vertical scroll bar (a track with a "Handle" child) `width` wide along `panel`'s right edge,
+// `right` in from it and `bottom` and `top` short of its ends, made scroll's verticalScrollbar;
+// hidden until the scroll view's content outgrows it.
+Scrollbar* MakeEdgeScrollbar(SceneObject* panel, const std::string& name, ScrollRect* scroll,
+                             float width, float right, float bottom, float top);
 // A text that scrolls inside `panel` (less the insets: left, bottom, right, top), with a vertical
 // scroll bar along the panel's right edge shown while the text is taller than the view; a wheel
 // notch moves it three lines. The text is the scroll view's content and grows with what it holds.

@@ -465,9 +465,9 @@ void NS_Craniotomies_Step03::ChooseReadoutAnchor() {
         const float a = 2 * Mathf::PI * static_cast<float>(i) / kReadoutCandidates;
         const Vector3 local = box.center + (u * std::cos(a) + v * std::sin(a)) * radius;
         const Vector3 world = t.TransformPoint(local);
-        if (currentCamera->WorldToScreenPoint(world).z <= 0) continue;
-        const Vector2 at = BesideRing(world, centre, half);
         const Vector3 p = currentCamera->WorldToScreenPoint(world);
+        if (p.z <= 0) continue;
+        const Vector2 at = BesideRing(world, centre, half);
         bool clear = UiRect::Hit(view, at - half) && UiRect::Hit(view, at + half);
         for (Vector2 corner : {at, at - half, at + half, Vector2{at.x - half.x, at.y + half.y},
                                Vector2{at.x + half.x, at.y - half.y}}) {

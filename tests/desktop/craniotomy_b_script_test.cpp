@@ -14,9 +14,11 @@
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
+using trephine::OperationField::Key;
 using trephine::testing::AppTest;
 
 namespace {
@@ -26,22 +28,10 @@ struct Run {
     bool left;
 };
 
-std::string Key(std::string name) {
-    std::erase(name, ' ');
-    return name;
-}
-
 class CraniotomyStepsScripts : public AppTest, public ::testing::WithParamInterface<Run> {
   protected:
-    // The session steps 1 to 3 would leave: the craniotomy, its first region and position, the
-    // side.
     const AnimationData& StartSession() {
-        auto& data = DataService::Instance();
-        data.InitCraniotomy(GetParam().craniotomy);
-        data.ChangeSide(GetParam().left);
-        const AnimationData* animation = data.FindAnimation(Key(GetParam().craniotomy));
-        EXPECT_NE(animation, nullptr);
-        return *animation;
+        return StartCraniotomySession(GetParam().craniotomy, GetParam().left);
     }
     std::string Screen(float fx, float fy) const {
         return std::to_string(static_cast<int>(engine->application().screenWidth * fx)) + " " +

@@ -7,9 +7,11 @@
 
 #include "catalog/data_service.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
+using trephine::OperationField::Key;
 using trephine::testing::AppTest;
 
 namespace {
@@ -21,11 +23,6 @@ struct Walk {
     bool left;
     bool lowInList;  // reached with the wheel in the step 1 list
 };
-
-std::string Key(std::string name) {
-    std::erase(name, ' ');
-    return name;
-}
 
 class CraniotomyWalk : public AppTest, public ::testing::WithParamInterface<Walk> {
 protected:

@@ -21,18 +21,15 @@
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "scenes/ui_builder.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
+using trephine::OperationField::Key;
 using trephine::testing::AppTest;
 
 namespace {
-
-std::string Key(std::string name) {
-    std::erase(name, ' ');
-    return name;
-}
 
 std::string Number(float v) {
     return std::to_string(v);
@@ -71,12 +68,7 @@ struct Field {
 class FloatingButton : public ModuleScreens, public ::testing::WithParamInterface<Field> {
   protected:
     const AnimationData& StartSession() {
-        auto& data = DataService::Instance();
-        data.InitCraniotomy(GetParam().craniotomy);
-        data.ChangeSide(GetParam().left);
-        const AnimationData* animation = data.FindAnimation(Key(GetParam().craniotomy));
-        EXPECT_NE(animation, nullptr);
-        return *animation;
+        return StartCraniotomySession(GetParam().craniotomy, GetParam().left);
     }
     // Where the button stands against the hotspot it follows and the screen around it.
     void ExpectBesideItsHotspot(const std::string& marker) {
@@ -107,8 +99,9 @@ class FloatingButton : public ModuleScreens, public ::testing::WithParamInterfac
         // edge, the strip and the bottom bar).
         Rect left = ScreenRectOf("Panel_Left"), bottom = ScreenRectOf("Panel_Bottom");
         Vector2 middle{(left.xMax() + view.xMax()) / 2, (bottom.yMax() + view.yMax()) / 2};
-        if (Vector2::Distance(middle, hotspot) > 0.2f * view.height)
+        if (Vector2::Distance(middle, hotspot) > 0.2f * view.height) {
             EXPECT_GT(Vector2::Dot(button.center() - hotspot, middle - hotspot), 0);
+        }
     }
 };
 

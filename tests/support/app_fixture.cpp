@@ -4,10 +4,12 @@
 #include <random>
 #include <sstream>
 
+#include "catalog/data_service.h"
 #include "desktop/script.h"
 #include "desktop/script_runner.h"
 #include "engine/core/config.h"
 #include "engine/resources/resources.h"
+#include "modules/craniotomy/step04_operation_field.h"
 #include "scenes/scenes.h"
 
 namespace trephine::testing {
@@ -33,6 +35,15 @@ void AppTest::Restart() {
     engine.reset();
     engine = std::make_unique<Engine>();
     Resources::SetRoot(ContentDir());
+}
+
+const AnimationData& AppTest::StartCraniotomySession(const std::string& craniotomy, bool left) {
+    auto& data = DataService::Instance();
+    data.InitCraniotomy(craniotomy);
+    data.ChangeSide(left);
+    const AnimationData* animation = data.FindAnimation(OperationField::Key(craniotomy));
+    EXPECT_NE(animation, nullptr);
+    return *animation;
 }
 
 int AppTest::RunScript(const std::string& source) {

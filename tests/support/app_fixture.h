@@ -5,6 +5,10 @@
 
 #include "tests/support/engine_fixture.h"
 
+namespace trephine {
+struct AnimationData;
+}
+
 namespace trephine::testing {
 
 class AppTest : public EngineTest {
@@ -15,6 +19,9 @@ protected:
     void Restart();
     // Runs an automation script against the engine; the driver's messages land in `scriptErrors`.
     int RunScript(const std::string& source);
+    // The session steps 1 to 3 would leave: the craniotomy, its first region and position, the
+    // side. Returns the craniotomy's animation record.
+    const AnimationData& StartCraniotomySession(const std::string& craniotomy, bool left);
 
     std::string dataDir;
     std::string scriptErrors, scriptOutput;
