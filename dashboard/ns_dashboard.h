@@ -1,5 +1,5 @@
 // The home scene's controller: greets the user, hides the login panel when the user is signed in,
-// opens the craniotomy module and the maker's pages, and answers the top menu's support entry.
+// opens the modules, AR experiences and training chapters, the maker's pages and the support mail.
 // MenuNavigator switches the dashboard's sections with toggles; ButtonLink opens a web address.
 #pragma once
 #include <string>
@@ -14,7 +14,9 @@ namespace trephine {
 class Button;
 class Dropdown;
 class Image;
+class ApproachData;
 class Login;
+class OverviewSceneReference;
 class ScrollRect;
 class Text;
 class Toggle;
@@ -36,6 +38,10 @@ public:
     Dropdown* topMenu = nullptr;
     ScrollRect* NewsPanelScrollRect = nullptr;
     Image* NewsPanelShadow = nullptr;
+    std::vector<OverviewSceneReference*> overviewReference;  // the approach buttons
+
+    // The approach panel opens the chapter it is given.
+    Event<ApproachData*> OnApproachPressed;
 
     Login* login = nullptr;  // run time: the login screen found in the scene
 
@@ -49,6 +55,8 @@ public:
 private:
     Routine StartRoutine_();
     void Bind(Button* button, std::function<void()> action);
+    // Opens a module's first scene, or says that it comes with a later version.
+    static void OpenScene(const char* scene);
     SubscriptionSet subs_;
 };
 
