@@ -22,6 +22,8 @@ class TextureCache {
     // The texture for the picture name (needs a current GL context); texture 0 when missing.
     const Entry& Get(const std::string& name);
     void Clear();
+    // Frees the textures of run-time pictures released since the last call.
+    void DropReleased();
     std::size_t size() const { return entries_.size(); }
 
   private:
