@@ -165,6 +165,8 @@ int RunContentCheck(const Options& o) {
         return 1;
     }
     std::cout << ContentSummary(Resources::Root()) << "\n";
+    for (const auto& pending : PendingLessonScenes(Resources::Root()))
+        std::cout << "lesson scene missing (card disabled until it is built): " << pending << "\n";
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "lessons/chapter_reader.h"
 
+#include <algorithm>
 #include <map>
 
+#include "app/scene_names.h"
 #include "engine/core/log.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -70,7 +72,6 @@ class Reader {
             if (s == "[chapter]") {
                 if (sawChapter_) Fail(line, "[chapter]", "a second chapter section");
                 sawChapter_ = true;
-                lesson_ = nullptr;
             } else if (s == "[lesson]") {
                 if (!sawChapter_) Fail(line, "[lesson]", "a lesson before the [chapter] section");
                 CloseLesson(line);
@@ -179,6 +180,9 @@ class Reader {
         l.chapterDescription = Required("description");
         l.quizFilename = Required("quizFilename");
         l.sceneToLoad = Required("sceneToLoad");
+        if (!IsTrainingScene(l.sceneToLoad))
+            Fail(Take("sceneToLoad")->line, "sceneToLoad",
+                 "\"" + l.sceneToLoad + "\" is no scene of the training");
         l.coverImage = Required("coverImage");
         l.typeImage = Required("typeImage");
         l.whiteTypeImage = Optional("whiteTypeImage");
@@ -244,7 +248,6 @@ class Reader {
 
     std::string file_;
     ApproachData* chapter_ = nullptr;
-    OverviewLesson* lesson_ = nullptr;
     bool sawChapter_ = false, open_ = false;
     int lessonLine_ = 0;
     std::vector<Field> pending_;
@@ -262,6 +265,34 @@ bool& LibraryRead() {
 
 }  // namespace
 
+bool IsSceneBuilt(const std::string& sceneName) {
+    return Registry::Get().FindScene(sceneName) != nullptr;
+}
+
+bool IsTrainingScene(const std::string& sceneName) {
+    namespace N = SceneNames;
+    static const char* const planned[] = {N::AneurysmMentalTraining, N::AneurysmStep04,
+                                          N::AneurysmStep05,         N::TnsStep01,
+                                          N::TnsStep02,              N::TnsHybrid,
+                                          N::AneurysmArTraining,     N::AneurysmManualTraining,
+                                          N::BoxAR,                  N::Poster,
+                                          N::OneMarker,              N::CraniotomyStep01};
+    for (const char* name : planned)
+        if (sceneName == name) return true;
+    return IsSceneBuilt(sceneName);
+}
+
+std::vector<std::string> PendingScenes(const ApproachData& chapter) {
+    std::vector<std::string> out;
+    for (const ApproachData::Series* s :
+         {&chapter.mentalTraining, &chapter.hybridTraning, &chapter.manualTraining})
+        for (const auto& lesson : *s)
+            if (!IsSceneBuilt(lesson->sceneToLoad) &&
+                std::find(out.begin(), out.end(), lesson->sceneToLoad) == out.end())
+                out.push_back(lesson->sceneToLoad);
+    return out;
+}
+
 std::unique_ptr<ApproachData> ReadChapter(const std::string& text, const std::string& fileName) {
     return Reader(fileName).Read(text);
 }
@@ -276,7 +307,7 @@ const std::vector<std::unique_ptr<ApproachData>>& ChapterLibrary::All() {
             for (ApproachData::Series* s :
                  {&chapter->mentalTraining, &chapter->hybridTraning, &chapter->manualTraining})
                 for (auto& lesson : *s)
-                    if (!Registry::Get().FindScene(lesson->sceneToLoad))
+                    if (!IsSceneBuilt(lesson->sceneToLoad))
                         lesson->buttonInteractable = false;  // its scene comes later
             chapters.push_back(std::move(chapter));
         } catch (const ChapterError& e) {

@@ -19,9 +19,16 @@ class ChapterError : public std::runtime_error {
     int line = 0;
 };
 
-// Parses one chapter file. Lessons take their ID from their place in their series. Throws
-// ChapterError.
+// Parses one chapter file. Lessons take their ID from their place in their series; a lesson
+// must name a scene of the training (IsTrainingScene). Throws ChapterError.
 std::unique_ptr<ApproachData> ReadChapter(const std::string& text, const std::string& fileName);
+
+// The scenes a lesson may open: every built scene, and the lesson scenes the training names that
+// come with later work (their cards stay disabled until they are built).
+bool IsTrainingScene(const std::string& sceneName);
+bool IsSceneBuilt(const std::string& sceneName);
+// Every lesson scene of the chapter not built yet, once each, in document order.
+std::vector<std::string> PendingScenes(const ApproachData& chapter);
 
 // The chapters of content/, read once on first use and kept for the run (the session's bookmark
 // points into them). A chapter that fails to read is logged and left out; a lesson whose scene

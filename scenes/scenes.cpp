@@ -6,6 +6,7 @@
 #include "scenes/models/operation_field.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
+#include "scenes/stills.h"
 
 namespace trephine {
 
@@ -21,6 +22,7 @@ void RegisterAllScenes() {
     RegisterModuleScenes();
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
+    RegisterStillsScene();
 }
 
 }  // namespace trephine
