@@ -24,6 +24,12 @@ void UIApproachController::Start() {
             if (panel) panel->SetActive(false);
             ClearButtonList();
         });
+    // A series panel's close button folds it as its toggle does.
+    for (PanelReference& p : panels)
+        if (p.closeButton && p.openButton) {
+            Toggle* toggle = p.openButton;
+            closers_.push_back(p.closeButton->onClick.Subscribe([toggle] { toggle->SetIsOn(false); }));
+        }
 }
 
 void UIApproachController::InitUI(ApproachData* newApproach) {

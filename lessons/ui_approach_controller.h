@@ -52,6 +52,7 @@ class UIApproachController : public Component {
 
   private:
     Subscription approach_, back_;
+    std::vector<Subscription> closers_;
     std::vector<Subscription> toggles_;
     std::vector<Subscription> cards_;
 };

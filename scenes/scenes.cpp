@@ -7,6 +7,7 @@
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
+#include "scenes/training_scenes.h"
 
 namespace trephine {
 
@@ -23,6 +24,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
+    RegisterLessonFramePreview();
 }
 
 }  // namespace trephine

@@ -12,6 +12,8 @@
 #include "ui/pop_ups.h"
 #include "dashboard/ns_dashboard.h"
 #include "account/login.h"
+#include "scenes/dashboard_scene.h"
+#include "scenes/training_scenes.h"
 
 namespace trephine {
 
@@ -28,6 +30,8 @@ void RegisterStartScene() {
 
 void RegisterDashboardScene() {
     RegisterAccountTemplates();
+    RegisterDashboardTemplates();
+    RegisterTrainingTemplates();
     Registry::Get().RegisterScene(SceneNames::Dashboard, [](Scene&) {
         auto& r = Registry::Get();
         auto* creator = CreateObject("SingletonCreator")->AddComponent<SingletonCreator>();
@@ -46,9 +50,10 @@ void RegisterDashboardScene() {
         MakeText(&topMenu->object(), "Text_Title", "<b>TREPHINE</b>  Neurosurgery training", {0, 0.5f}, {420, 0},
                  {800, 80}, 44, TextAnchor::MiddleLeft);
         auto* dashboard = CreateObject("NS_Dashboard")->AddComponent<NS_Dashboard>();
-        dashboard->currentUser_name = MakeText(canvas, "currentUser_name", "Welcome", {0.5f, 1}, {0, -220}, {1400, 90}, 56);
-        dashboard->Button_NS_Craniotomies = MakeButton(canvas, "Button_NS_Craniotomies", "Craniotomy module",
-                                                       {0.5f, 0.5f}, {0, 60}, {640, 140}, palette::Accent);
+        dashboard->currentUser_name = MakeText(canvas, "currentUser_name", "Welcome", {0, 1}, {680, -180},
+                                               {1240, 80}, 50, TextAnchor::MiddleLeft);
+        BuildDashboardSections(canvas, dashboard);
+        AddNotBuiltNotice(canvas);
         Login* login = BuildAccountPanels(canvas, &topMenu->object());
         dashboard->panel_Login = login ? login->LoginParent : nullptr;
         dashboard->topMenu = login ? login->topMenu : nullptr;
