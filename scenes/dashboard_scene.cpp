@@ -185,7 +185,6 @@ void BuildDashboardSections(SceneObject* canvas, NS_Dashboard* dashboard) {
         x += 400;
     }
     BuildNewsColumn(canvas, dashboard);
-    BuildChapterScreen(canvas, dashboard);
 }
 
 }  // namespace trephine

@@ -1,5 +1,5 @@
-// Scene data of the dashboard: its sections (training chapters, modules, AR experiences), the
-// news column with its item templates, and the chapter screen over them.
+// Scene data of the dashboard: its sections (training chapters, modules, AR experiences) and the
+// news column with its item templates. The chapter screen (training_scenes.h) goes over them.
 #pragma once
 
 namespace trephine {
@@ -16,7 +16,7 @@ inline constexpr const char* NewsFooter = "Dashboard/NewsFooter";
 }  // namespace DashboardTemplates
 
 void RegisterDashboardTemplates();
-// The sections, the news column and the chapter screen, on the dashboard's canvas.
+// The sections and the news column, on the dashboard's canvas.
 void BuildDashboardSections(SceneObject* canvas, NS_Dashboard* dashboard);
 
 }  // namespace trephine

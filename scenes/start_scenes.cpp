@@ -61,6 +61,8 @@ void RegisterDashboardScene() {
             dashboard->Button_ForgotPassword = forgot->GetComponent<Button>();
         dashboard->Button_Website = MakeButton(&topMenu->object(), "Button_Website", "Website", {1, 0.5f},
                                                {-620, 0}, {340, 70});
+        // Over the sign-in panel: an opened chapter covers the whole dashboard.
+        BuildChapterScreen(canvas, dashboard);
 
         SceneObject* disclaimer = CreateObject("Disclaimer", canvas);
         disclaimer->AddComponent<RectTransform>()->Stretch();

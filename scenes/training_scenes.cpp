@@ -1,5 +1,7 @@
 #include "scenes/training_scenes.h"
 
+#include <array>
+
 #include "app/scene_names.h"
 #include "catalog/data_service.h"
 #include "dashboard/ns_dashboard.h"
@@ -269,21 +271,27 @@ LessonFrame BuildLessonFrame(SceneObject* canvas, const std::string& previousSce
     tipsHolder->AddComponent<RectTransform>()->Stretch();
     frame.tips = tipsHolder->AddComponent<TipsController>();
     frame.tips->template_ = r.FindTemplate(TrainingTemplates::TipsPanel);
+    frame.tips->open = tipsButton;
     AddNotBuiltNotice(canvas);
     return frame;
 }
 
-void RegisterLessonFramePreview() {
-    Registry::Get().RegisterScene(kLessonFramePreview, [](Scene&) {
+namespace {
+// Puts the bookmark where the settings say when the preview opens without a lesson (opened by
+// name, for a review), and hands the training pop-up the first lesson of the next series.
+class LessonPreview : public Component {
+  public:
+    PopUpTraining* training = nullptr;
+
+    void Awake() override {
         DataService& service = DataService::Instance();
         Bookmark& bookmark = service.currentSession.bookmark;
         const Config& config = Config::Get();
-        ApproachData* chapter = ChapterLibrary::Find(config.GetString("previewChapter", "Aneurysm Approach"));
-        // The bookmark moves as the user walks the lessons; the settings only set where to begin.
-        if (chapter && bookmark.chapter != chapter) {
-            bookmark.chapter = chapter;
+        if (!bookmark.currentLesson) {
+            bookmark.chapter = ChapterLibrary::Find(config.GetString("previewChapter", "Aneurysm Approach"));
+            if (!bookmark.chapter) return;
             int index = config.GetInt("previewLesson", 0);
-            for (const ApproachData::Series* s : {&chapter->mentalTraining, &chapter->hybridTraning, &chapter->manualTraining})
+            for (const ApproachData::Series* s : Series(*bookmark.chapter))
                 for (const auto& lesson : *s)
                     if (index-- == 0) bookmark.currentLesson = lesson.get();
             if (auto* mental = dynamic_cast<LessonSceneLoader*>(bookmark.currentLesson))
@@ -291,6 +299,25 @@ void RegisterLessonFramePreview() {
             if (auto* hybrid = dynamic_cast<LessonHybridSceneLoader*>(bookmark.currentLesson))
                 service.InitCraniotomy(hybrid->craniotomy);
         }
+        const ApproachData* chapter = bookmark.chapter;
+        if (!chapter || !training) return;
+        const ApproachData::Series* series = chapter->SeriesOf(bookmark.currentLesson);
+        if (series == &chapter->mentalTraining && !chapter->hybridTraning.empty())
+            training->nextLesson = chapter->hybridTraning.front().get();
+        else if (series == &chapter->hybridTraning && !chapter->manualTraining.empty())
+            training->nextLesson = chapter->manualTraining.front().get();
+    }
+
+  private:
+    static std::array<const ApproachData::Series*, 3> Series(const ApproachData& c) {
+        return {&c.mentalTraining, &c.hybridTraning, &c.manualTraining};
+    }
+};
+}  // namespace
+
+void RegisterLessonFramePreview() {
+    Registry::Get().RegisterScene(kLessonFramePreview, [](Scene&) {
+        auto* preview = CreateObject("LessonPreview")->AddComponent<LessonPreview>();
         SceneObject* canvas = MakeCanvas("Canvas");
         AddImage(&MakeRect(canvas, "Background")->object(), Color{0.06f, 0.09f, 0.14f, 1});
         Image* bar = MakePanel(canvas, "TopBar", kTop, {0, -60}, {1920, 120});
@@ -302,14 +329,7 @@ void RegisterLessonFramePreview() {
         MakeText(frame.lessonArea, "Text_LessonArea",
                  "The lesson's own view (3D, AR or video) appears here in its lesson scene.", kCentre, {0, 0},
                  {900, 200}, 32, TextAnchor::MiddleCenter, palette::TextDim);
-        if (chapter && bookmark.currentLesson) {
-            const ApproachData::Series* series = chapter->SeriesOf(bookmark.currentLesson);
-            // The first lesson of the next series, for the pop-up's next button.
-            if (series == &chapter->mentalTraining && !chapter->hybridTraning.empty())
-                frame.training->nextLesson = chapter->hybridTraning.front().get();
-            else if (series == &chapter->hybridTraning && !chapter->manualTraining.empty())
-                frame.training->nextLesson = chapter->manualTraining.front().get();
-        }
+        preview->training = frame.training;
     });
 }
 

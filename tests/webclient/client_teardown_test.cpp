@@ -16,7 +16,7 @@
 #include "engine/core/config.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/frame_witness.h"
-#include "tests/webclient/fault_server.h"
+#include "tests/support/fault_server.h"
 #include "webclient/http_client.h"
 #include "webclient/tarvessa_api.h"
 
