@@ -2,6 +2,9 @@
 // field; the bookmark's moves at the ends of a series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/resources/resources.h"
 #include "lessons/chapter_reader.h"
 #include "tests/lessons/lesson_fixture.h"
 
@@ -82,6 +85,30 @@ TEST_F(ChapterReader, FaultsNameTheFileTheLineAndTheField) {
             EXPECT_EQ(e.field, c.field) << e.what();
         }
     }
+}
+
+TEST_F(ChapterReader, EveryLineDroppedOrCutReadsOrNamesALineOfTheText) {
+    const std::string text = *Resources::LoadText(std::string(kChapterFolder) + "/tns_approach");
+    std::vector<std::size_t> starts{0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') starts.push_back(i + 1);
+    int errors = 0;
+    for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+        const std::string dropped = text.substr(0, starts[k]) + text.substr(starts[k + 1]);
+        const std::string cut = text.substr(0, starts[k] + (starts[k + 1] - starts[k]) / 2);
+        for (const std::string* variant : {&dropped, &cut}) {
+            const int lines = 1 + static_cast<int>(std::count(variant->begin(), variant->end(), '\n'));
+            try {
+                ReadChapter(*variant, "t");
+            } catch (const ChapterError& e) {
+                ++errors;
+                EXPECT_GE(e.line, 1) << e.what();
+                EXPECT_LE(e.line, lines) << e.what();
+                EXPECT_FALSE(e.field.empty()) << e.what();
+            }
+        }
+    }
+    EXPECT_GT(errors, 50);  // most required lines are missed when dropped
 }
 
 TEST_F(ChapterReader, TheBookmarkMovesWithinASeriesAndStaysAtItsEnds) {
