@@ -39,11 +39,11 @@ Task<FetchedPicture> FetchInBackground(const std::string& url) {
                            [url](std::stop_token stop) { return FetchPicture(url, stop); });
 }
 
-void ShowPicture(Image* image, std::string& slot, Texture2D picture) {
+void ShowPicture(Image* image, std::string& slot, std::shared_ptr<const Texture2D> picture) {
     if (!slot.empty()) RuntimePictures::Release(slot);
     slot = RuntimePictures::Put(std::move(picture));
     image->sprite = slot;
-    image->preserveAspect = false;
+    image->SetColor(Color::white());  // the placeholder's tint goes with it
 }
 }  // namespace
 
@@ -139,7 +139,7 @@ Routine NewsController::GetImagefromURL(Image* NewImage, std::string imageURL) {
     ++picturesRequested_;
     FetchedPicture fetched;
     try {
-        fetched = co_await FetchInBackground(imageURL);
+        fetched = co_await FetchInBackground(imageURL);  // pixels shared, not copied
     } catch (const std::exception& e) {
         co_return;  // stopped with the engine
     }
@@ -150,7 +150,7 @@ Routine NewsController::GetImagefromURL(Image* NewImage, std::string imageURL) {
     }
     auto* container = NewImage->object().GetComponentInParent<NewsAndBannerContainer>();
     if (!container) co_return;
-    ShowPicture(NewImage, container->picture, std::move(*fetched.picture));
+    ShowPicture(NewImage, container->picture, std::move(fetched.picture));
     ++picturesShown_;
 }
 
@@ -175,7 +175,7 @@ Routine GetOnlineImage::DownloadImage(std::string MediaUrl) {
                                              : fetched.error));
         co_return;
     }
-    if (_image) ShowPicture(_image, picture_, std::move(*fetched.picture));
+    if (_image) ShowPicture(_image, picture_, std::move(fetched.picture));
 }
 
 // ---- SwipePages ----------------------------------------------------------------------------

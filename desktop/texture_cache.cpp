@@ -24,6 +24,7 @@ void TextureCache::Clear() {
 }
 
 void TextureCache::DropReleased() {
+    runtimeUploads_ = 0;
     for (const std::string& name : RuntimePictures::TakeReleased()) {
         auto it = entries_.find(name);
         if (it == entries_.end()) continue;
@@ -45,6 +46,11 @@ const TextureCache::Entry& TextureCache::Get(const std::string& name) {
             static const Entry missing;
             return missing;
         }
+        if (runtimeUploads_ >= kRuntimeUploadsPerFrame) {
+            static const Entry pending{0, 0, 0, true};
+            return pending;
+        }
+        ++runtimeUploads_;
     } else {
         std::string error;
         loaded = Pictures::Load(name, &error);

@@ -401,6 +401,7 @@ void UiRenderer::DrawImage(QuadBatch& batch, const Image& image, const Rect& rec
     Rect r = rect;
     if (!image.sprite.empty()) {
         const TextureCache::Entry& e = textures_.Get(image.sprite);
+        if (e.pending) return;  // drawn from the next frame on
         texture = e.texture;
         if (texture && image.preserveAspect && e.width > 0 && e.height > 0) {
             // Fit the picture inside the rect, centred, keeping its proportions.

@@ -23,8 +23,9 @@ FetchedPicture FetchPicture(const std::string& url, std::stop_token stop) {
         out.status = response.status;
         std::vector<unsigned char> bytes(response.body.begin(), response.body.end());
         std::string why;
-        out.picture = Pictures::Decode(bytes, &why);
-        if (!out.picture)
+        if (auto decoded = Pictures::Decode(bytes, &why))
+            out.picture = std::make_shared<const Texture2D>(std::move(*decoded));
+        else
             out.error = "picture " + UrlForDisplay(url) + " (HTTP " +
                         std::to_string(response.status) + "): " + why;
     } catch (const std::exception& e) {

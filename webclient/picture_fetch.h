@@ -2,7 +2,7 @@
 // http and https addresses are fetched; an answer over 16 MiB or a picture wider or higher than
 // 8,192 pixels is refused before it is decoded.
 #pragma once
-#include <optional>
+#include <memory>
 #include <stop_token>
 #include <string>
 
@@ -11,7 +11,9 @@
 namespace trephine {
 
 struct FetchedPicture {
-    std::optional<Texture2D> picture;  // nothing: see error
+    // Shared, so that handing it from the worker to the main thread copies no pixels. Null: see
+    // error.
+    std::shared_ptr<const Texture2D> picture;
     long status = 0;                   // the HTTP status, 0 without an answer
     std::string error;                 // why there is no picture, for the log
 };

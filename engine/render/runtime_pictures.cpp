@@ -17,10 +17,10 @@ Store& TheStore() {
 }
 }  // namespace
 
-std::string Put(Texture2D picture) {
+std::string Put(std::shared_ptr<const Texture2D> picture) {
     Store& s = TheStore();
     std::string name = kPrefix + std::to_string(++s.next);
-    s.pictures.emplace(name, std::make_shared<const Texture2D>(std::move(picture)));
+    s.pictures.emplace(name, std::move(picture));
     return name;
 }
 

@@ -13,7 +13,7 @@ namespace trephine::RuntimePictures {
 
 inline constexpr const char* kPrefix = "runtime:";
 
-std::string Put(Texture2D picture);
+std::string Put(std::shared_ptr<const Texture2D> picture);
 std::shared_ptr<const Texture2D> Find(const std::string& name);
 void Release(const std::string& name);
 bool IsRuntimeName(const std::string& name);
