@@ -110,6 +110,9 @@ void UIApproachController::CreateButton(const ApproachData::Series& lessons, Pan
                 card->Execute();
             }));
             card->start->SetInteractable(lesson->buttonInteractable);
+            // A lesson whose scene comes later says so rather than offering a dead button.
+            if (!lesson->buttonInteractable)
+                if (Text* label = card->start->GetComponentInChildren<Text>(true)) label->SetText("Coming soon");
         }
         if (auto* rt = copy->GetComponent<RectTransform>())
             rt->SetSizeDelta({kCardWidth, kCardHeight});

@@ -298,6 +298,8 @@ class LessonPreview : public Component {
                 service.InitCraniotomy(mental->craniotomy);
             if (auto* hybrid = dynamic_cast<LessonHybridSceneLoader*>(bookmark.currentLesson))
                 service.InitCraniotomy(hybrid->craniotomy);
+            // The aneurysm chosen in the mental training, which the later lessons follow.
+            service.currentSession.aneurysmSelected = config.GetString("previewAneurysm", "");
         }
         const ApproachData* chapter = bookmark.chapter;
         if (!chapter || !training) return;

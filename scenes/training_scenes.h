@@ -2,7 +2,8 @@
 // templates, the chapter screen the dashboard opens, and the frame every lesson scene is built
 // on (header, description, menu, previous / next / finish, tips, and the area a lesson
 // controller or a video player fills). "Trephine Lesson Frame" shows the frame on the lesson the
-// settings "previewChapter" and "previewLesson" name, for reviewing the chapter content.
+// settings "previewChapter", "previewLesson" (counted across the series) and "previewAneurysm"
+// name, for reviewing the chapter content.
 #pragma once
 #include <string>
 
