@@ -2,26 +2,26 @@
 // with its own 1024 x 576 picture, rendered offscreen at 1280 x 720 (engine step, then the
 // scene and the UI drawn, GL finished): every frame while the pictures arrive (from the frame
 // after the items are made until the last picture shows), against the median frame of the
-// same dashboard once everything is shown (the reference, same run). Targets: no frame over 2 x the reference median (downloads and decoding
-// stay on the workers), every picture shown within 2 s, and a steady dashboard frame that
-// allocates nothing.
+// same dashboard once everything is shown (the reference, same run). Targets: no frame over 2 x the
+// reference median (downloads and decoding stay on the workers), every picture shown within 2 s,
+// and a steady dashboard frame that allocates nothing.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <thread>
 
 #include "bench/support/counting_allocator.h"
 #include "catalog/savings_controller.h"
+#include "dashboard/news_controller.h"
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/ui_renderer.h"
-#include "dashboard/news_controller.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
 #include "engine/resources/resources.h"
@@ -44,25 +44,30 @@ struct Content {
         root = fs::temp_directory_path() / ("trephine-dashboard-bench-" + std::to_string(rd()));
         fs::create_directories(root / "media");
         std::vector<fs::path> pictures;
-        for (const auto& e : fs::recursive_directory_iterator(fs::path(TREPHINE_SOURCE_DIR) / "service" / "media"))
+        for (const auto& e :
+             fs::recursive_directory_iterator(fs::path(TREPHINE_SOURCE_DIR) / "service" / "media"))
             if (e.path().extension() == ".png") pictures.push_back(e.path());
         std::sort(pictures.begin(), pictures.end());
         sqlite3* db = nullptr;
         sqlite3_open((root / "service.db").c_str(), &db);
         sqlite3_exec(db,
-                     "CREATE TABLE news (position INTEGER PRIMARY KEY, title TEXT, text TEXT, image TEXT, topic "
-                     "TEXT, url TEXT); CREATE TABLE banners (position INTEGER PRIMARY KEY, title TEXT, text TEXT, "
+                     "CREATE TABLE news (position INTEGER PRIMARY KEY, title TEXT, text TEXT, "
+                     "image TEXT, topic "
+                     "TEXT, url TEXT); CREATE TABLE banners (position INTEGER PRIMARY KEY, title "
+                     "TEXT, text TEXT, "
                      "image TEXT, topic TEXT, url TEXT);",
                      nullptr, nullptr, nullptr);
         for (int i = 0; i < kNews + kBanners; ++i) {
             const std::string file = "item-" + std::to_string(i) + ".png";
-            fs::copy_file(pictures[static_cast<std::size_t>(i) % pictures.size()], root / "media" / file);
+            fs::copy_file(pictures[static_cast<std::size_t>(i) % pictures.size()],
+                          root / "media" / file);
             const std::string table = i < kNews ? "news" : "banners";
-            const std::string sql = "INSERT INTO " + table + " (title, text, image, topic, url) VALUES ('Item " +
-                                    std::to_string(i) +
-                                    "', 'A paragraph of news text long enough to wrap over three lines of the "
-                                    "column.', '/media/" +
-                                    file + "', 'Bench', 'https://www.trephine-training.example/')";
+            const std::string sql =
+                "INSERT INTO " + table + " (title, text, image, topic, url) VALUES ('Item " +
+                std::to_string(i) +
+                "', 'A paragraph of news text long enough to wrap over three lines of the "
+                "column.', '/media/" +
+                file + "', 'Bench', 'https://www.trephine-training.example/')";
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
         sqlite3_close(db);
@@ -125,8 +130,8 @@ void BM_DashboardWithNews(benchmark::State& state) {
             else if (!before)
                 arriving.push_back(ms);
             if (std::getenv("DASHBOARD_BENCH_TRACE"))
-                std::fprintf(stderr, "frame %.1f ms, %d of %d pictures shown\n", ms, news->picturesShown(),
-                             news->picturesRequested());
+                std::fprintf(stderr, "frame %.1f ms, %d of %d pictures shown\n", ms,
+                             news->picturesShown(), news->picturesRequested());
             if (news->picturesShown() == kNews + kBanners) {
                 allShown = std::chrono::duration<double>(Clock::now() - opened).count();
                 break;
@@ -141,7 +146,8 @@ void BM_DashboardWithNews(benchmark::State& state) {
         bench::ArmAllocationCounter(false);
 
         const double reference = Median(steady);
-        const double worst = arriving.empty() ? 0 : *std::max_element(arriving.begin(), arriving.end());
+        const double worst =
+            arriving.empty() ? 0 : *std::max_element(arriving.begin(), arriving.end());
         state.counters["pictures_shown"] = news->picturesShown();
         state.counters["all_shown_s"] = allShown;
         state.counters["creation_frame_ms"] = creation;
@@ -150,7 +156,8 @@ void BM_DashboardWithNews(benchmark::State& state) {
         state.counters["arriving_max_ms"] = worst;
         state.counters["steady_median_ms"] = reference;
         state.counters["max_over_steady_median"] = reference > 0 ? worst / reference : 0;
-        state.counters["steady_step_allocs_per_frame"] = static_cast<double>(bench::AllocationCount()) / 60.0;
+        state.counters["steady_step_allocs_per_frame"] =
+            static_cast<double>(bench::AllocationCount()) / 60.0;
     }
 }
 BENCHMARK(BM_DashboardWithNews)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -156,7 +156,9 @@ Routine NewsController::GetImagefromURL(Image* NewImage, std::string imageURL) {
 
 // ---- GetOnlineImage ------------------------------------------------------------------------
 
-void GetOnlineImage::Start() { StartRoutine(DownloadImage(url)); }
+void GetOnlineImage::Start() {
+    StartRoutine(DownloadImage(url));
+}
 
 void GetOnlineImage::OnDestroy() {
     if (!picture_.empty()) RuntimePictures::Release(picture_);
@@ -200,8 +202,10 @@ void SwipePages::MoveTo(float x, float duration, float delay) {
     o.delay = delay;
     tween_ = Tween::Value(
         rt->anchoredPosition().x, x, duration,
-        [rt](float v) { rt->SetAnchoredPosition({v, rt->anchoredPosition().y}); }, o,
-        SlidesParent->life());
+        [rt](float v) {
+            rt->SetAnchoredPosition({v, rt->anchoredPosition().y});
+        },
+        o, SlidesParent->life());
 }
 
 void SwipePages::StartSlides() {
@@ -242,9 +246,9 @@ void SwipePages::Update() {
     }
     if (isSwipeInit && Input::GetMouseButton(0) && Input::touchCount() <= 1) {
         const float dx = pointer.x - LastMouseDown.x;
-        const float x = std::clamp(dx - SlideWidth * (CurrentSlide - 1),
-                                   -kOvershoot - SlideWidth * static_cast<float>(SlidesCount - 1),
-                                   kOvershoot);
+        const float x =
+            std::clamp(dx - SlideWidth * (CurrentSlide - 1),
+                       -kOvershoot - SlideWidth * static_cast<float>(SlidesCount - 1), kOvershoot);
         tween_.Kill();
         if (auto* rt = SlidesParent->GetComponent<RectTransform>()) rt->SetAnchoredPosition({x, 0});
     }

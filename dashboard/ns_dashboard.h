@@ -22,7 +22,7 @@ class Text;
 class Toggle;
 
 class NS_Dashboard : public Component {
-public:
+  public:
     // Scene references; a missing optional one is skipped.
     Button* Button_NS_Craniotomies = nullptr;
     Button* Button_PosterAr = nullptr;
@@ -45,14 +45,14 @@ public:
 
     Login* login = nullptr;  // run time: the login screen found in the scene
 
-    static constexpr double kStartDelay = 0.5;     // other components subscribe first
-    static constexpr double kShadowDelay = 5.0;    // the news shadow stays hidden this long
+    static constexpr double kStartDelay = 0.5;   // other components subscribe first
+    static constexpr double kShadowDelay = 5.0;  // the news shadow stays hidden this long
 
     void Start() override;
     void Update() override;
     void SetWelcomeName();
 
-private:
+  private:
     Routine StartRoutine_();
     void Bind(Button* button, std::function<void()> action);
     // Opens a module's first scene, or says that it comes with a later version.
@@ -62,7 +62,7 @@ private:
 
 // Each toggle shows its target while on and hides it while off.
 class MenuNavigator : public Component {
-public:
+  public:
     struct DashboardToggle {
         Toggle* component = nullptr;
         SceneObject* target = nullptr;
@@ -70,18 +70,18 @@ public:
     std::vector<DashboardToggle> menuToggles;
     void Start() override;
 
-private:
+  private:
     SubscriptionSet subs_;
 };
 
 // A button that opens a web address in the system browser.
 class ButtonLink : public Component {
-public:
+  public:
     std::string url;
     Button* component = nullptr;
     void Start() override;
 
-private:
+  private:
     Subscription click_;
 };
 

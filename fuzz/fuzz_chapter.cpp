@@ -1,9 +1,9 @@
 // Fuzzes the training chapter reader: any bytes either read into a chapter whose lessons are
 // numbered in their series, or fail with an error that names the file, a line within the text
 // and a field.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     auto picture = Pictures::Decode(bytes, &error);
     if (!picture) return error.empty() ? (std::abort(), 0) : 0;
-    if (picture->width < 1 || picture->height < 1 || picture->width > 8192 || picture->height > 8192 ||
+    if (picture->width < 1 || picture->height < 1 || picture->width > 8192 ||
+        picture->height > 8192 ||
         picture->rgba.size() != static_cast<std::size_t>(picture->width) * picture->height * 4)
         std::abort();
     return 0;

@@ -27,8 +27,12 @@ void Move(Bookmark& b, int step) {
 }
 }  // namespace
 
-void Bookmark::SetNextLesson() { Move(*this, 1); }
-void Bookmark::SetPreviousLesson() { Move(*this, -1); }
+void Bookmark::SetNextLesson() {
+    Move(*this, 1);
+}
+void Bookmark::SetPreviousLesson() {
+    Move(*this, -1);
+}
 
 bool Bookmark::IsTheLastLesson() const {
     if (!chapter || !currentLesson) return false;

@@ -96,13 +96,20 @@ class Reader {
 
     void ChapterField(const std::string& key, const std::string& value, int line) {
         if (!seen_.insert({"chapter." + key, 0}).second) Fail(line, key, "given twice");
-        if (key == "name") chapter_->assetName = value;
-        else if (key == "title") chapter_->title = value;
-        else if (key == "mentalCover") chapter_->mentalCover = value;
-        else if (key == "hybridCover") chapter_->hybridCover = value;
-        else if (key == "manualCover") chapter_->manualCover = value;
-        else if (key == "quizAvailable") chapter_->quizAvailable = Flag(value, key, line);
-        else Fail(line, key, "unknown chapter field");
+        if (key == "name")
+            chapter_->assetName = value;
+        else if (key == "title")
+            chapter_->title = value;
+        else if (key == "mentalCover")
+            chapter_->mentalCover = value;
+        else if (key == "hybridCover")
+            chapter_->hybridCover = value;
+        else if (key == "manualCover")
+            chapter_->manualCover = value;
+        else if (key == "quizAvailable")
+            chapter_->quizAvailable = Flag(value, key, line);
+        else
+            Fail(line, key, "unknown chapter field");
         if (value.empty()) Fail(line, key, "empty value");
     }
 
@@ -140,11 +147,24 @@ class Reader {
     void CloseLesson(int) {
         if (!open_) return;
         open_ = false;
-        static const char* known[] = {"name", "series", "kind", "title", "subtitle",
-                                      "description", "quizFilename", "sceneToLoad",
-                                      "craniotomy", "arView", "clip", "isLastManualLesson",
-                                      "coverImage", "typeImage", "whiteTypeImage",
-                                      "buttonInteractable", "hint.title", "hint.sponsor",
+        static const char* known[] = {"name",
+                                      "series",
+                                      "kind",
+                                      "title",
+                                      "subtitle",
+                                      "description",
+                                      "quizFilename",
+                                      "sceneToLoad",
+                                      "craniotomy",
+                                      "arView",
+                                      "clip",
+                                      "isLastManualLesson",
+                                      "coverImage",
+                                      "typeImage",
+                                      "whiteTypeImage",
+                                      "buttonInteractable",
+                                      "hint.title",
+                                      "hint.sponsor",
                                       "hint.sponsorName"};
         for (const Field& f : pending_) {
             bool ok = f.key.rfind("tip.", 0) == 0 || f.key.rfind("hintDescription.", 0) == 0;
@@ -171,7 +191,8 @@ class Reader {
                 l->isLastManualLesson = Flag(f->value, f->key, f->line);
             lesson = std::move(l);
         } else {
-            Fail(Take("kind")->line, "kind", "expected scene, hybrid or video, found \"" + kind + "\"");
+            Fail(Take("kind")->line, "kind",
+                 "expected scene, hybrid or video, found \"" + kind + "\"");
         }
         OverviewLesson& l = *lesson;
         l.assetName = Required("name");
@@ -193,7 +214,8 @@ class Reader {
         l.hint.sponsor = Optional("hint.sponsor");
         l.hint.sponsorName = Optional("hint.sponsorName");
         for (const Field& f : pending_) {
-            if (f.value.empty() && (f.key.rfind("tip.", 0) == 0 || f.key.rfind("hintDescription.", 0) == 0))
+            if (f.value.empty() &&
+                (f.key.rfind("tip.", 0) == 0 || f.key.rfind("hintDescription.", 0) == 0))
                 Fail(f.line, f.key, "empty value");
             if (f.key.rfind("tip.", 0) == 0) Append(l.hint.possibleTips, f.key.substr(4), f.value);
             if (f.key.rfind("hintDescription.", 0) == 0)
@@ -211,12 +233,14 @@ class Reader {
             target = &chapter_->manualTraining;
             l.trainingType = "Manual Training";
         } else {
-            Fail(Take("series")->line, "series", "expected mental, hybrid or manual, found \"" + series + "\"");
+            Fail(Take("series")->line, "series",
+                 "expected mental, hybrid or manual, found \"" + series + "\"");
         }
         const bool kindFits = (series == "mental" && kind == "scene") ||
                               (series == "hybrid" && kind == "hybrid") ||
                               (series == "manual" && kind == "video");
-        if (!kindFits) Fail(Take("kind")->line, "kind", "a " + kind + " lesson in the " + series + " series");
+        if (!kindFits)
+            Fail(Take("kind")->line, "kind", "a " + kind + " lesson in the " + series + " series");
         if (!names_.insert({l.assetName, 0}).second)
             Fail(Take("name")->line, "name", "\"" + l.assetName + "\" names two lessons");
         l.ID = static_cast<int>(target->size());
@@ -271,12 +295,18 @@ bool IsSceneBuilt(const std::string& sceneName) {
 
 bool IsTrainingScene(const std::string& sceneName) {
     namespace N = SceneNames;
-    static const char* const planned[] = {N::AneurysmMentalTraining, N::AneurysmStep04,
-                                          N::AneurysmStep05,         N::TnsStep01,
-                                          N::TnsStep02,              N::TnsHybrid,
-                                          N::AneurysmArTraining,     N::AneurysmManualTraining,
-                                          N::BoxAR,                  N::Poster,
-                                          N::OneMarker,              N::CraniotomyStep01};
+    static const char* const planned[] = {N::AneurysmMentalTraining,
+                                          N::AneurysmStep04,
+                                          N::AneurysmStep05,
+                                          N::TnsStep01,
+                                          N::TnsStep02,
+                                          N::TnsHybrid,
+                                          N::AneurysmArTraining,
+                                          N::AneurysmManualTraining,
+                                          N::BoxAR,
+                                          N::Poster,
+                                          N::OneMarker,
+                                          N::CraniotomyStep01};
     for (const char* name : planned)
         if (sceneName == name) return true;
     return IsSceneBuilt(sceneName);

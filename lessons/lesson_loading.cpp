@@ -29,7 +29,9 @@ bool RequireBuilt(const std::string& sceneName) {
     return false;
 }
 
-void PopUpNotBuilt::Start() { EnsureCopy(); }
+void PopUpNotBuilt::Start() {
+    EnsureCopy();
+}
 
 void PopUpNotBuilt::Execute() {
     EnsureCopy();

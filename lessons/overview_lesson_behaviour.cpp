@@ -63,8 +63,8 @@ void PanelMainFlow::UpdateUI(OverviewLesson* lesson) const {
         // The header shows the icon at the picture's own size.
         if (auto picture = Pictures::Load(lesson->whiteTypeImage, nullptr))
             if (RectTransform* rt = typeImage->rectTransform())
-                rt->SetSizeDelta({static_cast<float>(picture->width),
-                                  static_cast<float>(picture->height)});
+                rt->SetSizeDelta(
+                    {static_cast<float>(picture->width), static_cast<float>(picture->height)});
     }
     Session& session = DataService::Instance().currentSession;
     std::string total;

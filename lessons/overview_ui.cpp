@@ -13,7 +13,9 @@
 namespace trephine {
 
 namespace {
-Bookmark& TheBookmark() { return DataService::Instance().currentSession.bookmark; }
+Bookmark& TheBookmark() {
+    return DataService::Instance().currentSession.bookmark;
+}
 
 // The close button inside an information panel hides it.
 Subscription BindCloser(SceneObject* panel) {

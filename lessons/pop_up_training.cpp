@@ -51,7 +51,9 @@ void PopUpTraining::Execute() {
 
     const bool mental = dynamic_cast<LessonSceneLoader*>(current) != nullptr;
     const bool hybrid = dynamic_cast<LessonHybridSceneLoader*>(current) != nullptr;
-    const char* series = mental ? "Mental Training" : hybrid ? "Hybrid Training" : "Manual Training";
+    const char* series = mental   ? "Mental Training"
+                         : hybrid ? "Hybrid Training"
+                                  : "Manual Training";
     const char* icon = mental ? "mental" : hybrid ? "hybrid" : "manual";
     if (refs->textTrainingCompleted) refs->textTrainingCompleted->SetText(series);
     SceneObject* nextRow = refs->txt ? refs->txt->object().parent() : nullptr;
@@ -86,8 +88,7 @@ void PopUpTraining::Execute() {
         });
     if (refs->backButton)
         buttons_ += refs->backButton->onClick.Subscribe([this] { Load(SceneNames::Dashboard); });
-    if (refs->Button_Close)
-        buttons_ += refs->Button_Close->onClick.Subscribe([this] { Close(); });
+    if (refs->Button_Close) buttons_ += refs->Button_Close->onClick.Subscribe([this] { Close(); });
 }
 
 }  // namespace trephine

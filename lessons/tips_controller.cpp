@@ -1,8 +1,8 @@
 #include "lessons/tips_controller.h"
 
 #include "catalog/data_service.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "lessons/training_records.h"
 

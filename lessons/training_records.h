@@ -72,7 +72,8 @@ class ApproachData {
   public:
     using Series = std::vector<std::unique_ptr<OverviewLesson>>;
 
-    std::string assetName;  // "Aneurysm Approach", "TNS Approach": the "tns"/"aneurysm" rules read it
+    std::string
+        assetName;  // "Aneurysm Approach", "TNS Approach": the "tns"/"aneurysm" rules read it
     std::string title;
     Series mentalTraining;
     Series hybridTraning;

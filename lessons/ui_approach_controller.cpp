@@ -28,7 +28,8 @@ void UIApproachController::Start() {
     for (PanelReference& p : panels)
         if (p.closeButton && p.openButton) {
             Toggle* toggle = p.openButton;
-            closers_.push_back(p.closeButton->onClick.Subscribe([toggle] { toggle->SetIsOn(false); }));
+            closers_.push_back(
+                p.closeButton->onClick.Subscribe([toggle] { toggle->SetIsOn(false); }));
         }
 }
 
@@ -112,7 +113,8 @@ void UIApproachController::CreateButton(const ApproachData::Series& lessons, Pan
             card->start->SetInteractable(lesson->buttonInteractable);
             // A lesson whose scene comes later says so rather than offering a dead button.
             if (!lesson->buttonInteractable)
-                if (Text* label = card->start->GetComponentInChildren<Text>(true)) label->SetText("Coming soon");
+                if (Text* label = card->start->GetComponentInChildren<Text>(true))
+                    label->SetText("Coming soon");
         }
         if (auto* rt = copy->GetComponent<RectTransform>())
             rt->SetSizeDelta({kCardWidth, kCardHeight});

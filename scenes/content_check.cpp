@@ -5,10 +5,10 @@
 
 #include "catalog/catalog_reader.h"
 #include "catalog/content_check.h"
-#include "engine/resources/resources.h"
 #include "catalog/data_types.h"
-#include "scenes/models/model_check.h"
+#include "engine/resources/resources.h"
 #include "lessons/chapter_reader.h"
+#include "scenes/models/model_check.h"
 #include "scenes/scenes.h"
 
 namespace trephine {
@@ -124,9 +124,9 @@ std::string ContentSummary(const std::string& contentDir) {
     CatalogReader::LoadResources(data);
     Resources::SetRoot(previous);
     std::ostringstream out;
-    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size() << " regions of interest, "
-        << data.Positions.size() << " positions, " << data.Animations.size() << " animation marker files in "
-        << contentDir;
+    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size()
+        << " regions of interest, " << data.Positions.size() << " positions, "
+        << data.Animations.size() << " animation marker files in " << contentDir;
     Resources::SetRoot(contentDir);
     out << "; " << Resources::LoadAllText(kChapterFolder).size() << " training chapters";
     Resources::SetRoot(previous);

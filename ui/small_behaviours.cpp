@@ -40,7 +40,8 @@ void PulsingFX::Start() {
 void PulsingFX::Update() {
     // One pulse after another: a pulse started on every frame would pile up on the last.
     if (pulse_.IsActive()) return;
-    pulse_ = Tween::PunchScale(transform(), {scaleAmount, scaleAmount, scaleAmount}, transitionTime);
+    pulse_ =
+        Tween::PunchScale(transform(), {scaleAmount, scaleAmount, scaleAmount}, transitionTime);
 }
 
 }  // namespace trephine

@@ -14,8 +14,8 @@ struct FetchedPicture {
     // Shared, so that handing it from the worker to the main thread copies no pixels. Null: see
     // error.
     std::shared_ptr<const Texture2D> picture;
-    long status = 0;                   // the HTTP status, 0 without an answer
-    std::string error;                 // why there is no picture, for the log
+    long status = 0;    // the HTTP status, 0 without an answer
+    std::string error;  // why there is no picture, for the log
 };
 
 inline constexpr std::size_t kMaxPictureBytes = 16u * 1024u * 1024u;

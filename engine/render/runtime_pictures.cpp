@@ -35,7 +35,9 @@ void Release(const std::string& name) {
     if (s.pictures.erase(name)) s.released.push_back(name);
 }
 
-bool IsRuntimeName(const std::string& name) { return name.rfind(kPrefix, 0) == 0; }
+bool IsRuntimeName(const std::string& name) {
+    return name.rfind(kPrefix, 0) == 0;
+}
 
 std::vector<std::string> TakeReleased() {
     std::vector<std::string> out;
@@ -43,6 +45,8 @@ std::vector<std::string> TakeReleased() {
     return out;
 }
 
-std::size_t Count() { return TheStore().pictures.size(); }
+std::size_t Count() {
+    return TheStore().pictures.size();
+}
 
 }  // namespace trephine::RuntimePictures

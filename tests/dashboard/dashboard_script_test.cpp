@@ -94,7 +94,8 @@ expect-scene NS_Craniotomies_Step01
 
 TEST_F(DashboardScripts, TheNewsColumnFillsFromTheLocalService) {
     service::TarvessaService::Options o;
-    o.mediaDir = (std::filesystem::path(Resources::Root()).parent_path() / "service" / "media").string();
+    o.mediaDir =
+        (std::filesystem::path(Resources::Root()).parent_path() / "service" / "media").string();
     service::TarvessaService service(o);
     service.Start();
     Config::Get().Set("webServiceBaseUrl", service.baseUrl());
@@ -110,7 +111,8 @@ click Button_ReadMore
               0)
         << scriptErrors;
     ASSERT_FALSE(engine->application().openedUrls.empty());
-    EXPECT_EQ(engine->application().openedUrls.back(), "https://www.trephine-training.example/news/pterional-module/");
+    EXPECT_EQ(engine->application().openedUrls.back(),
+              "https://www.trephine-training.example/news/pterional-module/");
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ class NewsColumn : public AppTest {
         s->Start();
         return s;
     }
-    static std::string MediaDir() { return (fs::path(Resources::Root()).parent_path() / "service" / "media").string(); }
+    static std::string MediaDir() {
+        return (fs::path(Resources::Root()).parent_path() / "service" / "media").string();
+    }
 };
 
 TEST_F(NewsColumn, NewsAndBannersInterleaveUpToTheirCaps) {
@@ -109,7 +111,8 @@ TEST_F(NewsColumn, NewsAndBannersInterleaveUpToTheirCaps) {
         controller->BannerCap = c.bannerCap;
         controller->newses.clear();
         for (int i = 0; i < c.news; ++i) controller->StoreNews(MakeNews("n" + std::to_string(i)));
-        for (int i = 0; i < c.banners; ++i) controller->StoreBanners(MakeBanner("b" + std::to_string(i)));
+        for (int i = 0; i < c.banners; ++i)
+            controller->StoreBanners(MakeBanner("b" + std::to_string(i)));
         controller->CreateItems();
         EXPECT_EQ(Column(*controller), c.column) << c.newsCap << "/" << c.bannerCap;
     }
@@ -140,7 +143,8 @@ TEST_F(NewsColumn, TheLocalServiceFillsTheColumnWithItsPictures) {
     auto* first = news->NewsParent->children()[0]->GetComponent<NewsAndBannerContainer>();
     first->Button_ReadMore->onClick.Raise();
     ASSERT_FALSE(engine->application().openedUrls.empty());
-    EXPECT_EQ(engine->application().openedUrls.back(), "https://www.trephine-training.example/news/pterional-module/");
+    EXPECT_EQ(engine->application().openedUrls.back(),
+              "https://www.trephine-training.example/news/pterional-module/");
     // The pictures go with the scene.
     const std::size_t before = RuntimePictures::Count();
     engine->LoadSceneNow("NS_Craniotomies_Step01");
@@ -149,14 +153,17 @@ TEST_F(NewsColumn, TheLocalServiceFillsTheColumnWithItsPictures) {
 }
 
 TEST_F(NewsColumn, BrokenPicturesKeepTheirPlaceholderAndNothingElseFails) {
-    const fs::path media = fs::temp_directory_path() / ("trephine-media-" + std::to_string(::getpid()));
+    const fs::path media =
+        fs::temp_directory_path() / ("trephine-media-" + std::to_string(::getpid()));
     fs::remove_all(media);
     fs::copy(MediaDir(), media, fs::copy_options::recursive);
-    std::ofstream(media / "news" / "pterional.png", std::ios::binary) << "<html>not a picture</html>";
+    std::ofstream(media / "news" / "pterional.png", std::ios::binary)
+        << "<html>not a picture</html>";
     {
         std::ifstream whole(media / "news" / "endonasal.png", std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(whole)), {});
-        std::ofstream(media / "news" / "endonasal.png", std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 3);
+        std::ofstream(media / "news" / "endonasal.png", std::ios::binary | std::ios::trunc)
+            << bytes.substr(0, bytes.size() / 3);
     }
     fs::remove(media / "banners" / "box-ar.png");  // 404
     auto service = StartService(media.string());
@@ -167,7 +174,8 @@ TEST_F(NewsColumn, BrokenPicturesKeepTheirPlaceholderAndNothingElseFails) {
     EXPECT_EQ(news->picturesShown(), 5);
     int placeholders = 0;
     for (const auto& child : news->NewsParent->children())
-        if (auto* item = child->GetComponent<NewsAndBannerContainer>()) placeholders += item->image->sprite.empty();
+        if (auto* item = child->GetComponent<NewsAndBannerContainer>())
+            placeholders += item->image->sprite.empty();
     EXPECT_EQ(placeholders, 3);
     fs::remove_all(media);
 }
@@ -177,11 +185,12 @@ TEST_F(NewsColumn, ServiceTextsShowAsSentAndOnlyWebAddressesAreFollowed) {
     const std::string longText(5000, 'x');
     const std::string list =
         R"j([{"title":"","text":"","image":"ftp://127.0.0.1/a.png","url":"javascript:alert(1)"},)j"
-        R"j({"title":"<b>Bold</b> claim","text":")j" + longText +
-        R"j(","image":"file:///etc/passwd","url":"mailto:x@example.org"}])j";
+        R"j({"title":"<b>Bold</b> claim","text":")j" +
+        longText + R"j(","image":"file:///etc/passwd","url":"mailto:x@example.org"}])j";
     auto server = FaultServer::Replying(200, list);
     NewsController* news = OpenDashboard(server.baseUrl());
-    ASSERT_TRUE(FramesUntil([&] { return FindObject("Await Object") == nullptr && news->newsCounter == 2; }));
+    ASSERT_TRUE(FramesUntil(
+        [&] { return FindObject("Await Object") == nullptr && news->newsCounter == 2; }));
     Seconds(0.5);
     auto column = Column(*news);
     ASSERT_EQ(column.size(), 5u);  // two news, two banners, the footer
@@ -191,9 +200,13 @@ TEST_F(NewsColumn, ServiceTextsShowAsSentAndOnlyWebAddressesAreFollowed) {
     EXPECT_EQ(longItem->description->text(), longText);
     EXPECT_EQ(news->picturesShown(), 0);
     // The pictures were never asked for: only http and https are fetched.
-    for (const auto& r : server.requests()) EXPECT_EQ(r.target.find(".png"), std::string::npos) << r.target;
+    for (const auto& r : server.requests())
+        EXPECT_EQ(r.target.find(".png"), std::string::npos) << r.target;
     const std::size_t opened = engine->application().openedUrls.size();
-    for (int i : {0, 2}) news->NewsParent->children()[i]->GetComponent<NewsAndBannerContainer>()->Button_ReadMore->onClick.Raise();
+    for (int i : {0, 2})
+        news->NewsParent->children()[i]
+            ->GetComponent<NewsAndBannerContainer>()
+            ->Button_ReadMore->onClick.Raise();
     EXPECT_EQ(engine->application().openedUrls.size(), opened);  // javascript: and mailto: refused
 }
 
@@ -218,7 +231,9 @@ TEST_F(NewsColumn, TheShadowWaitsFiveSecondsThenFollowsTheScroll) {
     NewsController* news = OpenDashboard("http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     Frames(1);
     // Enough in the column to scroll.
-    CreateObject("Tall", news->NewsParent)->AddComponent<RectTransform>()->SetFixed({0.5f, 1}, {0, 0}, {500, 4000});
+    CreateObject("Tall", news->NewsParent)
+        ->AddComponent<RectTransform>()
+        ->SetFixed({0.5f, 1}, {0, 0}, {500, 4000});
     auto* dashboard = FindObjectOfType<NS_Dashboard>();
     Frames(2);
     dashboard->NewsPanelScrollRect->SetVerticalNormalizedPosition(0.5f);
@@ -240,12 +255,14 @@ class Carousel : public AppTest {
         Frames(1);
         SceneObject* canvas = &FindObjectOfType<Canvas>()->object();
         RectTransform* strip = MakeRectUnder(canvas, "Slides", {768, 400});
-        for (int i = 0; i < 3; ++i) MakeRectUnder(&strip->object(), "Slide" + std::to_string(i), {768, 400});
+        for (int i = 0; i < 3; ++i)
+            MakeRectUnder(&strip->object(), "Slide" + std::to_string(i), {768, 400});
         pages = CreateObject("SwipePages", canvas)->AddComponent<SwipePages>();
         pages->SlidesParent = &strip->object();
         Frames(2);
     }
-    static RectTransform* MakeRectUnder(SceneObject* parent, const std::string& name, Vector2 size) {
+    static RectTransform* MakeRectUnder(SceneObject* parent, const std::string& name,
+                                        Vector2 size) {
         auto* rt = CreateObject(name, parent)->AddComponent<RectTransform>();
         rt->SetFixed({0.5f, 0.5f}, {0, 0}, size);
         return rt;
@@ -266,7 +283,9 @@ class Carousel : public AppTest {
         Seconds(1.2);
         return pages->CurrentSlide;
     }
-    float StripX() { return pages->SlidesParent->GetComponent<RectTransform>()->anchoredPosition().x; }
+    float StripX() {
+        return pages->SlidesParent->GetComponent<RectTransform>()->anchoredPosition().x;
+    }
     SwipePages* pages = nullptr;
 };
 

@@ -32,7 +32,8 @@ TEST_F(ChapterReader, TheAuthoredChaptersReadWithTheirThreeSeries) {
                 // No lesson scene is built yet: every card waits for its scene.
                 EXPECT_FALSE(l.buttonInteractable) << l.assetName;
             }
-        EXPECT_TRUE(dynamic_cast<LessonVideoPlayer*>(c->manualTraining.back().get())->isLastManualLesson);
+        EXPECT_TRUE(
+            dynamic_cast<LessonVideoPlayer*>(c->manualTraining.back().get())->isLastManualLesson);
     }
     const ApproachData* aneurysm = ChapterLibrary::Find("Aneurysm Approach");
     ASSERT_NE(aneurysm, nullptr);
@@ -58,7 +59,8 @@ TEST_F(ChapterReader, FaultsNameTheFileTheLineAndTheField) {
     auto lineOf = [&](const std::string& text, const std::string& part) {
         return 1 + static_cast<int>(std::count(text.begin(), text.begin() + text.find(part), '\n'));
     };
-    const std::string unknownScene = replace("sceneToLoad = TNS_Step01", "sceneToLoad = NS_Nowhere");
+    const std::string unknownScene =
+        replace("sceneToLoad = TNS_Step01", "sceneToLoad = NS_Nowhere");
     const std::string badKind = replace("kind = hybrid", "kind = poster");
     const std::string wrongSeries = replace("kind = hybrid", "kind = video");
     const std::string unknownField = replace("subtitle = Subtitle 0", "subtitel = Subtitle 0");
@@ -97,7 +99,8 @@ TEST_F(ChapterReader, EveryLineDroppedOrCutReadsOrNamesALineOfTheText) {
         const std::string dropped = text.substr(0, starts[k]) + text.substr(starts[k + 1]);
         const std::string cut = text.substr(0, starts[k] + (starts[k + 1] - starts[k]) / 2);
         for (const std::string* variant : {&dropped, &cut}) {
-            const int lines = 1 + static_cast<int>(std::count(variant->begin(), variant->end(), '\n'));
+            const int lines =
+                1 + static_cast<int>(std::count(variant->begin(), variant->end(), '\n'));
             try {
                 ReadChapter(*variant, "t");
             } catch (const ChapterError& e) {

@@ -66,8 +66,10 @@ TEST_F(TrainingFlow, TheHeaderCountsTheSeriesAndDescribesTheChosenAneurysm) {
     DataService::Instance().currentSession.aneurysmSelected = "mca";
     OpenFrame(&a, a.mentalTraining[3].get());
     EXPECT_EQ(TextOf("PanelMainFlow/description"),
-              "\nOpen the Sylvian fissure from distal to proximal, on the frontal side of the superficial "
-              "Sylvian veins.\nFind the M2 branches on the insula and follow them back to the bifurcation; "
+              "\nOpen the Sylvian fissure from distal to proximal, on the frontal side of the "
+              "superficial "
+              "Sylvian veins.\nFind the M2 branches on the insula and follow them back to the "
+              "bifurcation; "
               "secure M1 before touching the dome.");
     EXPECT_EQ(TextOf("numberTypeTrainingOf"), "4 of 5\nMental Training");
 }
@@ -87,27 +89,39 @@ TEST_F(TrainingFlow, FinishingASeriesOffersTheQuizTheNextSeriesOrTheDashboard) {
          "Proceed to Hybrid Training", "Icon_mental"},
         {"aneurysm hybrid", a.hybridTraning.back().get(), "Hybrid Training", true, true,
          "Proceed to Manual Training", "Icon_hybrid"},
-        {"aneurysm manual", a.manualTraining.back().get(), "Manual Training", true, false, nullptr, "Icon_manual"},
-        {"tns mental", t.mentalTraining.back().get(), "Mental Training", false, true, "Proceed to Hybrid Training",
-         "Icon_mental"},
-        {"tns hybrid", t.hybridTraning.back().get(), "Hybrid Training", false, false, nullptr, "Icon_hybrid"},
+        {"aneurysm manual", a.manualTraining.back().get(), "Manual Training", true, false, nullptr,
+         "Icon_manual"},
+        {"tns mental", t.mentalTraining.back().get(), "Mental Training", false, true,
+         "Proceed to Hybrid Training", "Icon_mental"},
+        {"tns hybrid", t.hybridTraning.back().get(), "Hybrid Training", false, false, nullptr,
+         "Icon_hybrid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        OpenFrame(c.lesson == t.mentalTraining.back().get() || c.lesson == t.hybridTraning.back().get() ? &t : &a,
-                  c.lesson);
+        OpenFrame(
+            c.lesson == t.mentalTraining.back().get() || c.lesson == t.hybridTraning.back().get()
+                ? &t
+                : &a,
+            c.lesson);
         ASSERT_EQ(RunScript("click Button_Finish\nframes 1\n"), 0) << scriptErrors;
         EXPECT_EQ(bookmark().currentLesson, c.lesson);  // the finish button moves nothing
         EXPECT_TRUE(Active("PopUpTraining"));
         EXPECT_EQ(TextOf("textTrainingCompleted"), c.completed);
         EXPECT_EQ(Active("PopUpTraining/quizButton"), c.quiz);
-        EXPECT_EQ(TextOf("descriptionText"), c.quiz ? PopUpTraining::kWithQuiz : PopUpTraining::kWithoutQuiz);
+        EXPECT_EQ(TextOf("descriptionText"),
+                  c.quiz ? PopUpTraining::kWithQuiz : PopUpTraining::kWithoutQuiz);
         EXPECT_EQ(Active("PopUpTraining/nextTrainingButton"), c.nextRow);
-        if (c.next) EXPECT_EQ(TextOf("nextTrainingButton/Text"), c.next);
+        if (c.next) {
+            EXPECT_EQ(TextOf("nextTrainingButton/Text"), c.next);
+        }
         for (const char* icon : {"Icon_mental", "Icon_hybrid", "Icon_manual"})
-            EXPECT_EQ(Active(std::string("PopUpTraining/") + icon), std::string(icon) == c.icon) << icon;
+            EXPECT_EQ(Active(std::string("PopUpTraining/") + icon), std::string(icon) == c.icon)
+                << icon;
         // Closing unbinds the buttons; opening again binds them afresh, once.
-        ASSERT_EQ(RunScript("click PopUpTraining/Button_Close\nframes 1\nclick Button_Finish\nframes 1\n"), 0)
+        ASSERT_EQ(
+            RunScript(
+                "click PopUpTraining/Button_Close\nframes 1\nclick Button_Finish\nframes 1\n"),
+            0)
             << scriptErrors;
         EXPECT_TRUE(Active("PopUpTraining"));
     }
@@ -117,17 +131,20 @@ TEST_F(TrainingFlow, TheNextSeriesMovesTheBookmarkAndTheDashboardReopensTheChapt
     ApproachData& a = Aneurysm();
     OpenFrame(&a, a.mentalTraining.back().get());
     // Its scene is not built yet: the notice says so, the bookmark has moved on.
-    ASSERT_EQ(RunScript("click Button_Finish\nframes 1\nclick nextTrainingButton\nframes 2\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("click Button_Finish\nframes 1\nclick nextTrainingButton\nframes 2\n"), 0)
+        << scriptErrors;
     EXPECT_EQ(bookmark().currentLesson, a.hybridTraning.front().get());
     EXPECT_TRUE(Active("PopUpNotBuilt"));
     EXPECT_NE(TextOf("PopUpNotBuilt/txt").find("Not available yet"), std::string::npos);
     EXPECT_EQ(SceneManager::ActiveSceneName(), "Trephine Lesson Frame");
 
     // Back to the dashboard from a lesson of the chapter: the chapter screen opens by itself.
-    ASSERT_EQ(RunScript("click PopUpNotBuilt/Button_Close\nclick Button_Finish\nframes 1\nclick backButton\n"
-                        "seconds 1.5\nexpect-scene NS_Dashboard\nframes 2\n"
-                        "expect-active Panel_Chapter true\nexpect-text Panel_Chapter/title Aneurysm\n"),
-              0)
+    ASSERT_EQ(
+        RunScript(
+            "click PopUpNotBuilt/Button_Close\nclick Button_Finish\nframes 1\nclick backButton\n"
+            "seconds 1.5\nexpect-scene NS_Dashboard\nframes 2\n"
+            "expect-active Panel_Chapter true\nexpect-text Panel_Chapter/title Aneurysm\n"),
+        0)
         << scriptErrors;
 }
 
@@ -148,12 +165,14 @@ TEST_F(TrainingFlow, PreviousAndNextMoveTheBookmarkAndReloadTheLesson) {
 TEST_F(TrainingFlow, TheMenuOpensItsPanelsAndReturnsToItsRestingEntry) {
     ApproachData& a = Aneurysm();
     OpenFrame(&a, a.mentalTraining[0].get());
-    ASSERT_EQ(RunScript("select HamburgerMenu 0\nexpect-active panel_Credits true\nexpect-text HamburgerMenu/Label Menu\n"
-                        "select HamburgerMenu 1\nexpect-active panel_Credits false\n"
-                        "expect-active panel_Bibliography true\nselect HamburgerMenu 1\n"
-                        "expect-active panel_Bibliography true\nclick panel_Bibliography/Button_Close\n"
-                        "expect-active panel_Bibliography false\nselect HamburgerMenu 2\n"),
-              0)
+    ASSERT_EQ(
+        RunScript("select HamburgerMenu 0\nexpect-active panel_Credits true\nexpect-text "
+                  "HamburgerMenu/Label Menu\n"
+                  "select HamburgerMenu 1\nexpect-active panel_Credits false\n"
+                  "expect-active panel_Bibliography true\nselect HamburgerMenu 1\n"
+                  "expect-active panel_Bibliography true\nclick panel_Bibliography/Button_Close\n"
+                  "expect-active panel_Bibliography false\nselect HamburgerMenu 2\n"),
+        0)
         << scriptErrors;
     ASSERT_FALSE(engine->application().openedUrls.empty());
     EXPECT_EQ(engine->application().openedUrls.back().rfind("mailto:", 0), 0u);
@@ -179,17 +198,21 @@ TEST_F(TrainingFlow, TheChapterScreenListsTheCardsWithTheBestScore) {
     EXPECT_FALSE(card->start->interactable());  // its scene comes later
 
     // Another chapter replaces the cards; the panel's toggle folds and unfolds it.
-    ASSERT_EQ(RunScript("click backButton\nframes 1\nexpect-active Panel_Chapter false\n"
-                        "toggle Toggle_Section_Training on\nclick Button_OpenTNS\nframes 2\n"
-                        "expect-text Panel_Chapter/title TNS\nclick \"Panel_Mental Training/closeButton\"\n"
-                        "expect-active \"content_Mental Training\" false\n"
-                        "toggle \"Panel_Hybrid Training/openButton\" on\n"
-                        "expect-active \"content_Hybrid Training\" true\n"
-                        "click \"Panel_Hybrid Training/closeButton\"\nexpect-active \"content_Hybrid Training\" false\n"),
-              0)
+    ASSERT_EQ(
+        RunScript(
+            "click backButton\nframes 1\nexpect-active Panel_Chapter false\n"
+            "toggle Toggle_Section_Training on\nclick Button_OpenTNS\nframes 2\n"
+            "expect-text Panel_Chapter/title TNS\nclick \"Panel_Mental Training/closeButton\"\n"
+            "expect-active \"content_Mental Training\" false\n"
+            "toggle \"Panel_Hybrid Training/openButton\" on\n"
+            "expect-active \"content_Hybrid Training\" true\n"
+            "click \"Panel_Hybrid Training/closeButton\"\nexpect-active \"content_Hybrid "
+            "Training\" false\n"),
+        0)
         << scriptErrors;
     Frames(1);
-    EXPECT_EQ(FindObject("content_Mental Training")->children().size(), Tns().mentalTraining.size());
+    EXPECT_EQ(FindObject("content_Mental Training")->children().size(),
+              Tns().mentalTraining.size());
 }
 
 TEST_F(TrainingFlow, AStartedCardSetsTheSessionAndLoadsItsLessonAfterTheFade) {
@@ -203,9 +226,11 @@ TEST_F(TrainingFlow, AStartedCardSetsTheSessionAndLoadsItsLessonAfterTheFade) {
     Frames(2);
     FindObjectOfType<NS_Dashboard>()->OnApproachPressed.Raise(chapter.get());
     Frames(1);
-    ASSERT_EQ(RunScript("click \"content_Mental Training/start\"\nframes 1\nexpect-active canvasLoading true\n"
-                        "expect-scene NS_Dashboard\nseconds 1.2\nexpect-scene NS_Craniotomies_Step01\n"),
-              0)
+    ASSERT_EQ(
+        RunScript(
+            "click \"content_Mental Training/start\"\nframes 1\nexpect-active canvasLoading true\n"
+            "expect-scene NS_Dashboard\nseconds 1.2\nexpect-scene NS_Craniotomies_Step01\n"),
+        0)
         << scriptErrors;
     EXPECT_EQ(bookmark().currentLesson, chapter->mentalTraining[0].get());
     ASSERT_NE(DataService::Instance().CastToCraniotomy(), nullptr);
@@ -215,26 +240,32 @@ TEST_F(TrainingFlow, AStartedCardSetsTheSessionAndLoadsItsLessonAfterTheFade) {
 TEST_F(TrainingFlow, TipsListEveryTipOfAVideoLessonAndOnlyTheChosenOnesElsewhere) {
     ApproachData& a = Aneurysm();
     OpenFrame(&a, a.manualTraining[0].get());
-    ASSERT_EQ(RunScript("click Button_Tips\nframes 1\nexpect-active TipsPanel true\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("click Button_Tips\nframes 1\nexpect-active TipsPanel true\n"), 0)
+        << scriptErrors;
     EXPECT_EQ(TextOf("TipsPanel/tipsTxt"),
-              "\nHead holder\n• " + a.manualTraining[0]->hint.possibleTips[0].descriptions[0] + "\n\nRotation\n• " +
-                  a.manualTraining[0]->hint.possibleTips[1].descriptions[0] + "\n");
+              "\nHead holder\n• " + a.manualTraining[0]->hint.possibleTips[0].descriptions[0] +
+                  "\n\nRotation\n• " + a.manualTraining[0]->hint.possibleTips[1].descriptions[0] +
+                  "\n");
     EXPECT_EQ(TextOf("TipsPanel/authorTxt"), "Trephine faculty");
     EXPECT_FALSE(Active("TipsPanel/image"));  // no sponsor logo
-    ASSERT_EQ(RunScript("click TipsPanel/close\nexpect-active TipsPanel false\n"), 0) << scriptErrors;
+    ASSERT_EQ(RunScript("click TipsPanel/close\nexpect-active TipsPanel false\n"), 0)
+        << scriptErrors;
 
-    // A mental lesson shows the tips named after the craniotomy or the aneurysm chosen, no headings.
+    // A mental lesson shows the tips named after the craniotomy or the aneurysm chosen, no
+    // headings.
     DataService::Instance().currentSession.aneurysmSelected = "ACoA";
     OpenFrame(&a, a.mentalTraining[2].get());  // tips for Pterional, MiniPterional, Supraorbital
     DataService::Instance().InitCraniotomy("Supraorbital");
     ASSERT_EQ(RunScript("click Button_Tips\nframes 1\n"), 0) << scriptErrors;
-    EXPECT_EQ(TextOf("TipsPanel/tipsTxt"), "\n• " + a.mentalTraining[2]->hint.possibleTips[2].descriptions[0] + "\n \n");
+    EXPECT_EQ(TextOf("TipsPanel/tipsTxt"),
+              "\n• " + a.mentalTraining[2]->hint.possibleTips[2].descriptions[0] + "\n \n");
     EXPECT_EQ(TextOf("TipsPanel/title"), "Planning the opening\n \n");
 }
 
 TEST_F(TrainingFlow, ALessonWithoutTipsHidesTheTipsButton) {
     std::string text = trephine::testing::ChapterText(1, 1, 1);
-    for (std::size_t at; (at = text.find("tip.")) != std::string::npos;) text.erase(at, text.find('\n', at) - at + 1);
+    for (std::size_t at; (at = text.find("tip.")) != std::string::npos;)
+        text.erase(at, text.find('\n', at) - at + 1);
     auto chapter = ReadChapter(text, "test");
     OpenFrame(chapter.get(), chapter->mentalTraining[0].get());
     EXPECT_FALSE(Active("Button_Tips"));
