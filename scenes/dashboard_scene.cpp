@@ -26,9 +26,10 @@ constexpr float kNewsWidth = 520;
 // A news item or a banner: picture on top (its placeholder until the download arrives), title,
 // text and the read-more button.
 void BuildItem(SceneObject& root, bool banner) {
-    const float height = banner ? 470 : 560;
+    const float height = banner ? 500 : 560;
     root.AddComponent<RectTransform>()->SetFixed(kTop, {0, 0}, {kNewsWidth, height});
     AddImage(&root, banner ? Color{0.05f, 0.30f, 0.40f, 1} : kCard);
+    root.AddComponent<RectMask2D>();  // a text longer than its place stays inside its item
     auto* item = root.AddComponent<NewsAndBannerContainer>();
     // The placeholder: a plain tinted rectangle with the 16:9 shape of the pictures.
     item->image =
@@ -46,8 +47,8 @@ void BuildItem(SceneObject& root, bool banner) {
                      {kNewsWidth - 40, 120}, 22, TextAnchor::UpperLeft, palette::TextDim);
     else
         item->description =
-            MakeText(&root, "description", "", kTopLeft, {kNewsWidth / 2, -380},
-                     {kNewsWidth - 40, 40}, 22, TextAnchor::UpperLeft, palette::TextLight);
+            MakeText(&root, "description", "", kTopLeft, {kNewsWidth / 2, -395},
+                     {kNewsWidth - 40, 70}, 22, TextAnchor::UpperLeft, palette::TextLight);
     item->Button_ReadMore = MakeButton(&root, "Button_ReadMore", "Read more", {1, 0}, {-110, 40},
                                        {180, 56}, palette::Accent);
 }
