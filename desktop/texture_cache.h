@@ -12,7 +12,11 @@ class TextureCache {
     struct Entry {
         unsigned texture = 0;  // 0: missing
         int width = 0, height = 0;
+        bool pending = false;  // a run-time picture waiting for its frame's upload budget
     };
+    // Run-time pictures (downloads) uploaded per frame at most: many arriving at once are spread
+    // over the next frames rather than stalling one.
+    static constexpr int kRuntimeUploadsPerFrame = 2;
 
     TextureCache() = default;
     ~TextureCache();
@@ -22,10 +26,14 @@ class TextureCache {
     // The texture for the picture name (needs a current GL context); texture 0 when missing.
     const Entry& Get(const std::string& name);
     void Clear();
+    // Once a frame: frees the textures of run-time pictures released since the last call and
+    // renews the upload budget.
+    void DropReleased();
     std::size_t size() const { return entries_.size(); }
 
   private:
     std::unordered_map<std::string, Entry> entries_;
+    int runtimeUploads_ = 0;
 };
 
 }  // namespace trephine::desktop
