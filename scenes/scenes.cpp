@@ -4,6 +4,7 @@
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/module_scene.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 
@@ -21,6 +22,7 @@ void RegisterAllScenes() {
     RegisterModuleScenes();
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
+    RegisterQuizScene();
 }
 
 }  // namespace trephine

@@ -2,6 +2,8 @@
 #include "engine/render/texture.h"
 
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "engine/resources/resources.h"
 
@@ -16,7 +18,26 @@ namespace trephine {
 namespace {
 // Larger pictures than this are refused rather than decoded into gigabytes.
 constexpr int kMaxSide = 8192;
+
+struct KeptPictures {
+    std::mutex mutex;
+    std::map<std::string, Texture2D, std::less<>> pictures;
+};
+KeptPictures& Kept() {
+    static KeptPictures kept;
+    return kept;
+}
 }  // namespace
+
+void Pictures::Keep(const std::string& name, Texture2D picture) {
+    std::lock_guard lock(Kept().mutex);
+    Kept().pictures[name] = std::move(picture);
+}
+
+void Pictures::Forget(const std::string& name) {
+    std::lock_guard lock(Kept().mutex);
+    Kept().pictures.erase(name);
+}
 
 std::optional<Texture2D> Pictures::Decode(const std::vector<unsigned char>& bytes,
                                           std::string* error) {
@@ -45,6 +66,10 @@ std::optional<Texture2D> Pictures::Decode(const std::vector<unsigned char>& byte
 }
 
 std::optional<Texture2D> Pictures::Load(const std::string& name, std::string* error) {
+    {
+        std::lock_guard lock(Kept().mutex);
+        if (auto it = Kept().pictures.find(name); it != Kept().pictures.end()) return it->second;
+    }
     auto bytes = Resources::LoadBytes(name);
     if (!bytes) {
         if (error) *error = "no picture named \"" + name + "\"";

@@ -16,8 +16,13 @@ struct Texture2D {
 namespace Pictures {
 // Decodes PNG or JPEG bytes; nothing (with *error) for data that is not a readable picture.
 std::optional<Texture2D> Decode(const std::vector<unsigned char>& bytes, std::string* error);
-// The picture Resources resolves for the name (content/<name>.png or .jpg), decoded.
+// The picture kept under the name (below), else the one Resources resolves for it
+// (content/<name>.png or .jpg), decoded.
 std::optional<Texture2D> Load(const std::string& name, std::string* error);
+// Pictures made at run time (downloaded, not authored), kept in memory under a name that images
+// then show like any other; Keep replaces what the name held. Safe from any thread.
+void Keep(const std::string& name, Texture2D picture);
+void Forget(const std::string& name);
 }  // namespace Pictures
 
 }  // namespace trephine

@@ -1,0 +1,258 @@
+#include "quiz/quiz_controller.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "catalog/data_service.h"
+#include "engine/core/config.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/render/texture.h"
+#include "engine/resources/resources.h"
+#include "engine/routine/worker.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/selectable.h"
+#include "quiz/quiz_ui.h"
+#include "webclient/http_client.h"
+
+namespace trephine {
+
+namespace {
+
+// Topic pictures are small; a larger answer is not a picture the panel should decode.
+constexpr std::size_t kMaxTopicPictureBytes = 8u * 1024u * 1024u;
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::string> LessonQuizFilename() {
+    DataService* data = DataService::Existing();
+    if (!data || !data->currentSession.bookmark.currentLesson) return std::nullopt;
+    // The lesson records do not carry their quiz file yet; until they do, a lesson opens the
+    // scene's own file.
+    return std::nullopt;
+}
+
+void Quiz_Controller::SetPanel(SceneObject* panel) {
+    currentQuiz.reference = panel;
+    currentQuiz.component = panel ? panel->GetComponent<QuizBehaviour>() : nullptr;
+}
+
+void Quiz_Controller::Awake() {
+    counter = 0;
+    if (currentQuiz.reference) currentQuiz.reference->SetActive(false);
+}
+
+void Quiz_Controller::Start() {
+    if (auto lessonFile = LessonQuizFilename()) xmlFileName = *lessonFile;
+    if (uiController) started_ = uiController->OnQuizStarted.Subscribe([this] { StartSession(); });
+    // The bank is checked before anyone can press Start, so that a file that cannot fill a
+    // session is named on the start panel instead of failing mid-quiz.
+    QuizBankReading reading = ReadFile(false);
+    if (!reading.ok())
+        ReportProblem(reading.error);
+    else if (static_cast<int>(reading.quizzes.size()) < quizLenght)
+        ReportProblem(FilePath() + ": " + std::to_string(reading.quizzes.size()) +
+                      " questions, fewer than the " + std::to_string(quizLenght) + " of a session");
+}
+
+QuizBankReading Quiz_Controller::ReadFile(bool shuffled) const {
+    std::optional<std::string> text = Resources::LoadText(FilePath());
+    if (!text) {
+        QuizBankReading missing;
+        missing.error = FilePath() + ": no such question file";
+        return missing;
+    }
+    return ReadQuizBank(*text, FilePath(), shuffled);
+}
+
+void Quiz_Controller::ReportProblem(std::string problem) {
+    Log::Error("Quiz_Controller: " + problem);
+    bankProblem_ = std::move(problem);
+    OnBankProblem.Raise(bankProblem_);
+}
+
+bool Quiz_Controller::StartSession() {
+    if (!bankProblem_.empty()) return false;
+    currentQuizNumber = 0;
+    if (static_cast<int>(possibleQuizzes.size()) <= quizLenght && !GetAllQuizzesFromXML())
+        return false;
+    if (static_cast<int>(possibleQuizzes.size()) < quizLenght) {
+        ReportProblem(FilePath() + ": " + std::to_string(possibleQuizzes.size()) +
+                      " questions, fewer than the " + std::to_string(quizLenght) + " of a session");
+        return false;
+    }
+    GenerateCurrentQuiz();
+    return true;
+}
+
+bool Quiz_Controller::GetAllQuizzesFromXML() {
+    OnSessionLenghtSet.Raise(quizLenght);
+    possibleQuizzes.clear();
+    QuizBankReading reading = ReadFile(true);
+    if (!reading.ok()) {
+        ReportProblem(reading.error);
+        return false;
+    }
+    possibleQuizzes = std::move(reading.quizzes);
+    counter += static_cast<int>(possibleQuizzes.size());
+    return true;
+}
+
+void Quiz_Controller::GenerateCurrentQuiz() {
+    OnNewQuestion.Raise(currentQuizNumber);
+    SceneObject* panel = currentQuiz.reference;
+    bool over = currentQuizNumber > quizLenght - 1;
+    if (!over) {
+        if (panel && !panel->activeSelf()) panel->SetActive(true);
+        if (currentQuizNumber > 0) {
+            ManageSubscribeOnButtonEvents(false);
+            RemoveQuizFromSession();  // the question just answered leaves the pool
+        }
+        // A session is started only on a pool that fills it; should one still run dry, the
+        // session ends with what was answered rather than serving nothing.
+        if (possibleQuizzes.empty()) {
+            Log::Error("Quiz_Controller: the pool ran empty before the session's end");
+            over = true;
+        }
+    }
+    if (over) {
+        counter = 0;
+        ManageSubscribeOnButtonEvents(false);
+        RemoveQuizFromSession();
+        OnSessionCompleted.Raise();
+        if (panel) panel->SetActive(false);
+        return;
+    }
+    currentQuiz.quiz = PickNextQuiz();
+    const Quiz& quiz = currentQuiz.quiz;
+    QuizBehaviour* behaviour = currentQuiz.component;
+    if (behaviour && behaviour->image) {
+        behaviour->image->sprite = LoadCurrentQuizImage(quiz._name, quiz);
+        behaviour->image->object().SetActive(!behaviour->image->sprite.empty());
+    }
+    ShowTopicPicture(quiz._name);
+    if (!behaviour) return;
+    if (behaviour->questionText) behaviour->questionText->SetText(quiz.question);
+    for (std::size_t j = 0; j < behaviour->buttons.size() && j < quiz.possibileAnswers.size(); ++j)
+        if (Text* label = behaviour->buttons[j].textComponent)
+            label->SetText(quiz.possibileAnswers[j].value_or(""));
+    behaviour->ShuffleButtonsPosition();
+    ManageSubscribeOnButtonEvents(true);
+}
+
+void Quiz_Controller::ShowTopicPicture(const std::string& name) {
+    static constexpr const char* kTopics[] = {"overview", "radiology", "craniotomy"};
+    std::string lower = Lower(name);
+    for (const char* topic : kTopics) {
+        if (lower.find(topic) == std::string::npos) continue;
+        StartRoutine(
+            DownloadImage(Config::Get().GetString(std::string("quizTopicPictures.") + topic)));
+        return;
+    }
+}
+
+const Quiz& Quiz_Controller::PickNextQuiz() const {
+    return possibleQuizzes.back();
+}
+
+void Quiz_Controller::RemoveQuizFromSession() {
+    if (!possibleQuizzes.empty()) possibleQuizzes.pop_back();
+}
+
+std::string Quiz_Controller::LoadCurrentQuizImage(const std::string& spriteName, const Quiz&) {
+    std::string name = kImageFolder + spriteName;
+    return Resources::Resolve(name) ? name : std::string();
+}
+
+Routine Quiz_Controller::DownloadImage(std::string MediaUrl) {
+    requestedTopicPicture_ = MediaUrl;
+    const std::string shown = "Downloads/" + MediaUrl;
+    Task<Texture2D> download =
+        RunInBackground(Engine::Current().workers(), [MediaUrl](std::stop_token stop) {
+            HttpRequest request;
+            request.method = "GET";
+            request.url = MediaUrl;
+            HttpOptions options;
+            options.maxBodyBytes = kMaxTopicPictureBytes;
+            HttpResponse response = PerformRequest(request, options, stop);
+            if (response.status < 200 || response.status >= 300)
+                throw std::runtime_error("HTTP " + std::to_string(response.status));
+            std::string why;
+            std::vector<unsigned char> bytes(response.body.begin(), response.body.end());
+            std::optional<Texture2D> picture = Pictures::Decode(bytes, &why);
+            if (!picture) throw std::runtime_error(why);
+            return std::move(*picture);
+        });
+    std::string error;
+    try {
+        Texture2D picture = co_await download;
+        Pictures::Keep(shown, std::move(picture));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) {
+        Log::Error("Quiz_Controller: topic picture " + UrlForDisplay(MediaUrl) + ": " + error);
+        co_return;
+    }
+    if (image) image->texture = shown;
+}
+
+void Quiz_Controller::Colour(const QuizBehaviour::QuizButton& button, Color color) const {
+    if (button.image) button.image->SetColor(color);
+}
+
+void Quiz_Controller::SelectedAnswer(const QuizBehaviour::QuizButton& button) {
+    QuizBehaviour* behaviour = currentQuiz.component;
+    if (!behaviour) return;
+    for (const auto& b : behaviour->buttons) Colour(b, behaviour->_colorBase);
+    Colour(button, behaviour->_colorSelected);
+}
+
+void Quiz_Controller::HandleAnswer(const QuizBehaviour::QuizButton& _button,
+                                   Quiz::Solution attemptedSolution) {
+    if (CheckSolution(attemptedSolution)) {
+        OnCorrectAnswerGiven.Raise();
+        StartFeedback(_button, true);
+    } else {
+        OnWrongAnswerGiven.Raise();
+        StartFeedback(_button, false);
+    }
+}
+
+void Quiz_Controller::StartFeedback(const QuizBehaviour::QuizButton& _button, bool value) {
+    QuizBehaviour* behaviour = currentQuiz.component;
+    if (!behaviour) return;
+    if (value) return Colour(_button, behaviour->_colorCorrect);
+    Colour(_button, behaviour->_colorWrong);
+    for (const auto& b : behaviour->buttons)
+        if (b.answer == currentQuiz.quiz.solution) Colour(b, behaviour->_colorCorrect);
+}
+
+void Quiz_Controller::NextQuiz() {
+    if (QuizBehaviour* behaviour = currentQuiz.component)
+        for (const auto& b : behaviour->buttons) Colour(b, behaviour->_colorBase);
+    ++currentQuizNumber;
+    GenerateCurrentQuiz();
+}
+
+bool Quiz_Controller::CheckSolution(Quiz::Solution attemptedSolution) const {
+    return attemptedSolution == currentQuiz.quiz.solution;
+}
+
+void Quiz_Controller::ManageSubscribeOnButtonEvents(bool subscribe) {
+    panelSubs_.Clear();
+    QuizBehaviour* behaviour = currentQuiz.component;
+    if (!subscribe || !behaviour) return;
+    panelSubs_ += behaviour->OnButtonPressed.Subscribe(
+        [this](const QuizBehaviour::QuizButton& b) { SelectedAnswer(b); });
+    panelSubs_ += behaviour->OnConfirmSelected.Subscribe(
+        [this](const QuizBehaviour::QuizButton& b, Quiz::Solution s) { HandleAnswer(b, s); });
+    panelSubs_ += behaviour->OnNextSelected.Subscribe([this] { NextQuiz(); });
+}
+
+}  // namespace trephine
