@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <numeric>
 
 namespace trephine {
 
@@ -50,46 +49,62 @@ bool HasMarkup(const char* text) {
     return std::strchr(text, '<') != nullptr;
 }
 
+// Comma-separated entries, each without its spaces.
+void ReadCategories(std::string_view list, std::vector<Quiz::Category>& out) {
+    while (true) {
+        std::size_t comma = list.find(',');
+        std::string entry;
+        for (char c : list.substr(0, comma))
+            if (c != ' ') entry.push_back(c);
+        out.push_back(Quiz::SetCategory(entry));
+        if (comma == std::string_view::npos) return;
+        list.remove_prefix(comma + 1);
+    }
+}
+
 // Fills q from the element's attributes; the first fault is returned.
 std::string ReadQuestion(const BankSource& source, pugi::xml_node element, Quiz& q) {
-    static constexpr const char* kAnswers[4] = {"answerA", "answerB", "answerC", "answerD"};
     q._name = element.name();
     bool hasSolution = false;
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
         const char* value = a.value();
-        if (std::strcmp(name, "solution") == 0) {
-            if (hasSolution) continue;  // the first of a repeated attribute counts
-            hasSolution = true;
-            q.SetSolution(value);
-        } else if (std::strcmp(name, "question") == 0) {
-            if (HasMarkup(value))
-                return source.At(element) + ": question \"" + q._name +
-                       "\": markup in \"question\"";
-            q.question = value;
-        } else if (std::strcmp(name, "category") == 0) {
-            std::string_view list(value);
-            while (true) {
-                std::size_t comma = list.find(',');
-                std::string entry;
-                for (char c : list.substr(0, comma))
-                    if (c != ' ') entry.push_back(c);
-                q.category.push_back(Quiz::SetCategory(entry));
-                if (comma == std::string_view::npos) break;
-                list.remove_prefix(comma + 1);
-            }
-        } else {
-            for (int i = 0; i < 4; ++i) {
-                if (std::strcmp(name, kAnswers[i]) != 0 || q.possibileAnswers[i]) continue;
+        // One comparison per attribute: the first letter picks the only name it can be.
+        switch (name[0]) {
+            case 's':
+                if (hasSolution || std::strcmp(name, "solution") != 0) break;
+                hasSolution = true;  // the first of a repeated attribute counts
+                q.SetSolution(value);
+                break;
+            case 'q':
+                if (std::strcmp(name, "question") != 0) break;
                 if (HasMarkup(value))
-                    return source.At(element) + ": question \"" + q._name + "\": markup in \"" +
-                           kAnswers[i] + "\"";
-                q.possibileAnswers[i] = value;
+                    return source.At(element) + ": question \"" + std::string(q._name) +
+                           "\": markup in \"question\"";
+                q.question = value;
+                break;
+            case 'c':
+                if (std::strcmp(name, "category") == 0) ReadCategories(value, q.category);
+                break;
+            case 'a': {
+                if (std::strncmp(name, "answer", 6) != 0 || name[6] < 'A' || name[6] > 'D' ||
+                    name[7] != '\0')
+                    break;
+                auto& answer = q.possibileAnswers[static_cast<std::size_t>(name[6] - 'A')];
+                if (answer) break;
+                if (HasMarkup(value))
+                    return source.At(element) + ": question \"" + std::string(q._name) +
+                           "\": markup in \"" + name + "\"";
+                answer = value;
+                break;
             }
+            default:
+                break;
         }
     }
     if (!hasSolution)
-        return source.At(element) + ": question \"" + q._name + "\" has no \"solution\"";
+        return source.At(element) + ": question \"" + std::string(q._name) +
+               "\" has no \"solution\"";
     return {};
 }
 
@@ -118,7 +133,9 @@ QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool
         return Fail(std::string(where) + ": " + std::to_string(text.size()) +
                     " bytes, more than the " + std::to_string(kMaxQuizBankBytes) +
                     " a question file may hold");
-    pugi::xml_document doc;
+    // The questions' texts are views into the parsed document, which they keep.
+    auto held = std::make_shared<pugi::xml_document>();
+    pugi::xml_document& doc = *held;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     source.SetUtf8(parsed.encoding == pugi::encoding_utf8);
     if (!parsed)
@@ -127,21 +144,31 @@ QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool
     pugi::xml_node root = doc.document_element();
     if (!root) return Fail(std::string(where) + ": no root element");
 
-    std::vector<pugi::xml_node> children;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling())
+        if (child.type() != pugi::node_element)
+            return Fail(source.At(child) +
+                        ": only question elements may stand under the root, found text");
+
+    std::size_t count = 0;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             return Fail(source.At(child) +
                         ": only question elements may stand under the root, found text");
-        children.push_back(child);
+        ++count;
     }
-    std::vector<std::size_t> order(children.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    if (shuffled) TimeSeededShuffle(order);
-
+    // The children are read in document order, each into its shuffled place: the pool that
+    // reading them in a shuffled order gives, without jumping through the parsed document or
+    // moving questions about afterwards.
+    std::vector<std::size_t> place(count);
+    for (std::size_t i = 0; i < count; ++i) place[i] = i;
+    if (shuffled) TimeSeededShuffle(place);
     QuizBankReading reading;
-    reading.quizzes.resize(children.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        std::string fault = ReadQuestion(source, children[order[i]], reading.quizzes[i]);
+    reading.quizzes.resize(count);
+    std::size_t i = 0;
+    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling(), ++i) {
+        Quiz& q = reading.quizzes[place[i]];
+        q.bank = held;
+        std::string fault = ReadQuestion(source, child, q);
         if (!fault.empty()) return Fail(std::move(fault));
     }
     return reading;

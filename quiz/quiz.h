@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -24,18 +25,21 @@ namespace trephine {
 class QuizBehaviour;
 class SceneObject;
 
+// A question's texts are views into the parsed question file it was read from, which every copy
+// keeps alive: reading a bank copies no text, and a question shown outlives any reload of the pool.
 class Quiz {
   public:
     enum class Solution { A = 0, B = 1, C = 2, D = 3, Null = 4 };
     // `Null` stands for the files' NULL, which C++ reserves.
     enum class Category { SB = 0, NS = 1, VS = 2, Null = 3 };
 
-    std::string _name;  // the question element's name
-    std::string question;
-    std::array<std::optional<std::string>, 4> possibileAnswers;  // A, B, C, D; none when absent
+    std::string_view _name;  // the question element's name
+    std::string_view question;
+    std::array<std::optional<std::string_view>, 4> possibileAnswers;  // A to D; none when absent
     Solution solution = Solution::Null;
     std::vector<Category> category;
-    std::string picture;  // emptied when read; the shown picture is loaded by name
+    std::string_view picture;          // emptied when read; the shown picture is loaded by name
+    std::shared_ptr<const void> bank;  // the parsed file, which holds the texts above
 
     // Lower-cased "a" to "d" give A to D; anything else Null.
     void SetSolution(std::string_view solutionValue);
@@ -54,7 +58,7 @@ struct CurrentQuiz {
 inline constexpr std::size_t kMaxQuizBankBytes = 8u * 1024u * 1024u;
 
 struct QuizBankReading {
-    std::vector<Quiz> quizzes;  // in document order; empty on a fault
+    std::vector<Quiz> quizzes;  // empty on a fault
     std::string error;          // the first fault, naming the file, the line and the field
     bool ok() const { return error.empty(); }
 };
@@ -62,7 +66,7 @@ struct QuizBankReading {
 // Reads every child of the root as one question. `where` names the file in messages. A child
 // that is not an element, a question without "solution", texts with rich-text markup, a document
 // without a root or not well-formed, or text above kMaxQuizBankBytes make the whole reading fail.
-// Shuffled, the children are read in a time-seeded order (the order of a fresh pool); otherwise in
+// Shuffled, the questions come in a time-seeded order (the order of a fresh pool); otherwise in
 // document order.
 QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool shuffled = false);
 

@@ -22,7 +22,8 @@ namespace {
 // Topic pictures are small; a larger answer is not a picture the panel should decode.
 constexpr std::size_t kMaxTopicPictureBytes = 8u * 1024u * 1024u;
 
-std::string Lower(std::string s) {
+std::string Lower(std::string_view view) {
+    std::string s(view);
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
@@ -137,21 +138,25 @@ void Quiz_Controller::GenerateCurrentQuiz() {
     }
     ShowTopicPicture(quiz._name);
     if (!behaviour) return;
-    if (behaviour->questionText) behaviour->questionText->SetText(quiz.question);
+    if (behaviour->questionText) behaviour->questionText->SetText(std::string(quiz.question));
     for (std::size_t j = 0; j < behaviour->buttons.size() && j < quiz.possibileAnswers.size(); ++j)
         if (Text* label = behaviour->buttons[j].textComponent)
-            label->SetText(quiz.possibileAnswers[j].value_or(""));
+            label->SetText(quiz.possibileAnswers[j] ? std::string(*quiz.possibileAnswers[j]) : "");
     behaviour->ShuffleButtonsPosition();
     ManageSubscribeOnButtonEvents(true);
 }
 
-void Quiz_Controller::ShowTopicPicture(const std::string& name) {
+void Quiz_Controller::ShowTopicPicture(std::string_view name) {
     static constexpr const char* kTopics[] = {"overview", "radiology", "craniotomy"};
     std::string lower = Lower(name);
     for (const char* topic : kTopics) {
         if (lower.find(topic) == std::string::npos) continue;
-        StartRoutine(
-            DownloadImage(Config::Get().GetString(std::string("quizTopicPictures.") + topic)));
+        std::string key = std::string("quizTopicPictures.") + topic;
+        std::string address = Config::Get().GetString(key);
+        if (address.empty())
+            Log::Warning("Quiz_Controller: no address in the setting " + key);
+        else
+            StartRoutine(DownloadImage(std::move(address)));
         return;
     }
 }
@@ -164,8 +169,8 @@ void Quiz_Controller::RemoveQuizFromSession() {
     if (!possibleQuizzes.empty()) possibleQuizzes.pop_back();
 }
 
-std::string Quiz_Controller::LoadCurrentQuizImage(const std::string& spriteName, const Quiz&) {
-    std::string name = kImageFolder + spriteName;
+std::string Quiz_Controller::LoadCurrentQuizImage(std::string_view spriteName, const Quiz&) {
+    std::string name = kImageFolder + std::string(spriteName);
     return Resources::Resolve(name) ? name : std::string();
 }
 

@@ -66,7 +66,7 @@ class Quiz_Controller : public Component {
     void GenerateCurrentQuiz();
     const Quiz& PickNextQuiz() const;
     void RemoveQuizFromSession();
-    static std::string LoadCurrentQuizImage(const std::string& spriteName, const Quiz& _quiz);
+    static std::string LoadCurrentQuizImage(std::string_view spriteName, const Quiz& _quiz);
     Routine DownloadImage(std::string MediaUrl);
     void SelectedAnswer(const QuizBehaviour::QuizButton& button);
     void HandleAnswer(const QuizBehaviour::QuizButton& _button, Quiz::Solution attemptedSolution);
@@ -84,7 +84,7 @@ class Quiz_Controller : public Component {
     // Reads the file without touching the pool: the reading, or a fault naming the file.
     QuizBankReading ReadFile(bool shuffled) const;
     void ReportProblem(std::string problem);
-    void ShowTopicPicture(const std::string& name);
+    void ShowTopicPicture(std::string_view name);
     void Colour(const QuizBehaviour::QuizButton& button, Color color) const;
     std::string bankProblem_;
     std::string requestedTopicPicture_;

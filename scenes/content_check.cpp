@@ -8,6 +8,9 @@
 #include "engine/resources/resources.h"
 #include "catalog/data_types.h"
 #include "scenes/models/model_check.h"
+#include "scenes/quiz_scene.h"
+#include "quiz/quiz.h"
+#include "quiz/quiz_check.h"
 #include "scenes/scenes.h"
 
 namespace trephine {
@@ -42,13 +45,24 @@ void CheckModels(const ContentCheckContext& context, std::vector<std::string>& p
     for (auto& line : models::CheckCraniotomyModels(requests)) problems.push_back(std::move(line));
 }
 
+// The question files, each long enough for the quiz scene's session, and the scene's own file
+// among them.
+void CheckQuizzes(const ContentCheckContext& context, std::vector<std::string>& problems) {
+    CheckQuizBanks(context.contentDir, kQuizSessionLength, problems);
+    if (!Resources::LoadText(std::string("Quizzes/XML/") + kDefaultQuizFile))
+        problems.push_back(std::string("Quizzes/XML/") + kDefaultQuizFile +
+                           ": the quiz scene's question file is missing");
+}
+
 }  // namespace
 
 std::vector<std::string> CheckContent(const std::string& contentDir) {
     RegisterAllScenes();  // the templates the models check instantiates
-    int id = AddContentCheck(CheckModels);
+    int models = AddContentCheck(CheckModels);
+    int quizzes = AddContentCheck(CheckQuizzes);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
-    RemoveContentCheck(id);
+    RemoveContentCheck(quizzes);
+    RemoveContentCheck(models);
     return problems;
 }
 
@@ -57,10 +71,14 @@ std::string ContentSummary(const std::string& contentDir) {
     Resources::SetRoot(contentDir);
     CatalogData data;
     CatalogReader::LoadResources(data);
+    std::size_t questions = 0;
+    std::vector<TextResource> banks = Resources::LoadAllText("Quizzes/XML");
+    for (const TextResource& bank : banks) questions += ReadQuizBank(bank.text, bank.name).quizzes.size();
     Resources::SetRoot(previous);
     std::ostringstream out;
     out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size() << " regions of interest, "
-        << data.Positions.size() << " positions, " << data.Animations.size() << " animation marker files in "
+        << data.Positions.size() << " positions, " << data.Animations.size() << " animation marker files, " << banks.size() << " question files ("
+        << questions << " questions) in "
         << contentDir;
     return out.str();
 }

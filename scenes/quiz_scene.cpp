@@ -25,8 +25,6 @@ using namespace ui_build;
 
 namespace {
 
-constexpr int kSessionLength = 10;
-
 constexpr Color kBackground{0.06f, 0.09f, 0.14f, 1};
 constexpr Color kSelected{0.22f, 0.45f, 0.78f, 1};
 constexpr Color kCorrect{0.15f, 0.58f, 0.33f, 1};
@@ -211,7 +209,7 @@ void BuildQuizScene(Scene&) {
              46);
 
     auto* controller = CreateObject("Quiz_Controller")->AddComponent<Quiz_Controller>();
-    controller->quizLenght = kSessionLength;
+    controller->quizLenght = kQuizSessionLength;
     controller->xmlFileName = kDefaultQuizFile;
     auto* statistic = CreateObject("Quiz_Statistic")->AddComponent<Quiz_Statistic>();
     statistic->controller = controller;

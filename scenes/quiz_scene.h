@@ -6,6 +6,8 @@ namespace trephine {
 
 // The question file the scene opens outside a lesson.
 inline constexpr const char* kDefaultQuizFile = "Quiz_Craniotomies";
+// Questions in one session of the scene.
+inline constexpr int kQuizSessionLength = 10;
 
 void RegisterQuizScene();
 
