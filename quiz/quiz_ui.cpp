@@ -1,5 +1,7 @@
 #include "quiz/quiz_ui.h"
 
+#include <algorithm>
+
 #include "app/scene_names.h"
 #include "catalog/savings_controller.h"
 #include "engine/core/config.h"
@@ -124,6 +126,13 @@ void Quiz_Ui::SetWrongsTextUI(int wrong) {
 void Quiz_Ui::SetScoreUI(int correct, int wrong) {
     SetNumber(resultsCorrectAnswers, correct);
     SetNumber(resultsWrongAnswers, wrong);
+    if (!resultsScore || !statistic) return;
+    // Raised before the store keeps the score, so the best is the greater of the two.
+    int length = statistic->currentQuizLenght;
+    int score = length == 0 ? 0 : correct * 100 / length;
+    int best = std::max(score, SavingsController::Instance().GetBestQuiz());
+    resultsScore->SetText("Score " + std::to_string(score) + "%   Best " + std::to_string(best) +
+                          "%");
 }
 
 void Quiz_Ui::SetSliderPosition(int index) {

@@ -38,6 +38,7 @@ class Quiz_Ui : public Component {
     SceneObject* panel_QuizResults = nullptr;
     Text* resultsCorrectAnswers = nullptr;
     Text* resultsWrongAnswers = nullptr;
+    Text* resultsScore = nullptr;  // optional: the session's score and the best kept
     Button* button_PlayAgain = nullptr;
     Button* button_Quit = nullptr;
     Dropdown* topMenu = nullptr;  // optional

@@ -73,7 +73,8 @@ QuizBehaviour* BuildQuestionPanel(SceneObject* canvas, Quiz_Controller* controll
     RectTransform* pictures =
         MakeFixedRect(&panel->object(), "Pictures", {1, 1}, {-260, -250}, {440, 420});
     auto* topic = CreateObject("Image_Topic", &pictures->object());
-    topic->AddComponent<RectTransform>()->Stretch();
+    // The topic pictures the service serves are about 0.82 as wide as high.
+    topic->AddComponent<RectTransform>()->SetFixed({0.5f, 0.5f}, {0, 0}, {344, 420});
     controller->image = topic->AddComponent<RawImage>();
     controller->image->SetRaycastTarget(false);
     Image* picture = AddImage(&MakeRect(&pictures->object(), "Image")->object(), Color::white());
@@ -157,17 +158,25 @@ void BuildStartPanel(SceneObject* canvas, Quiz_Ui* ui) {
 void BuildResultsPanel(SceneObject* canvas, Quiz_Ui* ui, PopUpSceneLoader* loader) {
     SceneObject* panel = MakeCover(canvas, "panel_QuizResults");
     ui->panel_QuizResults = &panel->transform().parent()->object();
-    MakeText(panel, "Text_Results", "<b>Session complete</b>", {0.5f, 1}, {0, -100}, {1100, 100},
+    MakeText(panel, "Text_Results", "<b>Session complete</b>", {0.5f, 1}, {0, -90}, {1100, 100},
              58);
-    MakeText(panel, "Text_ResultsRight", "Right answers", {0.5f, 0.5f}, {-150, 90}, {460, 80}, 42,
-             TextAnchor::MiddleRight, kRightText);
-    ui->resultsCorrectAnswers =
-        MakeText(panel, "resultsCorrectAnswers", "0", {0.5f, 0.5f}, {190, 90}, {200, 80}, 52,
-                 TextAnchor::MiddleLeft, kRightText);
-    MakeText(panel, "Text_ResultsWrong", "Wrong answers", {0.5f, 0.5f}, {-150, -10}, {460, 80}, 42,
-             TextAnchor::MiddleRight, kWrongText);
-    ui->resultsWrongAnswers = MakeText(panel, "resultsWrongAnswers", "0", {0.5f, 0.5f}, {190, -10},
-                                       {200, 80}, 52, TextAnchor::MiddleLeft, kWrongText);
+    // The two counts side by side under the title, the score below them.
+    struct Count {
+        const char *label, *name;
+        float y;
+        Color color;
+        Text** field;
+    };
+    for (const Count& c : {Count{"Right answers", "resultsCorrectAnswers", 120, kRightText,
+                                 &ui->resultsCorrectAnswers},
+                           Count{"Wrong answers", "resultsWrongAnswers", 30, kWrongText,
+                                 &ui->resultsWrongAnswers}}) {
+        MakeText(panel, std::string("Text_") + c.name, c.label, {0.5f, 0.5f}, {-130, c.y},
+                 {460, 80}, 42, TextAnchor::MiddleRight, c.color);
+        *c.field = MakeText(panel, c.name, "0", {0.5f, 0.5f}, {220, c.y}, {200, 80}, 52,
+                            TextAnchor::MiddleLeft, c.color);
+    }
+    ui->resultsScore = MakeText(panel, "resultsScore", "", {0.5f, 0.5f}, {0, -70}, {1000, 80}, 44);
     ui->button_PlayAgain = MakeButton(panel, "button_PlayAgain", "Play again", {0.5f, 0},
                                       {-240, 110}, {420, 110}, palette::Accent);
     ui->button_Quit = MakeButton(panel, "button_Quit", "Quit", {0.5f, 0}, {240, 110}, {420, 110});

@@ -203,6 +203,7 @@ TEST_F(QuizScene, CounterAndSliderFollowTheSession) {
     EXPECT_EQ(ui->resultsCorrectAnswers->text(), "5");
     EXPECT_EQ(ui->resultsWrongAnswers->text(), "5");
     EXPECT_EQ(SavingsController::Instance().GetBestQuiz(), 50);
+    EXPECT_EQ(ui->resultsScore->text(), "Score 50%   Best 50%");
 }
 
 TEST_F(QuizScene, TopicPicturesFollowTheQuestionNameInAnyCase) {
