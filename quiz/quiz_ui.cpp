@@ -102,10 +102,8 @@ void Quiz_Ui::ShowBankProblem(const std::string& problem) {
     Show(panel_QuizStart, true);
     Show(panel_QuizResults, false);
     if (description)
-        description->SetText(
-            "<color=#FF8A80>This quiz cannot be started: its questions could not be "
-            "read.</color>\n" +
-            Text::EscapeMarkup(problem));
+        description->SetText("<color=#FF8A80>This quiz cannot be started.</color>\n" +
+                             Text::EscapeMarkup(problem));
     if (button_Start) button_Start->SetInteractable(false);
     if (button_PlayAgain) button_PlayAgain->SetInteractable(false);
 }

@@ -228,6 +228,19 @@ TEST_F(QuizScene, TopicPicturesFollowTheQuestionNameInAnyCase) {
     }
 }
 
+TEST_F(QuizScene, TheTitleNamesTheFilesLastPart) {
+    WriteBank(Bank(5, "a", Numbered));
+    Open(5);
+    EXPECT_EQ(ui->title->text(), "Welcome to Craniotomies Quiz");
+    for (auto [file, title] : {std::pair{"Neuroanatomy", "Welcome to Neuroanatomy Quiz"},
+                               std::pair{"NS_Quiz_Aneurysm", "Welcome to Aneurysm Quiz"},
+                               std::pair{"Trailing_", "Welcome to  Quiz"}}) {
+        controller->xmlFileName = file;
+        ui->InitScene();
+        EXPECT_EQ(ui->title->text(), title);
+    }
+}
+
 TEST_F(QuizScene, TheBestScoreIsKeptOnlyWhenStrictlyGreaterAndSurvivesARestart) {
     WriteBank(Bank(5, "a", Numbered));
     Open(5);
