@@ -18,6 +18,11 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
+struct HeldBank {
+    pugi::xml_document doc;
+    std::pmr::monotonic_buffer_resource arena;
+};
+
 // Names the file and, where the offsets match the text (UTF-8 input), the line.
 class BankSource {
   public:
@@ -50,7 +55,7 @@ bool HasMarkup(const char* text) {
 }
 
 // Comma-separated entries, each without its spaces.
-void ReadCategories(std::string_view list, std::vector<Quiz::Category>& out) {
+void ReadCategories(std::string_view list, std::pmr::vector<Quiz::Category>& out) {
     while (true) {
         std::size_t comma = list.find(',');
         std::string entry;
@@ -133,9 +138,10 @@ QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool
         return Fail(std::string(where) + ": " + std::to_string(text.size()) +
                     " bytes, more than the " + std::to_string(kMaxQuizBankBytes) +
                     " a question file may hold");
-    // The questions' texts are views into the parsed document, which they keep.
-    auto held = std::make_shared<pugi::xml_document>();
-    pugi::xml_document& doc = *held;
+    // The questions' texts are views into the parsed document, and their category lists live in
+    // an arena beside it; every question keeps both.
+    auto held = std::make_shared<HeldBank>();
+    pugi::xml_document& doc = held->doc;
     pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     source.SetUtf8(parsed.encoding == pugi::encoding_utf8);
     if (!parsed)
@@ -163,11 +169,11 @@ QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool
     for (std::size_t i = 0; i < count; ++i) place[i] = i;
     if (shuffled) TimeSeededShuffle(place);
     QuizBankReading reading;
-    reading.quizzes.resize(count);
+    reading.quizzes.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) reading.quizzes.emplace_back(held, &held->arena);
     std::size_t i = 0;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling(), ++i) {
         Quiz& q = reading.quizzes[place[i]];
-        q.bank = held;
         std::string fault = ReadQuestion(source, child, q);
         if (!fault.empty()) return Fail(std::move(fault));
     }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,13 +34,19 @@ class Quiz {
     // `Null` stands for the files' NULL, which C++ reserves.
     enum class Category { SB = 0, NS = 1, VS = 2, Null = 3 };
 
+    // The parsed file with the arena of the lists below; first, so that it goes last.
+    std::shared_ptr<const void> bank;
     std::string_view _name;  // the question element's name
     std::string_view question;
     std::array<std::optional<std::string_view>, 4> possibileAnswers;  // A to D; none when absent
     Solution solution = Solution::Null;
-    std::vector<Category> category;
-    std::string_view picture;          // emptied when read; the shown picture is loaded by name
-    std::shared_ptr<const void> bank;  // the parsed file, which holds the texts above
+    std::pmr::vector<Category> category;  // in the bank's arena; a copy's on the heap
+    std::string_view picture;             // emptied when read; the shown picture is loaded by name
+
+    Quiz() = default;
+    // A question of a bank: kept alive by it, its lists in the bank's arena.
+    Quiz(std::shared_ptr<const void> owner, std::pmr::memory_resource* lists)
+        : bank(std::move(owner)), category(lists) {}
 
     // Lower-cased "a" to "d" give A to D; anything else Null.
     void SetSolution(std::string_view solutionValue);
