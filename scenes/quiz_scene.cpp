@@ -203,8 +203,19 @@ void BuildConnectionMask(SceneObject* canvas) {
     holder->AddComponent<PopUpHotspot>()->behaviour = noWifi;
 }
 
+// An info panel over a shade that hides the start or results panel behind it; the shade is what
+// the screen shows and hides.
+SceneObject* MakeShadedInfoPanel(SceneObject* canvas, const std::string& name,
+                                 const std::string& text) {
+    SceneObject* shade = &MakeRect(canvas, name)->object();
+    AddImage(shade, palette::Shade);
+    MakeInfoPanel(shade, "Panel", text)->SetActive(true);
+    shade->SetActive(false);
+    return shade;
+}
+
 Button* CloseOf(SceneObject* panel) {
-    SceneObject* close = panel->FindChild("Button_Close");
+    SceneObject* close = panel->FindDescendant("Button_Close");
     return close ? close->GetComponent<Button>() : nullptr;
 }
 
@@ -232,8 +243,8 @@ void BuildQuizScene(Scene&) {
     PopUpSceneLoader* loader = AddModuleShell(canvas, nullptr);
     BuildStartPanel(canvas, ui);
     BuildResultsPanel(canvas, ui, loader);
-    ui->panel_Credits = MakeInfoPanel(canvas, "panel_Credits", kCreditsText);
-    ui->panel_Bibliography = MakeInfoPanel(canvas, "panel_Bibliography", kBibliographyText);
+    ui->panel_Credits = MakeShadedInfoPanel(canvas, "panel_Credits", kCreditsText);
+    ui->panel_Bibliography = MakeShadedInfoPanel(canvas, "panel_Bibliography", kBibliographyText);
     ui->button_CloseCredits = CloseOf(ui->panel_Credits);
     ui->button_CloseBibliography = CloseOf(ui->panel_Bibliography);
     ui->topMenu = MakeMenu(&top->object(), {1, 0.5f}, {-150, 0});

@@ -15,6 +15,7 @@
 #include "engine/core/config.h"
 #include "engine/render/texture.h"
 #include "engine/resources/resources.h"
+#include "engine/ui/dropdown.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "quiz/quiz_behaviour.h"
@@ -226,6 +227,24 @@ TEST_F(QuizScene, TopicPicturesFollowTheQuestionNameInAnyCase) {
         Answer('A');
         Run("click Button_Next\nframes 1\n");
     }
+}
+
+TEST_F(QuizScene, TheTopMenuOpensCreditsBibliographySupportAndTheDashboard) {
+    WriteBank(Bank(5, "a", Numbered));
+    Open(5);
+    Run("select HamburgerMenu 0\nframes 1\n");
+    EXPECT_TRUE(ui->panel_Credits->activeSelf());
+    Run("select HamburgerMenu 1\nframes 1\n");
+    EXPECT_FALSE(ui->panel_Credits->activeSelf());
+    EXPECT_TRUE(ui->panel_Bibliography->activeSelf());
+    Run("click panel_Bibliography/Button_Close\nframes 1\n");
+    EXPECT_FALSE(ui->panel_Bibliography->activeSelf());
+    Run("select HamburgerMenu 2\nframes 1\n");
+    ASSERT_FALSE(engine->application().openedUrls.empty());
+    EXPECT_EQ(engine->application().openedUrls.back(),
+              "mailto:" + Config::Get().GetString("supportMail"));
+    EXPECT_EQ(ui->topMenu->value(), static_cast<int>(ui->topMenu->options().size()) - 1);
+    Run("select HamburgerMenu 3\nframes 2\nexpect-scene NS_Dashboard\n");
 }
 
 TEST_F(QuizScene, TheTitleNamesTheFilesLastPart) {
