@@ -148,11 +148,32 @@ TEST_F(QuizScene, TwelveQuestionsGiveTwoSessionsOfFiveOthersThenTheWholeFileAgai
     EXPECT_EQ(controller->counter, 12);
 }
 
+TEST_F(QuizScene, TheCountsGoBackToZeroOnlyWhenTheFileIsReadAnew) {
+    WriteBank(Bank(12, "B", Numbered));
+    Open(5);
+    PlaySession(5);
+    Run("click button_PlayAgain\nframes 1\n");
+    EXPECT_EQ(ui->correctAnswers->text(), "5") << "the pool was kept: the last session's count";
+    EXPECT_EQ(ui->wrongAnswers->text(), "0");
+    Answer('B');
+    EXPECT_EQ(ui->correctAnswers->text(), "1");
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) Answer('A');
+        Run("click Button_Next\nframes 1\n");
+    }
+    EXPECT_EQ(ui->resultsCorrectAnswers->text(), "1");
+    EXPECT_EQ(ui->resultsWrongAnswers->text(), "4");
+    Run("click button_PlayAgain\nframes 1\n");  // two questions left: the file is read anew
+    EXPECT_EQ(ui->correctAnswers->text(), "0");
+    EXPECT_EQ(ui->wrongAnswers->text(), "0");
+}
+
 TEST_F(QuizScene, AWrongAnswerShowsTheRightOneAndLocksTheButtons) {
     WriteBank(Bank(6, "c", Numbered));
     Open(5);
     Run("click button_Start\nframes 1\n");
     EXPECT_FALSE(panel->button_Confirm.component->interactable());
+    EXPECT_FLOAT_EQ(panel->button_Confirm.textComponent->color().a, 0.2f);
     // A confirm that reaches the panel before any answer changes nothing.
     panel->button_Confirm.component->onClick.Raise();
     EXPECT_FALSE(panel->button_Next.component->object().activeSelf());
@@ -161,6 +182,7 @@ TEST_F(QuizScene, AWrongAnswerShowsTheRightOneAndLocksTheButtons) {
     Run("click Button_AnswerA\nframes 1\n");
     EXPECT_EQ(Face(0), panel->_colorSelected);
     EXPECT_TRUE(panel->button_Confirm.component->interactable());
+    EXPECT_FLOAT_EQ(panel->button_Confirm.textComponent->color().a, 1.0f);
     Run("click Button_Confirm\nframes 1\n");
     EXPECT_EQ(Face(0), panel->_colorWrong);
     EXPECT_EQ(Face(2), panel->_colorCorrect);
