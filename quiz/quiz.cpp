@@ -5,17 +5,15 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace trephine {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// ASCII only: the letters the files use, whatever the locale.
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 struct HeldBank {
@@ -116,20 +114,17 @@ std::string ReadQuestion(const BankSource& source, pugi::xml_node element, Quiz&
 }  // namespace
 
 void Quiz::SetSolution(std::string_view solutionValue) {
-    std::string v = Lower(solutionValue);
-    solution = v == "a"   ? Solution::A
-               : v == "b" ? Solution::B
-               : v == "c" ? Solution::C
-               : v == "d" ? Solution::D
-                          : Solution::Null;
+    char c = solutionValue.size() == 1 ? Lower(solutionValue[0]) : '\0';
+    solution = c >= 'a' && c <= 'd' ? static_cast<Solution>(c - 'a') : Solution::Null;
 }
 
 Quiz::Category Quiz::SetCategory(std::string_view categoryValue) {
-    std::string v = Lower(categoryValue);
-    return v == "sb"   ? Category::SB
-           : v == "ns" ? Category::NS
-           : v == "vs" ? Category::VS
-                       : Category::Null;
+    if (categoryValue.size() != 2) return Category::Null;
+    char a = Lower(categoryValue[0]), b = Lower(categoryValue[1]);
+    return a == 's' && b == 'b'   ? Category::SB
+           : a == 'n' && b == 's' ? Category::NS
+           : a == 'v' && b == 's' ? Category::VS
+                                  : Category::Null;
 }
 
 QuizBankReading ReadQuizBank(std::string_view text, std::string_view where, bool shuffled) {

@@ -34,6 +34,22 @@ TEST(QuizBank, ReadsEveryQuestionWithItsAnswersSolutionAndCategories) {
     EXPECT_TRUE(second.category.empty());
 }
 
+TEST(QuizBank, SolutionsAndCategoriesIgnoreCaseAndNothingElse) {
+    const std::pair<const char*, Quiz::Solution> solutions[] = {
+        {"a", Quiz::Solution::A},    {"D", Quiz::Solution::D},     {"c", Quiz::Solution::C},
+        {"e", Quiz::Solution::Null}, {"ab", Quiz::Solution::Null}, {"", Quiz::Solution::Null},
+        {" b", Quiz::Solution::Null}};
+    for (auto [text, expected] : solutions) {
+        Quiz q;
+        q.SetSolution(text);
+        EXPECT_EQ(q.solution, expected) << text;
+    }
+    EXPECT_EQ(Quiz::SetCategory("Vs"), Quiz::Category::VS);
+    EXPECT_EQ(Quiz::SetCategory("sB"), Quiz::Category::SB);
+    EXPECT_EQ(Quiz::SetCategory("nss"), Quiz::Category::Null);
+    EXPECT_EQ(Quiz::SetCategory(""), Quiz::Category::Null);
+}
+
 TEST(QuizBank, ShuffledReadingHoldsEveryQuestionOnce) {
     std::string text = "<Bank>";
     for (int i = 0; i < 50; ++i) text += "<Q" + std::to_string(i) + " solution='a'/>";
