@@ -34,11 +34,6 @@ void Pictures::Keep(const std::string& name, Texture2D picture) {
     Kept().pictures[name] = std::move(picture);
 }
 
-void Pictures::Forget(const std::string& name) {
-    std::lock_guard lock(Kept().mutex);
-    Kept().pictures.erase(name);
-}
-
 std::optional<Texture2D> Pictures::Decode(const std::vector<unsigned char>& bytes,
                                           std::string* error) {
     auto fail = [&](const std::string& why) -> std::optional<Texture2D> {

@@ -20,9 +20,10 @@ std::optional<Texture2D> Decode(const std::vector<unsigned char>& bytes, std::st
 // (content/<name>.png or .jpg), decoded.
 std::optional<Texture2D> Load(const std::string& name, std::string* error);
 // Pictures made at run time (downloaded, not authored), kept in memory under a name that images
-// then show like any other; Keep replaces what the name held. Safe from any thread.
+// then show like any other. Keep replaces what the name held for later loads; a renderer that
+// has already uploaded the name keeps its copy, so a name stands for one picture (an address).
+// Safe from any thread.
 void Keep(const std::string& name, Texture2D picture);
-void Forget(const std::string& name);
 }  // namespace Pictures
 
 }  // namespace trephine
