@@ -5,12 +5,12 @@
 
 #include "catalog/catalog_reader.h"
 #include "catalog/content_check.h"
-#include "engine/resources/resources.h"
 #include "catalog/data_types.h"
-#include "scenes/models/model_check.h"
-#include "scenes/quiz_scene.h"
+#include "engine/resources/resources.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
+#include "scenes/models/model_check.h"
+#include "scenes/quiz_scene.h"
 #include "scenes/scenes.h"
 
 namespace trephine {
@@ -73,13 +73,14 @@ std::string ContentSummary(const std::string& contentDir) {
     CatalogReader::LoadResources(data);
     std::size_t questions = 0;
     std::vector<TextResource> banks = Resources::LoadAllText("Quizzes/XML");
-    for (const TextResource& bank : banks) questions += ReadQuizBank(bank.text, bank.name).quizzes.size();
+    for (const TextResource& bank : banks)
+        questions += ReadQuizBank(bank.text, bank.name).quizzes.size();
     Resources::SetRoot(previous);
     std::ostringstream out;
-    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size() << " regions of interest, "
-        << data.Positions.size() << " positions, " << data.Animations.size() << " animation marker files, " << banks.size() << " question files ("
-        << questions << " questions) in "
-        << contentDir;
+    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size()
+        << " regions of interest, " << data.Positions.size() << " positions, "
+        << data.Animations.size() << " animation marker files, " << banks.size()
+        << " question files (" << questions << " questions) in " << contentDir;
     return out.str();
 }
 

@@ -2,8 +2,8 @@
 
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
-#include "scenes/module_scene.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/module_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
