@@ -8,7 +8,10 @@
 #include "catalog/data_types.h"
 #include "engine/resources/resources.h"
 #include "lessons/chapter_reader.h"
+#include "quiz/quiz.h"
+#include "quiz/quiz_check.h"
 #include "scenes/models/model_check.h"
+#include "scenes/quiz_scene.h"
 #include "scenes/scenes.h"
 
 namespace trephine {
@@ -71,6 +74,10 @@ void CheckChapters(const ContentCheckContext& context, std::vector<std::string>&
                 picture(lesson->typeImage, where + ": typeImage");
                 picture(lesson->whiteTypeImage, where + ": whiteTypeImage");
                 picture(lesson->hint.sponsor, where + ": hint.sponsor");
+                if (!lesson->quizFilename.empty() &&
+                    !Resources::LoadText("Quizzes/XML/" + lesson->quizFilename))
+                    problems.push_back(file + ": " + where + ": no question file \"" +
+                                       lesson->quizFilename + "\"");
                 std::string craniotomy;
                 if (auto* m = dynamic_cast<const LessonSceneLoader*>(lesson.get()))
                     craniotomy = m->craniotomy;
@@ -85,6 +92,15 @@ void CheckChapters(const ContentCheckContext& context, std::vector<std::string>&
                                        "\" is not in the catalog");
             }
     }
+}
+
+// The question files, each long enough for the quiz scene's session, and the scene's own file
+// among them.
+void CheckQuizzes(const ContentCheckContext& context, std::vector<std::string>& problems) {
+    CheckQuizBanks(context.contentDir, kQuizSessionLength, problems);
+    if (!Resources::LoadText(std::string("Quizzes/XML/") + kDefaultQuizFile))
+        problems.push_back(std::string("Quizzes/XML/") + kDefaultQuizFile +
+                           ": the quiz scene's question file is missing");
 }
 
 }  // namespace
@@ -109,11 +125,13 @@ std::vector<std::string> PendingLessonScenes(const std::string& contentDir) {
 
 std::vector<std::string> CheckContent(const std::string& contentDir) {
     RegisterAllScenes();  // the templates the models check instantiates
-    int id = AddContentCheck(CheckModels);
+    int models = AddContentCheck(CheckModels);
     int chapters = AddContentCheck(CheckChapters);
+    int quizzes = AddContentCheck(CheckQuizzes);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(quizzes);
     RemoveContentCheck(chapters);
-    RemoveContentCheck(id);
+    RemoveContentCheck(models);
     return problems;
 }
 
@@ -122,14 +140,18 @@ std::string ContentSummary(const std::string& contentDir) {
     Resources::SetRoot(contentDir);
     CatalogData data;
     CatalogReader::LoadResources(data);
+    std::size_t questions = 0;
+    std::vector<TextResource> banks = Resources::LoadAllText("Quizzes/XML");
+    for (const TextResource& bank : banks)
+        questions += ReadQuizBank(bank.text, bank.name).quizzes.size();
+    const std::size_t chapters = Resources::LoadAllText(kChapterFolder).size();
     Resources::SetRoot(previous);
     std::ostringstream out;
     out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size()
         << " regions of interest, " << data.Positions.size() << " positions, "
-        << data.Animations.size() << " animation marker files in " << contentDir;
-    Resources::SetRoot(contentDir);
-    out << "; " << Resources::LoadAllText(kChapterFolder).size() << " training chapters";
-    Resources::SetRoot(previous);
+        << data.Animations.size() << " animation marker files, " << banks.size()
+        << " question files (" << questions << " questions), " << chapters
+        << " training chapters in " << contentDir;
     return out.str();
 }
 

@@ -125,6 +125,8 @@ SceneObject* MakeMesh(SceneObject* parent, const std::string& name, std::shared_
     return o;
 }
 
+}  // namespace
+
 // A drop-down with a caption; the last option is the resting entry it shows.
 Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position) {
     RectTransform* rt = MakeFixedRect(parent, "HamburgerMenu", anchor, position, {220, 80});
@@ -147,6 +149,8 @@ SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const s
     panel->object().SetActive(false);
     return &panel->object();
 }
+
+namespace {
 
 // A bar sliding off the screen: anchored and pivoted on the side it leaves by, so its pivot sits
 // where the full-screen toggle moves it.

@@ -62,6 +62,7 @@
 namespace trephine {
 
 class Camera;
+class Dropdown;
 class GyroController;
 class InputReceiver;
 class NextFrameButton;
@@ -164,6 +165,12 @@ void AddDataHotspot();
 // starts after everything in it: the floating button is already listening when the controller
 // announces its first hotspot as it starts.
 void AttachController(ModuleScene& scene, SceneController* controller);
+
+// The screen's menu ("HamburgerMenu"): Credits, Bibliography, Support, Exit, and the resting
+// entry "Menu" it shows (the last one).
+Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position);
+// A hidden panel in the middle of the screen with a text and its "Button_Close" (Escape closes it).
+SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text);
 
 // A demo module: a procedural head on a plinth to orbit, rotate, pan and zoom.
 inline constexpr const char* kModuleDemoScene = "NS_ModuleDemo";

@@ -4,6 +4,7 @@
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/module_scene.h"
+#include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
@@ -25,6 +26,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
     RegisterLessonFramePreview();
+    RegisterQuizScene();
 }
 
 }  // namespace trephine

@@ -25,11 +25,17 @@ service_pid=""
 if answers; then
   echo "run.sh: using the web service already answering on 127.0.0.1:$port" >&2
 elif [ -x "$root/build/trephine-service" ]; then
-  "$root/build/trephine-service" --port "$port" --db "$data/service.sqlite" --media "$root/service/media" >>"$data/service.log" 2>&1 &
+  # Its media folder holds the pictures it serves (the quiz's topic pictures among them).
+  "$root/build/trephine-service" --port "$port" --db "$data/service.sqlite" --media "$root/service/media" \
+    >>"$data/service.log" 2>&1 &
   service_pid=$!
   trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true' EXIT
   # The app asks the service for its lists as soon as it starts: give it a moment to listen.
   for _ in $(seq 50); do answers && break; sleep 0.1; done
 fi
-exec_args=(--set "webServiceBaseUrl=http://127.0.0.1:$port/wp-json/plugin-tarvessa-api/v1/" "$@")
+media="http://127.0.0.1:$port/media"
+exec_args=(--set "webServiceBaseUrl=http://127.0.0.1:$port/wp-json/plugin-tarvessa-api/v1/"
+           --set "quizTopicPictures.overview=$media/quiz/overview.png"
+           --set "quizTopicPictures.radiology=$media/quiz/radiology.png"
+           --set "quizTopicPictures.craniotomy=$media/quiz/craniotomy.png" "$@")
 "$root/build/desktop/trephine" "${exec_args[@]}"

@@ -6,7 +6,7 @@
 
 namespace trephine {
 
-FetchedPicture FetchPicture(const std::string& url, std::stop_token stop) {
+FetchedPicture FetchPicture(const std::string& url, std::stop_token stop, std::size_t maxBytes) {
     FetchedPicture out;
     HttpRequest request;
     request.method = "GET";
@@ -17,7 +17,7 @@ FetchedPicture FetchPicture(const std::string& url, std::stop_token stop) {
         return out;
     }
     HttpOptions options;
-    options.maxBodyBytes = kMaxPictureBytes;
+    options.maxBodyBytes = maxBytes;
     try {
         HttpResponse response = PerformRequest(request, options, stop);
         out.status = response.status;

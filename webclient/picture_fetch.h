@@ -21,6 +21,8 @@ struct FetchedPicture {
 inline constexpr std::size_t kMaxPictureBytes = 16u * 1024u * 1024u;
 
 // Never throws: every failure (refused address, no answer, not a picture) is in `error`.
-FetchedPicture FetchPicture(const std::string& url, std::stop_token stop = {});
+// `maxBytes` caps the answer (a caller expecting small pictures sets less).
+FetchedPicture FetchPicture(const std::string& url, std::stop_token stop = {},
+                            std::size_t maxBytes = kMaxPictureBytes);
 
 }  // namespace trephine

@@ -16,6 +16,7 @@ namespace trephine {
 namespace {
 // Larger pictures than this are refused rather than decoded into gigabytes.
 constexpr int kMaxSide = 8192;
+
 }  // namespace
 
 std::optional<Texture2D> Pictures::Decode(const std::vector<unsigned char>& bytes,

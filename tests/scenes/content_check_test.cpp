@@ -1,6 +1,7 @@
 // The whole content check: the catalog's rules and what the scenes' models need of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -43,6 +44,27 @@ protected:
 TEST_F(ContentCheck, TheShippedContentIsSound) {
     auto problems = CheckContent(trephine::testing::ContentDir());
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(ContentCheck, QuestionFilesWithUnplayableQuestionsAreReported) {
+    const std::string bank = "Quizzes/XML/Quiz_Aneurysm.xml";
+    Replace(bank, "<Aneurysm_Overview_02", "<Aneurysm_Overview_01");
+    Replace(bank, "solution=\"d\"", "solution=\"e\"");
+    Replace(bank, "answerA=\"At the basilar apex\"", "");
+    std::ofstream(dir / "Quizzes/Images/No_Such_Question.png") << "not a picture";
+    std::ofstream(dir / "Quizzes/XML/Quiz_Short.xml") << "<Q><One solution='a'/>text</Q>";
+    auto problems = CheckContent(dir.string());
+    auto has = [&](const std::string& text) {
+        return std::any_of(problems.begin(), problems.end(),
+                           [&](const std::string& p) { return p.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("Quizzes/XML/Quiz_Aneurysm: question \"Aneurysm_Overview_01\" appears twice"));
+    EXPECT_TRUE(has("\"solution\" must be a, b, c or d"));
+    EXPECT_TRUE(has("question \"Aneurysm_Overview_01\": no \"answerA\""));
+    EXPECT_TRUE(has("Quizzes/Images/No_Such_Question: a picture for no question of any bank"));
+    EXPECT_TRUE(has("Quizzes/Images/No_Such_Question\": not a PNG or JPEG"));
+    EXPECT_TRUE(has("Quizzes/XML/Quiz_Short, line 1: only question elements"));
+    EXPECT_EQ(problems.size(), 6u) << problems.front();
 }
 
 TEST_F(ContentCheck, ACraniotomyTheModelsDoNotKnowIsReportedPieceByPiece) {
