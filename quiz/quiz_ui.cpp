@@ -45,7 +45,7 @@ void Quiz_Ui::Start() {
         subs_ += topMenu->onValueChanged.Subscribe([this](int entry) { OnMenuEntry(entry); });
     for (auto [button, panel] : {std::pair{button_CloseCredits, panel_Credits},
                                  std::pair{button_CloseBibliography, panel_Bibliography}})
-        if (button) subs_ += button->onClick.Subscribe([panel] { Show(panel, false); });
+        if (button) subs_ += button->onClick.Subscribe([p = panel] { Show(p, false); });
     for (Button* start : {button_Start, button_PlayAgain})
         if (start) subs_ += start->onClick.Subscribe([this] { StartQuiz(); });
     if (statistic) {

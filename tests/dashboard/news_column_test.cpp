@@ -213,7 +213,8 @@ TEST_F(NewsColumn, ServiceTextsShowAsSentAndOnlyWebAddressesAreFollowed) {
 TEST_F(NewsColumn, AFailedListKeepsTheWaitingPanelAndOfflineShowsTheOfflinePanel) {
     auto server = FaultServer::Replying(500, R"({"code":"internal","message":"down"})");
     NewsController* news = OpenDashboard(server.baseUrl());
-    ASSERT_TRUE(FramesUntil([&] { return !server.requests().empty(); }));
+    // The news list fails, then the banners are asked for: both answers in before the count.
+    ASSERT_TRUE(FramesUntil([&] { return server.requests().size() >= 2; }));
     Seconds(1);
     EXPECT_NE(FindObject("Await Object"), nullptr);
     EXPECT_EQ(Column(*news), std::vector<std::string>{"Await Object"});
