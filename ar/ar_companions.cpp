@@ -24,11 +24,14 @@ Routine ArLoader::CheckAvailability() {
         return service.state() != ArSessionState::None &&
                service.state() != ArSessionState::CheckingAvailability;
     });
-    if (ArFather) ArFather->SetActive(false);
+    // A slow check (a camera opening) may end after the user has switched AR on: the AR root
+    // then stays, or the view would go dark under the user.
+    Session& session = DataService::Instance().currentSession;
+    if (ArFather && session.currentArSelection != ArState::On) ArFather->SetActive(false);
     // The check's answer, not merely that it ran: a device without AR keeps the toggle off
     // rather than opening an AR view that can never show anything.
     bool supported = service.state() != ArSessionState::Unsupported;
-    DataService::Instance().currentSession.isArSupported = supported;
+    session.isArSupported = supported;
     if (!supported) {
         Log::Warning("AR non disponibile: " + service.unavailableReason());
         if (arToggle) arToggle->SetInteractable(false);

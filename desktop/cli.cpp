@@ -30,7 +30,7 @@ std::string Usage() {
            "           [--msaa SAMPLES]\n"
            "           [--ar-camera DEVICE | --ar-video FILE] [--ar-calibration FILE]\n"
            "  trephine catalog [--content DIR]\n"
-           "  trephine markers --out DIR [--references] [--content DIR]\n"
+           "  trephine markers --out DIR [--references] [--demo-video FILE] [--content DIR]\n"
            "  trephine content-check [DIR]\n";
 }
 
@@ -120,6 +120,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.arVideo)) return fail("--ar-video takes a video file or a picture");
         } else if (a == "--ar-calibration") {
             if (!value(o.arCalibration)) return fail("--ar-calibration takes a calibration file");
+        } else if (a == "--demo-video") {
+            if (!value(o.demoVideo)) return fail("--demo-video takes a file (.avi)");
         } else if (a == "--references") {
             o.markerReferences = true;
         } else if (a == "--out") {
@@ -142,8 +144,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (!o.arCamera.empty() && !o.arVideo.empty())
         return fail("--ar-camera and --ar-video are two sources of the AR camera: take one");
-    if (o.command == Options::Command::Markers && o.outDir.empty())
-        return fail("markers needs --out DIR");
+    if (o.command == Options::Command::Markers && o.outDir.empty() && o.demoVideo.empty())
+        return fail("markers needs --out DIR or --demo-video FILE");
     return o;
 }
 

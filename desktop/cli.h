@@ -29,6 +29,7 @@ struct Options {
     std::string arCalibration;   // --ar-calibration FILE: the camera's intrinsics
     std::string outDir;          // markers --out DIR
     bool markerReferences = false;  // markers --references: the small reference pictures
+    std::string demoVideo;          // markers --demo-video FILE: a video of a marker to try AR
 };
 
 // Parses argv; on a bad command line returns nothing and sets error (usage included).

@@ -12,11 +12,16 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
 #include "desktop/cli.h"
+#include "desktop/marker_synthesis.h"
 #include "engine/ar/reference_library.h"
 #include "engine/core/engine.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "scenes/models/head_model.h"
 
@@ -213,6 +218,42 @@ bool WriteMarkerPng(const std::string& name, int pixels, const std::string& path
 
 }  // namespace desktop
 
+// A video of the aneurysm marker on a table seen by a hand-held camera that sways about it:
+// the camera back-end can be tried with it (--ar-video) without a camera.
+static bool WriteDemoVideo(const std::string& path, std::string* error) {
+    auto library = LoadReferenceLibrary(error);
+    if (!library || library->empty()) return false;
+    const ReferenceImage& image = library->front();
+    cv::Mat picture = cv::imread(Resources::Resolve(image.picture).value_or(""));
+    if (picture.empty()) {
+        if (error) *error = image.picture + ": not a picture";
+        return false;
+    }
+    const cv::Size size{1280, 720};
+    desktop::MarkerSynthesizer synth(picture, image.widthMeters,
+                                     desktop::CameraIntrinsics::FromFieldOfView(60, 1280, 720),
+                                     size);
+    cv::VideoWriter video(path, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, size);
+    if (!video.isOpened()) {
+        if (error) *error = path + ": cannot be written";
+        return false;
+    }
+    constexpr int kFrames = 150;
+    for (int i = 0; i < kFrames; ++i) {
+        double t = static_cast<double>(i) / kFrames;
+        desktop::MarkerShot shot;
+        // From above the marker to a view across the table, and back.
+        shot.distance = 0.5 + 0.05 * std::sin(t * 2 * CV_PI);
+        shot.tilt = 20 + 20 * (0.5 - 0.5 * std::cos(t * 2 * CV_PI));
+        shot.turn = 12 * std::sin(t * 2 * CV_PI);
+        shot.offsetY = 0.05;  // the marker a little below the middle, as a table is
+        shot.noise = 3;
+        shot.blur = 0.6;
+        video.write(synth.Render(shot));
+    }
+    return true;
+}
+
 // `trephine markers --out DIR [--references]`: the print files, or (with --references) the
 // small reference pictures of the library.
 int RunMarkers(const Options& options) {
@@ -226,6 +267,14 @@ int RunMarkers(const Options& options) {
         std::cerr << error << "\n";
         return 1;
     }
+    if (!options.demoVideo.empty()) {
+        if (!WriteDemoVideo(options.demoVideo, &error)) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        std::cout << options.demoVideo << "\n";
+    }
+    if (options.outDir.empty()) return 0;
     std::error_code ec;
     std::filesystem::create_directories(options.outDir, ec);
     if (ec) {

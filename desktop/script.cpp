@@ -46,6 +46,7 @@ const std::map<std::string, Form>& Forms() {
         {"ar-limited", {"o", "ar-limited NAME"}},
         {"ar-available", {"b", "ar-available true|false"}},
         {"ar-camera", {"nnnnn", "ar-camera X Y Z YAW PITCH"}},
+        {"ar-wait", {"on", "ar-wait NAME SECONDS"}},
         {"key", {"t", "key Tab|Shift+Tab|Enter|Escape|F11|Ctrl+Q"}},
         {"expect-text", {"ot", "expect-text OBJ TEXT"}},
         {"expect-contains", {"ot", "expect-contains OBJ TEXT"}},

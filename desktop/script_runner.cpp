@@ -301,7 +301,30 @@ int ScriptRunner::Run(const ParsedScript& script, std::ostream& out, std::ostrea
 }
 
 bool ScriptRunner::ArCommand(const ScriptCommand& c, Failure& f) {
-    auto* sim = dynamic_cast<SimulatedArService*>(&ArSystem::Of(engine_).service());
+    ArService& service = ArSystem::Of(engine_).service();
+    if (c.verb == "ar-wait") {
+        // A camera tracks in real time: frames are stepped until the marker is tracked.
+        bool tracked = false;
+        auto sub = service.OnTrackedImagesChanged.Subscribe([&](const TrackedImagesChanged& t) {
+            for (const TrackedImage& image : t.updated)
+                if (image.referenceName == c.args[0] &&
+                    image.trackingState == TrackingState::Tracking)
+                    tracked = true;
+        });
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(std::min(c.numbers[0], 60.0));
+        while (!tracked && std::chrono::steady_clock::now() < until) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (tracked) return true;
+        f.expected = "marker \"" + c.args[0] + "\" tracked";
+        f.found = service.state() == ArSessionState::Unsupported
+                      ? "AR unavailable: " + service.unavailableReason()
+                      : std::string("not tracked in time (session ") + ToString(service.state()) + ")";
+        return false;
+    }
+    auto* sim = dynamic_cast<SimulatedArService*>(&service);
     if (!sim) {
         f.expected = "the simulated AR back-end";
         f.found = "a camera back-end (--ar-camera or --ar-video)";

@@ -2,9 +2,11 @@
 #include "engine/ar/ar_components.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/math/mathf.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
@@ -109,14 +111,32 @@ void ArCameraBackground::Update() {
     Follow();
 }
 
+void ArCameraBackground::LateUpdate() {
+    // Over a camera picture the view must be the picture's own: a lens shift that the screen's
+    // layout gives the camera in use would slide the scene off what the camera sees.
+    auto* camera = GetComponent<Camera>();
+    if (camera && camera->backgroundPicture) camera->lensShift = {0, 0};
+}
+
 void ArCameraBackground::Follow() {
     ArService& service = ArSystem::Service();
     transform().SetPositionAndRotation(service.cameraPose().position,
                                        service.cameraPose().rotation);
     auto* camera = GetComponent<Camera>();
     if (!camera) return;
-    camera->SetFieldOfView(service.verticalFieldOfView());
     camera->backgroundPicture = service.cameraPicture();
+    // The picture fills the view, cropped: a view wider than the picture shows less of its
+    // height, and the field of view narrows with it so the scene stays registered on it.
+    float fov = service.verticalFieldOfView();
+    const Texture2D* picture = camera->backgroundPicture.get();
+    if (picture && picture->height > 0 && camera->aspect() > 0) {
+        float pictureAspect = static_cast<float>(picture->width) / picture->height;
+        if (pictureAspect < camera->aspect()) {
+            float half = std::tan(fov * 0.5f * Mathf::Deg2Rad) * pictureAspect / camera->aspect();
+            fov = 2 * std::atan(half) * Mathf::Rad2Deg;
+        }
+    }
+    camera->SetFieldOfView(fov);
     if (!camera->backgroundPicture && !backdropBuilt_) {
         backdropBuilt_ = true;
         SceneObject* parent = backdropParent;

@@ -74,6 +74,7 @@ class ArCameraBackground : public Component {
 
     void Start() override;
     void Update() override;
+    void LateUpdate() override;
 
   private:
     void Follow();
