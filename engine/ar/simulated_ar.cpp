@@ -122,8 +122,10 @@ void SimulatedArService::FindPlanes() {
 
 void SimulatedArService::Update(double time) {
     time_ = time;
-    if (checkPending_) {
+    if (checkPending_ && checkSince_ < 0) checkSince_ = time;
+    if (checkPending_ && time - checkSince_ >= checkSeconds) {
         checkPending_ = false;
+        checkSince_ = -1;
         state_ = available ? ArSessionState::Ready : ArSessionState::Unsupported;
         reason_ = available ? "" : "AR is not available on this device";
     }

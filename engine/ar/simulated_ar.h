@@ -28,6 +28,7 @@ class SimulatedArService : public ArService {
     // Settings
     bool available = true;         // what the next availability check finds
     double planeDelaySeconds = 1;  // from detection switched on to the planes found
+    double checkSeconds = 0;       // the availability check answers this much later
 
     // Script controls
     void SetAvailable(bool value);  // also ends a running session when false
@@ -59,6 +60,7 @@ class SimulatedArService : public ArService {
     void FindPlanes();
 
     bool checkPending_ = false;
+    double checkSince_ = -1;  // engine time the check started; negative: on the next update
     double time_ = 0;
     double detectionSince_ = -1;            // engine time detection went on; negative: off
     std::map<std::string, float> library_;  // name to width, metres

@@ -140,4 +140,19 @@ TEST_F(SimulatedArTest, TheLoaderWaitsForTheCheckAndTurnsTheToggleOffWhereArIsMi
     }
 }
 
+TEST_F(SimulatedArTest, ASlowCheckEndingAfterArWasSwitchedOnLeavesTheArRootShown) {
+    ar().checkSeconds = 1;
+    SceneObject* father = CreateObject("ArFather");
+    auto* loader = CreateObject("Loader")->AddComponent<ArLoader>();
+    loader->ArFather = father;
+    Seconds(0.5);
+    ASSERT_EQ(ar().state(), ArSessionState::CheckingAvailability);
+    EXPECT_TRUE(father->activeSelf()) << "not hidden before the check ends";
+    DataService::Instance().currentSession.currentArSelection = ArState::On;  // the user's toggle
+    Seconds(1);
+    EXPECT_EQ(ar().state(), ArSessionState::Ready);
+    EXPECT_TRUE(father->activeSelf()) << "the AR view in use keeps its root";
+    EXPECT_TRUE(DataService::Instance().currentSession.isArSupported);
+}
+
 }  // namespace
