@@ -21,6 +21,8 @@ constexpr double kMaxReprojectionPx = 3.0;  // mean, of the pose's inliers: beyo
 constexpr double kMinAreaPx = 900;          // a marker smaller on screen is not believed
 constexpr float kJumpMetres = 0.08f;        // the filter restarts on a larger jump
 constexpr float kJumpDegrees = 15;
+// A lower corner threshold than ORB's own finds features on a small or blurred marker too.
+constexpr int kFastThreshold = 12;
 constexpr int kReplenishBelow = 80;  // followed points: fewer, and new ones are found
 constexpr int kReplenishCount = 160;
 constexpr float kJitterMetres = 0.004f;  // pose changes below these are smoothed as jitter
@@ -313,7 +315,7 @@ void MarkerTracker::Replenish(Reference& ref, const cv::Mat& grey, const cv::Mat
     cv::Mat mask = cv::Mat::zeros(grey.size(), CV_8U);
     cv::fillConvexPoly(mask, outline, cv::Scalar(255));
     std::vector<cv::Point2f> found, onPicture;
-    cv::goodFeaturesToTrack(grey, found, kReplenishCount, 0.01, 6, mask);
+    cv::goodFeaturesToTrack(grey, found, kReplenishCount, 0.03, 6, mask, 7);
     if (found.empty()) return;
     cv::perspectiveTransform(found, onPicture, h.inv());
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -360,13 +362,18 @@ std::vector<MarkerObservation> MarkerTracker::Track(const cv::Mat& grey,
         bool renew = ok && ref->framesSinceDetection >= settings_.redetectEvery;
         if (!ok || renew) {
             if (!described) {
-                auto orb = cv::ORB::create(settings_.detectFeatures, 1.2f, 8);
+                auto orb = cv::ORB::create(settings_.detectFeatures, 1.2f, 8, 31, 0, 2,
+                                           cv::ORB::HARRIS_SCORE, 31, kFastThreshold);
                 orb->detectAndCompute(grey, cv::noArray(), keys, descriptors);
                 described = true;
                 lastDetection_ = true;
             }
             Reference kept = *ref;
-            if (Detect(*ref, grey, keys, descriptors, camera)) {
+            // A renewal is taken when it matched well, or better than the flow follows: a far
+            // or tilted marker may match worse than it is followed, and a few matches would
+            // lose it on the next frame.
+            if (Detect(*ref, grey, keys, descriptors, camera) &&
+                (!renew || ref->inliers >= std::min(kept.inliers, settings_.trackingInliers))) {
                 ok = true;
             } else if (renew) {
                 *ref = std::move(kept);
