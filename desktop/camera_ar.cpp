@@ -246,6 +246,8 @@ void CameraArService::Update(double) {
         }
     }
     if (state_ == ArSessionState::Unsupported) {
+        // No frozen frame: a camera gone leaves the view dark, with the reason in the log.
+        picture_.reset();
         if (!seen_.empty()) Reset();
         return;
     }
