@@ -229,4 +229,14 @@ TEST_F(ArControllerTest, ExitBehaviourLowersAndTurnsItsRootOnExitAndSquaresItWit
               1e-3f);
 }
 
+TEST_F(ArControllerTest, TheTitleFollowsTheArTimelinesMarkers) {
+    Event<std::string> reached;
+    auto* utility = CreateObject("Title")->AddComponent<TitleARUtility>();
+    utility->timeStampReached = &reached;
+    utility->title = CreateObject("Text_Title")->AddComponent<Text>();
+    Frames(1);
+    reached.Raise("Dural opening");
+    EXPECT_EQ(utility->title->text(), "Dural opening");
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include "engine/ar/simulated_ar.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
+#include "engine/ui/ui.h"
+#include "interaction/next_frame_button.h"
 #include "tests/support/app_fixture.h"
 
 using namespace trephine;
@@ -40,6 +42,10 @@ TEST_F(ArScripts, TheArToggleTakesAStepIntoArWhereADragPlacesTheHeadOnTheTableAn
         ASSERT_EQ(RunScript(drag), 0) << scriptErrors;
         EXPECT_NEAR(root->transform().position().y, SimulatedArService::kTableHeight, 1e-3f);
         EXPECT_TRUE(ar->isLocked) << "the finger was lifted after the placement";
+        if (auto* next = FindObjectOfType<NextFrameButton>()) {
+            EXPECT_EQ(next->currentCamera, ar->ArCamera) << "the button projects through AR";
+            EXPECT_TRUE(next->image->enabled()) << "its blink on placement is over";
+        }
         ASSERT_EQ(RunScript("expect-active Text_ArHint false\ntoggle Toggle_AR off\nseconds 0.5\n"),
                   0)
             << scriptErrors;
