@@ -28,7 +28,9 @@ std::string Usage() {
            "           [--set KEY=VALUE]... [--script FILE] [--scene NAME] [--screenshot FILE]\n"
            "           [--size WxH] [--benchmark-frames N] [--debug]\n"
            "           [--msaa SAMPLES]\n"
+           "           [--ar-camera DEVICE | --ar-video FILE] [--ar-calibration FILE]\n"
            "  trephine catalog [--content DIR]\n"
+           "  trephine markers --out DIR [--references] [--demo-video FILE] [--content DIR]\n"
            "  trephine content-check [DIR]\n";
 }
 
@@ -75,6 +77,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     if (i < argc && std::string(argv[i]) == "catalog") {
         o.command = Options::Command::Catalog;
         ++i;
+    } else if (i < argc && std::string(argv[i]) == "markers") {
+        o.command = Options::Command::Markers;
+        ++i;
     } else if (i < argc && std::string(argv[i]) == "content-check") {
         o.command = Options::Command::ContentCheck;
         ++i;
@@ -113,6 +118,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.overrides.push_back(v);
         } else if (a == "--script") {
             if (!value(o.script)) return fail("--script takes a file");
+        } else if (a == "--ar-camera") {
+            if (!value(o.arCamera)) return fail("--ar-camera takes a camera device (/dev/video0)");
+        } else if (a == "--ar-video") {
+            if (!value(o.arVideo)) return fail("--ar-video takes a video file or a picture");
+        } else if (a == "--ar-calibration") {
+            if (!value(o.arCalibration)) return fail("--ar-calibration takes a calibration file");
+        } else if (a == "--demo-video") {
+            if (!value(o.demoVideo)) return fail("--demo-video takes a file (.avi)");
+        } else if (a == "--references") {
+            o.markerReferences = true;
+        } else if (a == "--out") {
+            if (!value(o.outDir)) return fail("--out takes a folder");
         } else if (a == "--scene") {
             if (!value(o.scene)) return fail("--scene takes a scene name");
         } else if (a == "--screenshot") {
@@ -129,6 +146,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             return fail("unknown option: " + a);
         }
     }
+    if (!o.arCamera.empty() && !o.arVideo.empty())
+        return fail("--ar-camera and --ar-video are two sources of the AR camera: take one");
+    if (o.command == Options::Command::Markers && o.outDir.empty() && o.demoVideo.empty())
+        return fail("markers needs --out DIR or --demo-video FILE");
     return o;
 }
 

@@ -8,7 +8,7 @@
 namespace trephine {
 
 struct Options {
-    enum class Command { Run, Catalog, ContentCheck };
+    enum class Command { Run, Catalog, ContentCheck, Markers };
     Command command = Command::Run;
     bool headless = false;
     int frames = -1;             // headless: frames to run; -1 runs the default
@@ -24,6 +24,12 @@ struct Options {
     int benchmarkFrames = 0;     // --benchmark-frames N: render N frames, print frame-time figures
     bool debug = false;          // --debug: show the debug overlay's lines
     bool help = false;           // --help / -h: print the usage and stop
+    std::string arCamera;        // --ar-camera DEVICE: AR from a webcam
+    std::string arVideo;         // --ar-video FILE: AR from a video file or a still picture
+    std::string arCalibration;   // --ar-calibration FILE: the camera's intrinsics
+    std::string outDir;          // markers --out DIR
+    bool markerReferences = false;  // markers --references: the small reference pictures
+    std::string demoVideo;          // markers --demo-video FILE: a video of a marker to try AR
 };
 
 // Parses argv; on a bad command line returns nothing and sets error (usage included).
@@ -35,5 +41,6 @@ bool ApplyEnvironment(const Options& options, std::string* error);
 
 int RunCatalog(const Options& options);
 int RunContentCheck(const Options& options);
+int RunMarkers(const Options& options);
 
 }  // namespace trephine

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/scene_names.h"
+#include "desktop/camera_ar.h"
 #include "desktop/frame_pacer.h"
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
@@ -19,6 +20,8 @@
 #include "desktop/secret_service_keyring.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/url_opener.h"
+#include "engine/ar/ar_service.h"
+#include "engine/core/config.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/network_reachability.h"
@@ -164,6 +167,15 @@ int RunApp(const Options& o) {
     desktop::WatchUrlOpens(engine);
     engine.application().reachabilityProvider = CheckNetworkInterfaces;
     engine.application().secretKeyring = desktop::MakeSecretServiceKeyring();
+    if (!o.arCamera.empty() || !o.arVideo.empty()) {
+        desktop::CameraArOptions ar;
+        ar.device = o.arCamera;
+        ar.file = o.arVideo;
+        ar.calibration = o.arCalibration;
+        ar.fieldOfView = Config::Get().GetInt("arCameraFieldOfView", 60);
+        ar.planeHalfExtent = Config::Get().GetInt("arMarkerPlaneHalfExtentCm", 50) / 100.0f;
+        ArSystem::Of(engine).Install(std::make_unique<desktop::CameraArService>(ar));
+    }
 
     // Mesa's software renderer starts a rendering thread per core; past about eight, more threads
     // add CPU time per frame (hand-offs) faster than they take wall time off it (step 5 with 4x

@@ -117,12 +117,13 @@ SceneRenderer::~SceneRenderer() {
     }
     if (trailVao_) gl::DeleteVertexArrays(1, &trailVao_);
     if (trailVbo_) gl::DeleteBuffers(1, &trailVbo_);
+    for (auto& [camera, bg] : backgrounds_) gl::DeleteTextures(1, &bg.texture);
     if (program_) gl::DeleteProgram(program_);
 }
 
 bool SceneRenderer::Init(std::string* error) {
     program_ = BuildProgram(kVertexShader, kFragmentShader, "aPosition,aNormal,aColor,aUv", error);
-    if (!program_) return false;
+    if (!program_ || !backgroundQuad_.Init(error)) return false;
     auto loc = [&](const char* name) { return gl::GetUniformLocation(program_, name); };
     u_ = {loc("uModel"),      loc("uViewProjection"), loc("uNormalMatrix"),
           loc("uColor"),      loc("uLightDirection"), loc("uLightColor"),
@@ -243,6 +244,7 @@ std::uint64_t SceneRenderer::Prepare() {
         hash.Add(camera->clearFlags);
         hash.Add(camera->backgroundColor);
         hash.Add(camera->cullingMask);
+        hash.Add(static_cast<const void*>(camera->backgroundPicture.get()));
     }
     for (const Renderer* renderer : renderers_) {
         hash.Add(renderer);
@@ -291,6 +293,18 @@ void SceneRenderer::Render() {
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     for (const Camera* camera : cameras_) RenderCamera(*camera);
+    // A camera gone (or without its picture now) gives its texture back.
+    for (auto it = backgrounds_.begin(); it != backgrounds_.end();) {
+        bool drawn = std::any_of(cameras_.begin(), cameras_.end(), [&](const Camera* c) {
+            return c == it->first && c->backgroundPicture;
+        });
+        if (drawn) {
+            ++it;
+            continue;
+        }
+        gl::DeleteTextures(1, &it->second.texture);
+        it = backgrounds_.erase(it);
+    }
     gl::Disable(GL_SCISSOR_TEST);
     gl::BindVertexArray(0);
     if (frame_ % 60 == 0) EvictDestroyed();
@@ -388,6 +402,7 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
         gl::DepthMask(GL_TRUE);
         gl::Clear(clear);
     }
+    if (camera.backgroundPicture) DrawBackgroundPicture(camera, x, y, w, h);
 
     gl::UseProgram(program_);
     gl::UniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, viewProjection.m.data());
@@ -413,6 +428,52 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
             Draw(item, camera);
     }
     gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+}
+
+void SceneRenderer::DrawBackgroundPicture(const Camera& camera, int x, int y, int w, int h) {
+    const Texture2D& picture = *camera.backgroundPicture;
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgba.size() < static_cast<std::size_t>(picture.width) * picture.height * 4)
+        return;
+    BackgroundTexture& bg = backgrounds_[&camera];
+    if (!bg.texture) {
+        gl::GenTextures(1, &bg.texture);
+        gl::BindTexture(GL_TEXTURE_2D, bg.texture);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (bg.picture != &picture) {
+        bg.picture = &picture;
+        gl::BindTexture(GL_TEXTURE_2D, bg.texture);
+        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, picture.rgba.data());
+    }
+    // Fill the viewport keeping the picture's aspect (cropped, as a phone shows its camera);
+    // the picture's top row comes first, so v runs down.
+    float viewAspect = static_cast<float>(w) / static_cast<float>(h);
+    float pictureAspect = static_cast<float>(picture.width) / static_cast<float>(picture.height);
+    Rect uv{0, 1, 1, -1};
+    if (pictureAspect > viewAspect) {
+        float keep = viewAspect / pictureAspect;
+        uv.x = (1 - keep) / 2;
+        uv.width = keep;
+    } else {
+        float keep = pictureAspect / viewAspect;
+        uv.y = 1 - (1 - keep) / 2;
+        uv.height = -keep;
+    }
+    backgroundQuad_.Begin(Application::screenWidth(), Application::screenHeight());
+    backgroundQuad_.DrawTexturedRect(Rect{static_cast<float>(x), static_cast<float>(y),
+                                          static_cast<float>(w), static_cast<float>(h)},
+                                     bg.texture, Color::white(), uv);
+    backgroundQuad_.End();
+    gl::Viewport(x, y, w, h);
+    gl::Scissor(x, y, w, h);
+    gl::Enable(GL_SCISSOR_TEST);
     gl::Disable(GL_BLEND);
 }
 

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/quad_batch.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
 
@@ -89,6 +90,8 @@ class SceneRenderer {
     GpuMesh& Upload(const Mesh& mesh);
     void EvictDestroyed();
     void SetLightUniforms(const Camera& camera);
+    // The camera's background picture over its cleared viewport (the AR camera's feed).
+    void DrawBackgroundPicture(const Camera& camera, int x, int y, int w, int h);
 
     unsigned program_ = 0;
     struct Uniforms {
@@ -110,6 +113,13 @@ class SceneRenderer {
     std::uint64_t frame_ = 0;
     bool prepared_ = false;
     Stats stats_;
+    // The background pictures' textures, one per camera, replaced when the picture changes.
+    struct BackgroundTexture {
+        unsigned texture = 0;
+        const void* picture = nullptr;  // the picture last uploaded
+    };
+    std::unordered_map<const Camera*, BackgroundTexture> backgrounds_;
+    QuadBatch backgroundQuad_;
 };
 
 }  // namespace trephine::desktop

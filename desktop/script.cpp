@@ -42,6 +42,11 @@ const std::map<std::string, Form>& Forms() {
         {"pinch", {"nnnnn", "pinch X Y FROM TO SECONDS"}},
         {"wheel", {"n", "wheel DELTA"}},
         {"online", {"b", "online true|false"}},
+        {"ar-marker", {"ot", "ar-marker NAME X Y Z YAW PITCH ROLL | ar-marker NAME none"}},
+        {"ar-limited", {"o", "ar-limited NAME"}},
+        {"ar-available", {"b", "ar-available true|false"}},
+        {"ar-camera", {"nnnnn", "ar-camera X Y Z YAW PITCH"}},
+        {"ar-wait", {"on", "ar-wait NAME SECONDS"}},
         {"key", {"t", "key Tab|Shift+Tab|Enter|Escape|F11|Ctrl+Q"}},
         {"expect-text", {"ot", "expect-text OBJ TEXT"}},
         {"expect-contains", {"ot", "expect-contains OBJ TEXT"}},
@@ -93,6 +98,19 @@ std::string Trim(const std::string& s) {
 }
 
 }  // namespace
+
+std::optional<std::vector<double>> ParseMarkerPose(const std::string& text) {
+    std::vector<double> values;
+    std::size_t pos = 0;
+    std::string word, error;
+    while (ReadWord(text, pos, word, error)) {
+        double number = 0;
+        if (!ParseNumber(word, number)) return std::nullopt;
+        values.push_back(number);
+    }
+    if (values.size() != 6) return std::nullopt;
+    return values;
+}
 
 std::string ScriptHelp() {
     std::string out;
@@ -161,6 +179,8 @@ ParsedScript ParseScript(const std::string& source) {
             }
             cmd.args.push_back(word);
         }
+        if (cmd.verb == "ar-marker" && cmd.args[1] != "none" && !ParseMarkerPose(cmd.args[1]))
+            return fail("expected six numbers or none after the marker's name" + usage);
         std::string extra;
         if (ReadWord(line, pos, extra, werr)) return fail("too many arguments" + usage);
         if (!werr.empty()) return fail(werr + usage);

@@ -24,6 +24,9 @@ struct ParsedScript {
 
 // Parses the whole script; the first malformed line or unknown command is the error.
 ParsedScript ParseScript(const std::string& source);
+// An AR marker's pose as a script writes it: X Y Z (metres) YAW PITCH ROLL (degrees); nothing
+// unless there are exactly six numbers.
+std::optional<std::vector<double>> ParseMarkerPose(const std::string& text);
 // The verbs a script may use, with their argument forms (for messages and the README).
 std::string ScriptHelp();
 

@@ -12,6 +12,8 @@
 #include <SDL2/SDL_keycode.h>
 
 #include "desktop/runtime.h"
+#include "desktop/script.h"
+#include "engine/ar/simulated_ar.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/ui/dropdown.h"
@@ -298,6 +300,62 @@ int ScriptRunner::Run(const ParsedScript& script, std::ostream& out, std::ostrea
     return 0;
 }
 
+bool ScriptRunner::ArCommand(const ScriptCommand& c, Failure& f) {
+    ArService& service = ArSystem::Of(engine_).service();
+    if (c.verb == "ar-wait") {
+        // A camera tracks in real time: frames are stepped until the marker is tracked.
+        bool tracked = false;
+        auto sub = service.OnTrackedImagesChanged.Subscribe([&](const TrackedImagesChanged& t) {
+            for (const TrackedImage& image : t.updated)
+                if (image.referenceName == c.args[0] &&
+                    image.trackingState == TrackingState::Tracking)
+                    tracked = true;
+        });
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(std::min(c.numbers[0], 60.0));
+        while (!tracked && std::chrono::steady_clock::now() < until) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (tracked) return true;
+        f.expected = "marker \"" + c.args[0] + "\" tracked";
+        f.found = service.state() == ArSessionState::Unsupported
+                      ? "AR unavailable: " + service.unavailableReason()
+                      : std::string("not tracked in time (session ") + ToString(service.state()) + ")";
+        return false;
+    }
+    auto* sim = dynamic_cast<SimulatedArService*>(&service);
+    if (!sim) {
+        f.expected = "the simulated AR back-end";
+        f.found = "a camera back-end (--ar-camera or --ar-video)";
+        return false;
+    }
+    auto degrees = [](double yaw, double pitch, double roll) {
+        return Quaternion::Euler(static_cast<float>(pitch), static_cast<float>(yaw),
+                                 static_cast<float>(roll));
+    };
+    const std::string& v = c.verb;
+    if (v == "ar-available") {
+        sim->SetAvailable(ParseBool(c.args[0]));
+    } else if (v == "ar-limited") {
+        sim->LimitMarker(c.args[0]);
+    } else if (v == "ar-camera") {
+        const auto& n = c.numbers;
+        sim->SetCameraPose(
+            {{static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2])},
+             degrees(n[3], n[4], 0)});
+    } else if (c.args[1] == "none") {
+        sim->HideMarker(c.args[0]);
+    } else {
+        std::vector<double> n = *ParseMarkerPose(c.args[1]);
+        sim->PlaceMarker(c.args[0], {{static_cast<float>(n[0]), static_cast<float>(n[1]),
+                                      static_cast<float>(n[2])},
+                                     degrees(n[3], n[4], n[5])});
+    }
+    Frames(1);
+    return true;
+}
+
 bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f) {
     const std::string& v = c.verb;
     auto& sim = Input::Simulator();
@@ -329,6 +387,7 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
                                                 : NetworkReachability::NotReachable;
         return true;
     }
+    if (v.rfind("ar-", 0) == 0) return ArCommand(c, f);
     if (v == "wheel") {
         sim.ScrollWheel({0, static_cast<float>(c.numbers[0])});
         return Frames(1), true;

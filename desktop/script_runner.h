@@ -52,6 +52,8 @@ private:
     void Frames(int n);
     void Tap(SceneObject& target);
     bool Key(const std::string& name, Failure& failure);
+    // The AR commands, on the simulated AR back-end.
+    bool ArCommand(const ScriptCommand& c, Failure& failure);
 
     Engine& engine_;
     desktop::Runtime* renderer_;

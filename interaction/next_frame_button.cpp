@@ -104,6 +104,7 @@ void NextFrameButton::Start() {
     if (!group_) group_ = object().AddComponent<CanvasGroup>();
     subs_ +=
         ArController::OnCameraChange.Subscribe([this](Camera* camera) { currentCamera = camera; });
+    if (arController) subs_ += arController->OnARModelPlaced.Subscribe([this] { OnModelPlaced(); });
     sceneControllers = FindObjectsOfType<SceneController>(true);
     for (SceneController* controller : sceneControllers)
         subs_ += controller->OnTimeStampChange.Subscribe([this](SceneObject* hotspot) {

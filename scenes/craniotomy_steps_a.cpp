@@ -84,6 +84,7 @@ ModuleScene BuildFrame(SceneController* step, const char* title, bool breadcrumb
     options.title = title;
     options.withNextFrameButton = false;  // nothing to follow before the operation field
     options.breadcrumb = breadcrumb;
+    options.withAr = true;
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});
     MakeButtonListScrollable(scene);
@@ -236,6 +237,7 @@ void BuildStep03(Scene&) {
     options.pivotPosition =
         models::kHeadOnBed * kModelScale +
         Quaternion::Euler(options.pivotEuler) * Vector3{0, kHeadBelowPivot * kModelScale, 0};
+    options.withAr = true;
     ModuleScene scene = BuildModuleScene(step, options);
     scene.model->transform().SetPosition({0, 0, 0});
     scene.model->transform().SetLocalScale({kModelScale, kModelScale, kModelScale});

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ar/ar_controller.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
@@ -110,6 +111,8 @@ void BuildPlayback(OperationFieldPlayback* step, const ModuleScene& scene, const
         MakeButton(bottom, "Button_Previous", "Previous", {0, 0}, {160, 70}, {240, 80});
     step->Text_TimeMarkers = MakePanelText(scene, "Text_TimeMarkers", 20);
     AddChoiceTexts(scene, step->Text_PrevSelCR, step->Text_PrevSelROI, step->Text_PrevSelPOS);
+    step->arController = scene.ar;
+    if (scene.ar) step->arExitSource = &scene.ar->OnARExit;
     if (scene.nextButton) {
         step->button_nextFrame = scene.nextButton->button;
         scene.nextButton->hotspotRadius = kHotspotRadius;
@@ -135,6 +138,7 @@ ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, boo
     options.title = title;
     options.withNextFrameButton = floatingButton;
     options.breadcrumb = true;
+    options.withAr = true;
     ModuleScene scene = BuildModuleScene(step, options);
     constexpr float kPivotDrop = 0.8f;  // of the half screen height
     float halfFov = scene.MainCamera->fieldOfView() * 0.5f * Mathf::Deg2Rad;

@@ -19,6 +19,7 @@
 #include "interaction/gyro_controller.h"
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
+#include "scenes/ar_view.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
 #include "ui/pop_ups.h"
@@ -412,6 +413,7 @@ ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptio
     BuildStates(s, options);
     BuildScreen(s, options);
     BuildShell(s);
+    if (options.withAr) s.ar = BuildArView(s);
     return s;
 }
 

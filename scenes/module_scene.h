@@ -61,6 +61,7 @@
 
 namespace trephine {
 
+class ArController;
 class Camera;
 class Dropdown;
 class GyroController;
@@ -147,6 +148,7 @@ struct ModuleScene {
     NextFrameButton* nextButton = nullptr;
     GyroController* gyro = nullptr;  // only withGyro
     PopUpSceneLoader* loader = nullptr;
+    ArController* ar = nullptr;  // only withAr: the AR view (scenes/ar_view.h)
 };
 
 // Registers the module scene templates and the demo scene (idempotent).

@@ -9,7 +9,7 @@ packages=(
   xdg-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
   dbus-daemon gnome-keyring
   mricron-data libnifti2-dev libopenvdb-dev libmeshoptimizer-dev
-  libopencv-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libopencv-dev libcairo2-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,11 +5,13 @@
 // The camera looks along its object's +z with +y up (left-handed). Depth in screen and viewport
 // points is the distance along that view direction. The screen size is the application's.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
 #include "engine/render/bounds.h"
+#include "engine/render/texture.h"
 #include "engine/scene/object.h"
 
 namespace trephine {
@@ -40,6 +42,8 @@ class Camera : public Component {
     int cullingMask = ~0;   // bit n set: objects on layer n are drawn
     float depth = 0;        // cameras draw in increasing depth
     Rect rect{0, 0, 1, 1};  // normalised viewport on the screen
+    // A picture drawn over the cleared viewport before the scene (the AR camera's feed).
+    std::shared_ptr<const Texture2D> backgroundPicture;
 
     // Culling layers
     bool RendersLayer(int layer) const {
