@@ -16,7 +16,7 @@ struct InputEvent {
         MouseMove,  // button: 0 left, 1 right, 2 middle
         Wheel,      // delta: wheel steps, y > 0 away from the user
         KeyDown,
-        KeyUp,  // key: SDL key code; repeat for held keys
+        KeyUp,  // key: the window system's key code (desktop/key_codes.h); repeat for held keys
         Text,   // text: UTF-8 typed text
         TouchDown,
         TouchMove,

@@ -14,6 +14,7 @@
 #include "desktop/context.h"
 #include "desktop/frame_hash.h"
 #include "desktop/gl.h"
+#include "desktop/key_codes.h"
 #include "engine/core/engine.h"
 
 namespace trephine::desktop {
@@ -152,6 +153,12 @@ InputEvents Runtime::TakeInputEvents() {
     out.swap(queue_);
     return out;
 }
+
+// The names the windowless code reads keys by are SDL's codes.
+static_assert(keys::kBackspace == SDLK_BACKSPACE && keys::kTab == SDLK_TAB &&
+              keys::kReturn == SDLK_RETURN && keys::kEscape == SDLK_ESCAPE && keys::kC == SDLK_c &&
+              keys::kQ == SDLK_q && keys::kF11 == SDLK_F11 && keys::kKeypadEnter == SDLK_KP_ENTER &&
+              keys::kLeftShift == SDLK_LSHIFT && keys::kRightShift == SDLK_RSHIFT);
 
 // Keys that belong to the window, as on every desktop: they never reach the app.
 bool Runtime::HandleWindowKey(const InputEvent& e) {

@@ -4,14 +4,15 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <thread>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
-#include <SDL2/SDL_clipboard.h>
-#include <SDL2/SDL_keycode.h>
-
+#include "desktop/clipboard.h"
+#include "desktop/key_codes.h"
+#if defined(TREPHINE_HAS_DESKTOP)
 #include "desktop/runtime.h"
+#endif
 #include "desktop/script.h"
 #include "engine/ar/simulated_ar.h"
 #include "engine/core/engine.h"
@@ -24,6 +25,8 @@
 #include "ui/pop_ups.h"
 
 namespace trephine {
+
+namespace keys = desktop::keys;
 
 namespace {
 
@@ -77,7 +80,8 @@ std::string Escape(const std::string& s) {
 bool ReadText(SceneObject& o, std::string& out) {
     if (auto* t = o.GetComponent<Text>()) return out = t->text(), true;
     if (auto* f = o.GetComponent<InputField>()) return out = f->text(), true;
-    if (auto* d = o.GetComponent<Dropdown>(); d && d->captionText) return out = d->captionText->text(), true;
+    if (auto* d = o.GetComponent<Dropdown>(); d && d->captionText)
+        return out = d->captionText->text(), true;
     if (auto* t = o.GetComponentInChildren<Text>(true)) return out = t->text(), true;
     return false;
 }
@@ -87,11 +91,17 @@ Vector2 CenterOf(SceneObject& o) {
     return {};
 }
 
-bool IsUi(SceneObject& o) { return o.GetComponent<RectTransform>() != nullptr; }
+bool IsUi(SceneObject& o) {
+    return o.GetComponent<RectTransform>() != nullptr;
+}
 
-bool ParseBool(const std::string& s) { return s == "true" || s == "on"; }
+bool ParseBool(const std::string& s) {
+    return s == "true" || s == "on";
+}
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
+std::string Bool(bool b) {
+    return b ? "true" : "false";
+}
 
 }  // namespace
 
@@ -159,12 +169,16 @@ void CopySelectedField() {
     SceneObject* selected = engine ? EventSystem::current().currentSelectedGameObject() : nullptr;
     auto* field = selected ? selected->GetComponent<InputField>() : nullptr;
     if (!field || field->displayText() != field->text()) return;
-    SDL_SetClipboardText(field->text().c_str());
+    desktop::SetClipboardText(field->text());
 }
 
 }  // namespace
 
-void ConnectDesktopInput(desktop::Runtime& runtime) { runtime.SetInputHandler(MakeDesktopInputHandler()); }
+#if defined(TREPHINE_HAS_DESKTOP)
+void ConnectDesktopInput(desktop::Runtime& runtime) {
+    runtime.SetInputHandler(MakeDesktopInputHandler());
+}
+#endif
 
 std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
     auto emulation = std::make_shared<TouchEmulation>();
@@ -174,14 +188,17 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
         auto& sim = Input::Simulator();
         switch (e.type) {
             case T::MouseMove:
-                if (emulation->active()) emulation->Move(e.position);
-                else sim.MoveMouse(e.position);
+                if (emulation->active())
+                    emulation->Move(e.position);
+                else
+                    sim.MoveMouse(e.position);
                 break;
             case T::MouseDown:
                 if (e.button == 0 && !emulation->active() &&
                     (e.modifiers & (desktop::InputEvent::kCtrl | desktop::InputEvent::kShift))) {
-                    emulation->Begin(e.modifiers & desktop::InputEvent::kCtrl ? Mode::Pinch : Mode::Pan,
-                                     e.position);
+                    emulation->Begin(
+                        e.modifiers & desktop::InputEvent::kCtrl ? Mode::Pinch : Mode::Pan,
+                        e.position);
                     break;
                 }
                 sim.MoveMouse(e.position);
@@ -195,25 +212,44 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
                 sim.MoveMouse(e.position);
                 sim.ReleaseMouseButton(e.button);
                 break;
-            case T::Wheel: sim.ScrollWheel(e.delta); break;
-            case T::Text: sim.TypeText(e.text); break;
+            case T::Wheel:
+                sim.ScrollWheel(e.delta);
+                break;
+            case T::Text:
+                sim.TypeText(e.text);
+                break;
             case T::KeyDown:
                 // Editing keys travel in the typed text, so they keep their order with it.
-                if (e.key == SDLK_BACKSPACE) sim.TypeText("\b");
-                else if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER) sim.TypeText("\n");
-                else if (e.key == SDLK_ESCAPE) sim.PressKey(KeyCode::Escape);
-                else if (e.key == SDLK_TAB) sim.PressKey(KeyCode::Tab);
-                else if (e.key == SDLK_c && (e.modifiers & desktop::InputEvent::kCtrl)) CopySelectedField();
-                else if (e.key == SDLK_LSHIFT && !e.repeat) sim.KeyDown(KeyCode::LeftShift);
-                else if (e.key == SDLK_RSHIFT && !e.repeat) sim.KeyDown(KeyCode::RightShift);
+                if (e.key == keys::kBackspace)
+                    sim.TypeText("\b");
+                else if (e.key == keys::kReturn || e.key == keys::kKeypadEnter)
+                    sim.TypeText("\n");
+                else if (e.key == keys::kEscape)
+                    sim.PressKey(KeyCode::Escape);
+                else if (e.key == keys::kTab)
+                    sim.PressKey(KeyCode::Tab);
+                else if (e.key == keys::kC && (e.modifiers & desktop::InputEvent::kCtrl))
+                    CopySelectedField();
+                else if (e.key == keys::kLeftShift && !e.repeat)
+                    sim.KeyDown(KeyCode::LeftShift);
+                else if (e.key == keys::kRightShift && !e.repeat)
+                    sim.KeyDown(KeyCode::RightShift);
                 break;
             case T::KeyUp:
-                if (e.key == SDLK_LSHIFT) sim.KeyUp(KeyCode::LeftShift);
-                else if (e.key == SDLK_RSHIFT) sim.KeyUp(KeyCode::RightShift);
+                if (e.key == keys::kLeftShift)
+                    sim.KeyUp(KeyCode::LeftShift);
+                else if (e.key == keys::kRightShift)
+                    sim.KeyUp(KeyCode::RightShift);
                 break;
-            case T::TouchDown: sim.BeginTouch(static_cast<int>(e.finger), e.position); break;
-            case T::TouchMove: sim.MoveTouch(static_cast<int>(e.finger), e.position); break;
-            case T::TouchUp: sim.EndTouch(static_cast<int>(e.finger)); break;
+            case T::TouchDown:
+                sim.BeginTouch(static_cast<int>(e.finger), e.position);
+                break;
+            case T::TouchMove:
+                sim.MoveTouch(static_cast<int>(e.finger), e.position);
+                break;
+            case T::TouchUp:
+                sim.EndTouch(static_cast<int>(e.finger));
+                break;
         }
     };
 }
@@ -228,9 +264,9 @@ void AskToQuit() {
 bool ScriptRunner::Key(const std::string& name, Failure& f) {
     using E = desktop::InputEvent;
     static const std::map<std::string, std::pair<int, int>> keys = {
-        {"Tab", {SDLK_TAB, 0}},       {"Shift+Tab", {SDLK_TAB, E::kShift}},
-        {"Enter", {SDLK_RETURN, 0}},  {"Escape", {SDLK_ESCAPE, 0}},
-        {"F11", {SDLK_F11, 0}},       {"Ctrl+Q", {SDLK_q, E::kCtrl}},
+        {"Tab", {keys::kTab, 0}},      {"Shift+Tab", {keys::kTab, E::kShift}},
+        {"Enter", {keys::kReturn, 0}}, {"Escape", {keys::kEscape, 0}},
+        {"F11", {keys::kF11, 0}},      {"Ctrl+Q", {keys::kQ, E::kCtrl}},
     };
     auto it = keys.find(name);
     if (it == keys.end()) {
@@ -247,6 +283,7 @@ bool ScriptRunner::Key(const std::string& name, Failure& f) {
     };
     const auto [key, modifiers] = it->second;
     E down = event(E::Type::KeyDown, key, modifiers);
+#if defined(TREPHINE_HAS_DESKTOP)
     if (renderer_ && renderer_->HandleWindowKey(down)) {
         if (renderer_->quitRequested()) {
             renderer_->ClearQuitRequest();
@@ -254,12 +291,13 @@ bool ScriptRunner::Key(const std::string& name, Failure& f) {
         }
         return Frames(1), true;
     }
-    if (key == SDLK_q && (modifiers & E::kCtrl)) return AskToQuit(), Frames(1), true;
+#endif
+    if (key == keys::kQ && (modifiers & E::kCtrl)) return AskToQuit(), Frames(1), true;
     if (!keyHandler_) keyHandler_ = MakeDesktopInputHandler();
-    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyDown, SDLK_LSHIFT, modifiers));
+    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyDown, keys::kLeftShift, modifiers));
     keyHandler_(down);
     keyHandler_(event(E::Type::KeyUp, key, modifiers));
-    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyUp, SDLK_LSHIFT, 0));
+    if (modifiers & E::kShift) keyHandler_(event(E::Type::KeyUp, keys::kLeftShift, 0));
     return Frames(2), true;
 }
 
@@ -432,10 +470,12 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
             f.found = "no renderer (the offscreen context could not be made)";
             return false;
         }
+#if defined(TREPHINE_HAS_DESKTOP)
         std::string error;
         renderer_->Render();
         if (renderer_->SaveScreenshot(c.args[0], &error)) return true;
         f.found = error;
+#endif
         return false;
     }
     if (v == "click-label") {
@@ -490,7 +530,8 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         bool want = ParseBool(c.args[1]);
         if (o->activeInHierarchy() == want) return true;
         f.expected = PathOf(*o) + " active " + Bool(want);
-        f.found = "active " + Bool(o->activeInHierarchy()) + " (self " + Bool(o->activeSelf()) + ")";
+        f.found =
+            "active " + Bool(o->activeInHierarchy()) + " (self " + Bool(o->activeSelf()) + ")";
         return false;
     }
     if (v == "expect-interactable") {
@@ -509,17 +550,21 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
     if (v == "dump") {
         const Transform& t = o->transform();
         out << PathOf(*o) << "\n  activeSelf " << Bool(o->activeSelf()) << ", activeInHierarchy "
-            << Bool(o->activeInHierarchy()) << "\n  position " << t.position() << ", euler " << t.eulerAngles()
-            << ", scale " << t.localScale() << "\n";
+            << Bool(o->activeInHierarchy()) << "\n  position " << t.position() << ", euler "
+            << t.eulerAngles() << ", scale " << t.localScale() << "\n";
         if (auto* rt = o->GetComponent<RectTransform>()) {
             Rect r = rt->screenRect();
-            out << "  screen rect (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")\n";
+            out << "  screen rect (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
+                << ")\n";
         }
-        if (auto* s = o->GetComponent<Selectable>()) out << "  interactable " << Bool(s->IsInteractable()) << "\n";
-        if (auto* tg = o->GetComponent<Toggle>()) out << "  toggle isOn " << Bool(tg->isOn()) << "\n";
+        if (auto* s = o->GetComponent<Selectable>())
+            out << "  interactable " << Bool(s->IsInteractable()) << "\n";
+        if (auto* tg = o->GetComponent<Toggle>())
+            out << "  toggle isOn " << Bool(tg->isOn()) << "\n";
         if (auto* sl = o->GetComponent<Slider>()) out << "  slider value " << sl->value() << "\n";
         if (auto* d = o->GetComponent<Dropdown>()) out << "  dropdown value " << d->value() << "\n";
-        if (auto* in = o->GetComponent<InputField>()) out << "  input text \"" << Escape(in->text()) << "\"\n";
+        if (auto* in = o->GetComponent<InputField>())
+            out << "  input text \"" << Escape(in->text()) << "\"\n";
         std::string text;
         if (ReadText(*o, text)) out << "  text \"" << Escape(text) << "\"\n";
         return true;
@@ -589,10 +634,18 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         Rect r = area ? area->screenRect() : slider->handleRect->screenRect();
         Vector2 point = r.center();
         switch (slider->direction) {
-            case Slider::Direction::LeftToRight: point.x = r.x + r.width * n; break;
-            case Slider::Direction::RightToLeft: point.x = r.xMax() - r.width * n; break;
-            case Slider::Direction::BottomToTop: point.y = r.y + r.height * n; break;
-            case Slider::Direction::TopToBottom: point.y = r.yMax() - r.height * n; break;
+            case Slider::Direction::LeftToRight:
+                point.x = r.x + r.width * n;
+                break;
+            case Slider::Direction::RightToLeft:
+                point.x = r.xMax() - r.width * n;
+                break;
+            case Slider::Direction::BottomToTop:
+                point.y = r.y + r.height * n;
+                break;
+            case Slider::Direction::TopToBottom:
+                point.y = r.yMax() - r.height * n;
+                break;
         }
         // A press on the handle grabs it where it is instead of jumping, so a value under the
         // handle is reached as a finger would: grab the handle's centre and drag it there.
@@ -613,7 +666,8 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         int index = static_cast<int>(c.numbers[0]);
         if (!d || index >= static_cast<int>(d->options().size())) {
             f.expected = "a drop-down with option " + std::to_string(index);
-            f.found = d ? std::to_string(d->options().size()) + " options" : PathOf(*o) + " has no drop-down";
+            f.found = d ? std::to_string(d->options().size()) + " options"
+                        : PathOf(*o) + " has no drop-down";
             return false;
         }
         if (!d->IsExpanded()) Tap(*o);

@@ -1,12 +1,12 @@
 #include "desktop/url_opener.h"
 
-#include <SDL2/SDL_clipboard.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 
+#include "desktop/clipboard.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/scene/scene.h"
@@ -117,7 +117,7 @@ void ShowUnopenedLink(const std::string& url) {
     }));
     Button* copy = MakeButton(panel, "Button_Copy", "Copy address", {0.5f, 0}, {170, 80}, {300, 90},
                               palette::Accent);
-    notice->subs.Add(copy->onClick.Subscribe([url] { SDL_SetClipboardText(url.c_str()); }));
+    notice->subs.Add(copy->onClick.Subscribe([url] { desktop::SetClipboardText(url); }));
     Button* close = MakeButton(panel, "Button_Close", "Close", {0.5f, 0}, {-170, 80}, {300, 90});
     notice->subs.Add(close->onClick.Subscribe([canvas] { Destroy(canvas); }));
     panel->AddComponent<Form>()->cancelButton = close;

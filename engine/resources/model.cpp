@@ -5,6 +5,7 @@
 #include "engine/resources/model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -162,9 +163,18 @@ std::string TypeName(int type) {
     }
 }
 
+// glTF's binary data is little endian whatever the machine reading it.
+std::uint16_t ReadU16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
 std::uint32_t ReadU32(const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
+}
+
+float ReadF32(const unsigned char* p) {
+    return std::bit_cast<float>(ReadU32(p));
 }
 
 }  // namespace
@@ -256,16 +266,10 @@ class GltfReader {
         switch (e.componentType) {
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                 return p[c] / 255.0f;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                std::uint16_t v;
-                std::memcpy(&v, p + 2 * c, 2);
-                return v / 65535.0f;
-            }
-            default: {
-                float v;
-                std::memcpy(&v, p + 4 * c, 4);
-                return v;
-            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return ReadU16(p + 2 * c) / 65535.0f;
+            default:
+                return ReadF32(p + 4 * c);
         }
     }
 
@@ -274,11 +278,8 @@ class GltfReader {
         switch (e.componentType) {
             case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
                 return p[0];
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                std::uint16_t v;
-                std::memcpy(&v, p, 2);
-                return v;
-            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+                return ReadU16(p);
             default:
                 return ReadU32(p);
         }

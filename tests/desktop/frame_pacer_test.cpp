@@ -2,8 +2,6 @@
 // swap already waited (vsync), and starts over after a stall instead of rushing.
 #include <gtest/gtest.h>
 
-#if defined(TREPHINE_HAS_DESKTOP)
-
 #include <vector>
 
 #include "desktop/frame_pacer.h"
@@ -94,4 +92,3 @@ TEST(FramePacer, SimulationStepsAreWholePeriodsWhileThePaceHoldsAndKeepUpWithRea
 
 }  // namespace
 
-#endif  // TREPHINE_HAS_DESKTOP

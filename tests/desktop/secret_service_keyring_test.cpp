@@ -1,5 +1,6 @@
 // The Secret Service keyring: against a real keyring daemon on a private session bus made for the
 // test, against a bus where no keyring answers, and without a session bus at all.
+#if defined(TREPHINE_HAS_DESKTOP)  // the keyring client is part of the desktop runtime
 #include "desktop/secret_service_keyring.h"
 
 #include <fcntl.h>
@@ -238,3 +239,5 @@ TEST(SecretServiceKeyring, WithoutASessionBusNothingIsTriedAndTheKeyFileServes) 
 }
 
 }  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP
