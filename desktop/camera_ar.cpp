@@ -134,7 +134,11 @@ void CameraArService::Run() {
     try {
         if (!options_.file.empty()) {
             still = cv::imread(options_.file, cv::IMREAD_COLOR);  // a picture stands still
-            if (still.empty() && capture.open(options_.file) && capture.isOpened()) {
+            // Video files go through FFmpeg alone, the decoder the rest of the app plays clips
+            // with: letting OpenCV try every back-end in turn starts GStreamer and device probes
+            // for a plain file, slow and noisy when the file is not a video.
+            if (still.empty() && capture.open(options_.file, cv::CAP_FFMPEG) &&
+                capture.isOpened()) {
                 cv::Mat first;
                 if (!capture.read(first) || first.empty())
                     capture.release();

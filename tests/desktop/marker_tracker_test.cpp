@@ -4,6 +4,9 @@
 // back-end's bad inputs.
 #include <gtest/gtest.h>
 
+// The camera back-end is part of the desktop runtime (OpenCV).
+#if defined(TREPHINE_HAS_DESKTOP)
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -81,7 +84,8 @@ TEST_F(MarkerTrackerTest, RecognisesTheMarkerAlongAMovingSequenceWithAnAccurateP
         cv::Mat rvec, tvec;
         double inView = 0;
         cv::Mat frame = synth.Render(shot, &rvec, &tvec, &inView);
-        const MarkerObservation* seen = Find(Track(frame));
+        const std::vector<MarkerObservation> observations = Track(frame);
+        const MarkerObservation* seen = Find(observations);
         if (inView < 0.7) continue;
         ++eligible;
         if (!seen) continue;
@@ -240,3 +244,5 @@ TEST_F(CameraBackEnd, AStillPictureOfTheMarkerIsTrackedAndItsPlaneBecomesASurfac
 }
 
 }  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP
