@@ -29,7 +29,8 @@ std::string Usage() {
            "           [--size WxH] [--benchmark-frames N] [--debug]\n"
            "           [--msaa SAMPLES]\n"
            "  trephine catalog [--content DIR]\n"
-           "  trephine content-check [DIR]\n";
+           "  trephine content-check [DIR]\n"
+           "  trephine render-video --scene NAME --script FILE --out FILE.mp4 [--size WxH] [--fps N]\n";
 }
 
 namespace {
@@ -73,6 +74,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     };
     if (i < argc && std::string(argv[i]) == "catalog") {
         o.command = Options::Command::Catalog;
+        ++i;
+    } else if (i < argc && std::string(argv[i]) == "render-video") {
+        o.command = Options::Command::RenderVideo;
+        o.headless = true;
         ++i;
     } else if (i < argc && std::string(argv[i]) == "content-check") {
         o.command = Options::Command::ContentCheck;
@@ -118,12 +123,22 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
                 o.width <= 0 || o.height <= 0)
                 return fail("--size takes WIDTHxHEIGHT");
+        } else if (a == "--out" && o.command == Options::Command::RenderVideo) {
+            if (!value(o.out)) return fail("--out takes a file");
+        } else if (a == "--fps" && o.command == Options::Command::RenderVideo) {
+            if (!value(v) || !ParseInt(v, o.fps) || o.fps < 1 || o.fps > 60)
+                return fail("--fps takes frames per second, 1 to 60");
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;
         } else {
             return fail("unknown option: " + a);
         }
+    }
+    if (o.command == Options::Command::RenderVideo && !o.help) {
+        if (o.scene.empty() || o.script.empty() || o.out.empty())
+            return fail("render-video needs --scene, --script and --out");
+        if (o.width % 2 || o.height % 2) return fail("render-video needs an even --size");
     }
     return o;
 }

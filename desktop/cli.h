@@ -8,7 +8,7 @@
 namespace trephine {
 
 struct Options {
-    enum class Command { Run, Catalog, ContentCheck };
+    enum class Command { Run, Catalog, ContentCheck, RenderVideo };
     Command command = Command::Run;
     bool headless = false;
     int frames = -1;             // headless: frames to run; -1 runs the default
@@ -24,6 +24,8 @@ struct Options {
     int benchmarkFrames = 0;     // --benchmark-frames N: render N frames, print frame-time figures
     bool debug = false;          // --debug: show the debug overlay's lines
     bool help = false;           // --help / -h: print the usage and stop
+    std::string out;             // render-video: --out FILE.mp4
+    int fps = 25;                // render-video: --fps N
 };
 
 // Parses argv; on a bad command line returns nothing and sets error (usage included).
@@ -35,5 +37,7 @@ bool ApplyEnvironment(const Options& options, std::string* error);
 
 int RunCatalog(const Options& options);
 int RunContentCheck(const Options& options);
+// Renders a scripted walk through a scene into an H.264 MP4 (render_video.cpp).
+int RunRenderVideo(const Options& options);
 
 }  // namespace trephine

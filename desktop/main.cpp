@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     switch (options->command) {
         case Options::Command::Catalog: return RunCatalog(*options);
         case Options::Command::ContentCheck: return RunContentCheck(*options);
+        case Options::Command::RenderVideo: return RunRenderVideo(*options);
         case Options::Command::Run: break;
     }
     return RunApp(*options);

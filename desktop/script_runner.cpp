@@ -272,6 +272,7 @@ void ScriptRunner::Frames(int n) {
         while (engine_.HasWorkInFlight() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine_.Step(kFrame);
+        if (afterFrame) afterFrame();
     }
 }
 
@@ -322,6 +323,11 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         return false;
     }
     if (v == "key") return Key(c.args[0], f);
+    if (v == "record") {
+        // Only render-video records; elsewhere the line changes nothing.
+        if (onRecord) onRecord(ParseBool(c.args[0]));
+        return true;
+    }
     if (v == "online") {
         auto& app = engine_.application();
         app.reachabilityProvider = nullptr;

@@ -2,8 +2,13 @@
 // A name that cannot be loaded is remembered as missing (logged once), so a broken sprite costs
 // one failed lookup, not a decode attempt every frame.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+
+namespace trephine {
+struct Texture2D;
+}
 
 namespace trephine::desktop {
 
@@ -12,6 +17,7 @@ class TextureCache {
     struct Entry {
         unsigned texture = 0;  // 0: missing
         int width = 0, height = 0;
+        std::uint64_t version = 0;  // live pictures: the version uploaded
     };
 
     TextureCache() = default;
@@ -22,9 +28,13 @@ class TextureCache {
     // The texture for the picture name (needs a current GL context); texture 0 when missing.
     const Entry& Get(const std::string& name);
     void Clear();
+    // Frees the textures of live pictures released since the last call.
+    void DropReleased();
     std::size_t size() const { return entries_.size(); }
 
   private:
+    const Entry& GetLive(const std::string& name);
+    static void Upload(Entry& e, const Texture2D& picture);
     std::unordered_map<std::string, Entry> entries_;
 };
 

@@ -351,6 +351,7 @@ void UiRenderer::Draw(QuadBatch& batch, int screenWidth, int screenHeight, doubl
     const auto start = std::chrono::steady_clock::now();
     ++frame_;
     stats_ = {};
+    textures_.DropReleased();
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;
     UiSystem& ui = UiSystem::Of(*engine);

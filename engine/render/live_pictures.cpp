@@ -14,6 +14,7 @@ struct Store {
     std::unordered_map<std::string, Entry> pictures;
     std::vector<std::string> released;
     std::uint64_t next = 0;
+    std::uint64_t generation = 0;
 };
 Store& TheStore() {
     static Store store;
@@ -38,6 +39,7 @@ void Update(const std::string& name, int width, int height, const std::uint8_t* 
                           4);  // no reallocation once sized
     std::copy_n(rgba, e.picture.rgba.size(), e.picture.rgba.data());
     ++e.version;
+    ++TheStore().generation;
 }
 
 void Clear(const std::string& name) {
@@ -45,6 +47,7 @@ void Clear(const std::string& name) {
     if (it == TheStore().pictures.end()) return;
     it->second.picture = Texture2D{};
     ++it->second.version;
+    ++TheStore().generation;
 }
 
 void Release(const std::string& name) {
@@ -61,6 +64,8 @@ View Find(const std::string& name) {
     if (it == TheStore().pictures.end()) return {};
     return {&it->second.picture, it->second.version};
 }
+
+std::uint64_t Generation() { return TheStore().generation; }
 
 std::vector<std::string> TakeReleased() {
     std::vector<std::string> out;

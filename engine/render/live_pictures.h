@@ -25,6 +25,9 @@ struct View {
     std::uint64_t version = 0;
 };
 View Find(const std::string& name);
+// Moves on with every change to any live picture: a frame that shows one is not the same frame
+// as the last once this has moved.
+std::uint64_t Generation();
 // Names released since the last call, for the renderer to free their textures.
 std::vector<std::string> TakeReleased();
 
