@@ -14,6 +14,7 @@
 #include "engine/video/audio_output.h"
 #include "engine/video/video_encoder.h"
 #include "engine/video/video_player.h"
+#include "service/server.h"
 #include "tests/support/counter_clip.h"
 #include "tests/support/engine_fixture.h"
 
@@ -242,6 +243,50 @@ TEST_F(VideoPlayerTest, BadSourcesEndInOneErrorAndABlankPicture) {
         engine->Destroy(&player.object());
         Frames(1);
     }
+}
+
+// The local service streams the clip by byte ranges; a missing one and a cut one end in errors.
+TEST_F(VideoPlayerTest, StreamsFromTheLocalServiceAndReportsBrokenStreams) {
+    {
+        std::ifstream in(folder_ + "/Counter.mp4", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(folder_ + "/Cut.mp4", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    service::TarvessaService::Options options;
+    options.port = 0;  // a free one, on loopback
+    options.dataFile = ":memory:";
+    options.mediaDir = folder_;
+    service::TarvessaService service(options);
+    service.Start();
+    const std::string origin = "http://127.0.0.1:" + std::to_string(service.port()) + "/media/";
+
+    VideoPlayer& player = MakePlayer();
+    player.source = VideoPlayer::Source::Url;
+    player.url = origin + "Counter.mp4";
+    Prepared(player);
+    EXPECT_EQ(player.frameCount(), 50);
+    player.SetFrame(40);
+    Step(player, 2);
+    EXPECT_EQ(Shown(player), 40);
+    player.SetFrame(0);
+    player.Play();
+    Step(player, 60);
+    EXPECT_EQ(Shown(player), 25);
+
+    for (const char* name : {"Missing.mp4", "Cut.mp4"}) {
+        SCOPED_TRACE(name);
+        VideoPlayer& broken = MakePlayer();
+        broken.source = VideoPlayer::Source::Url;
+        broken.url = origin + name;
+        int errors = 0;
+        auto sub =
+            broken.errorReceived.Subscribe([&](VideoPlayer&, const std::string&) { ++errors; });
+        broken.Play();
+        for (int i = 0; i < 240 && !broken.hasError(); ++i) Step(broken);
+        EXPECT_EQ(errors, 1);
+        EXPECT_TRUE(Blank(broken));
+    }
+    service.Stop();
 }
 
 }  // namespace
