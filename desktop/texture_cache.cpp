@@ -67,7 +67,8 @@ void TextureCache::DropReleased() {
 void TextureCache::Upload(Entry& e, const Texture2D& picture) {
     // GL's first row is the bottom one (v up, as the quad batch's coordinates).
     const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
-    std::vector<std::uint8_t> bottomUp(picture.rgba.size());
+    std::vector<std::uint8_t>& bottomUp = bottomUp_;
+    bottomUp.resize(picture.rgba.size());
     for (int y = 0; y < picture.height; ++y)
         std::copy_n(picture.rgba.data() + row * (picture.height - 1 - y), row,
                     bottomUp.data() + row * y);

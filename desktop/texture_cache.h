@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace trephine {
 struct Texture2D;
@@ -34,7 +35,8 @@ class TextureCache {
 
   private:
     const Entry& GetLive(const std::string& name);
-    static void Upload(Entry& e, const Texture2D& picture);
+    void Upload(Entry& e, const Texture2D& picture);
+    std::vector<std::uint8_t> bottomUp_;  // the picture's rows flipped for GL, kept between uploads
     std::unordered_map<std::string, Entry> entries_;
 };
 

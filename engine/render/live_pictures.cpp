@@ -42,6 +42,17 @@ void Update(const std::string& name, int width, int height, const std::uint8_t* 
     ++TheStore().generation;
 }
 
+void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba) {
+    auto it = TheStore().pictures.find(name);
+    if (it == TheStore().pictures.end()) return;
+    Entry& e = it->second;
+    e.picture.width = width;
+    e.picture.height = height;
+    e.picture.rgba.swap(rgba);
+    ++e.version;
+    ++TheStore().generation;
+}
+
 void Clear(const std::string& name) {
     auto it = TheStore().pictures.find(name);
     if (it == TheStore().pictures.end()) return;
@@ -65,7 +76,9 @@ View Find(const std::string& name) {
     return {&it->second.picture, it->second.version};
 }
 
-std::uint64_t Generation() { return TheStore().generation; }
+std::uint64_t Generation() {
+    return TheStore().generation;
+}
 
 std::vector<std::string> TakeReleased() {
     std::vector<std::string> out;

@@ -16,6 +16,9 @@ inline constexpr const char* kPrefix = "live:";
 std::string Create();  // an empty (blank) picture
 // Replaces the picture's pixels (width x height RGBA, top row first) and moves its version on.
 void Update(const std::string& name, int width, int height, const std::uint8_t* rgba);
+// The same without a copy: the picture takes rgba's pixels and hands back its old buffer in it
+// (a player passes its frame buffers round so).
+void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba);
 void Clear(const std::string& name);  // blank again: nothing drawn
 void Release(const std::string& name);
 bool IsLiveName(const std::string& name);

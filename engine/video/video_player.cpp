@@ -391,7 +391,7 @@ void VideoPlayer::ShowDueFrame() {
     }
     if (!took) return;
     shownFrame_ = current_.index;
-    LivePictures::Update(texture_, current_.width, current_.height, current_.rgba.data());
+    LivePictures::Swap(texture_, current_.width, current_.height, current_.rgba);
 }
 
 double VideoPlayer::AudioClock() const {
