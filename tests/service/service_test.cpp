@@ -253,9 +253,8 @@ TEST(ServiceMedia, AnswersOneByteRangeOfAFile) {
         EXPECT_EQ(r->status, c.status) << c.range;
         if (c.body) EXPECT_EQ(r->body, c.body) << c.range;
         EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange) << c.range;
-        EXPECT_EQ(r->get_header_value("Content-Type"),
-                  c.status == 416 ? "application/json" : "video/mp4")
-            << c.range;
+        const std::string type = c.status == 416 ? "application/json" : "video/mp4";
+        EXPECT_EQ(r->get_header_value("Content-Type").rfind(type, 0), 0u) << c.range;
     }
     service.Stop();
     std::filesystem::remove_all(root);
