@@ -62,6 +62,7 @@
 namespace trephine {
 
 class Camera;
+class Dropdown;
 class GyroController;
 class InputReceiver;
 class NextFrameButton;
@@ -150,6 +151,13 @@ struct ModuleScene {
 
 // Registers the module scene templates and the demo scene (idempotent).
 void RegisterModuleScenes();
+
+// The screens' menu: a drop-down of Credits, Bibliography, Support and Exit, resting on a last,
+// neutral entry ("Menu") that it shows.
+Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position);
+// The credits and bibliography panels the menu opens, hidden, each with its close button.
+SceneObject* MakeCreditsPanel(SceneObject* parent);
+SceneObject* MakeBibliographyPanel(SceneObject* parent);
 
 // Builds the frame around `controller` (already created by the caller, who may fill its fields
 // after this returns: the engine wakes the scene's components after the builder).

@@ -355,21 +355,32 @@ class TarvessaService::Routes {
         return Json(200, out);
     }
 
-    // A file of the media folder: only a regular file whose real path, links resolved, lies
-    // inside the folder's real path.
-    // A file of the media folder; with a Range header, the one range of bytes it names (the
-    // video player streams a long clip so, starting before it is all down).
-    HttpResponse Media(const std::string& relative, const std::string& range) const {
-        const std::string& dir = service_.options_.mediaDir;
-        if (dir.empty() || relative.empty() || relative.find('\0') != std::string::npos)
-            return NoRoute();
+    // The real path of a file in one media folder: only one whose real path, links resolved,
+    // lies inside the folder's real path.
+    static std::optional<std::string> MediaPath(const std::string& dir,
+                                                const std::string& relative) {
+        if (dir.empty()) return std::nullopt;
         char root[PATH_MAX], file[PATH_MAX];
         if (!::realpath(dir.c_str(), root) || !::realpath((dir + "/" + relative).c_str(), file))
-            return NoRoute();
+            return std::nullopt;
         std::string rootPath = root, filePath = file;
         if (filePath.size() <= rootPath.size() + 1 ||
             filePath.compare(0, rootPath.size(), rootPath) || filePath[rootPath.size()] != '/')
-            return NoRoute();
+            return std::nullopt;
+        return filePath;
+    }
+
+    // A regular file of the media folders (the first that has it); with a Range header, the one
+    // range of bytes it names (the video player streams a long clip so, starting before it is
+    // all down).
+    HttpResponse Media(const std::string& relative, const std::string& range) const {
+        if (relative.empty() || relative.find('\0') != std::string::npos) return NoRoute();
+        std::optional<std::string> found = MediaPath(service_.options_.mediaDir, relative);
+        for (const std::string& dir : service_.options_.moreMediaDirs)
+            if (!found) found = MediaPath(dir, relative);
+        if (!found) return NoRoute();
+        const std::string& filePath = *found;
+        const char* file = filePath.c_str();
         // Without O_NONBLOCK, opening a FIFO left in the folder would wait for a writer and
         // hold the connection thread; only a regular file is served in any case.
         int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

@@ -225,10 +225,19 @@ TEST(ServiceMedia, AnswersOneByteRangeOfAFile) {
     auto root =
         std::filesystem::temp_directory_path() / ("trephine-ranges-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
+    std::filesystem::create_directories(root / "more");
     std::ofstream(root / "clip.mp4") << "0123456789";
-    TarvessaService service(ServiceOptions(0, ":memory:", root.string()));
+    // A further folder: searched after the first, for what the first does not hold.
+    std::ofstream(root / "more" / "clip.mp4") << "shadowed";
+    std::ofstream(root / "more" / "other.mp4") << "other";
+    auto options = ServiceOptions(0, ":memory:", root.string());
+    options.moreMediaDirs = {(root / "more").string()};
+    TarvessaService service(options);
     service.Start();
     httplib::Client client("127.0.0.1", service.port());
+    auto other = client.Get("/media/other.mp4");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "other");
     const struct {
         const char* range;
         int status;
