@@ -73,16 +73,18 @@ void TextureCache::Upload(Entry& e, const Texture2D& picture) {
         std::copy_n(picture.rgba.data() + row * (picture.height - 1 - y), row,
                     bottomUp.data() + row * y);
     const bool sameSize = e.texture && e.width == picture.width && e.height == picture.height;
+    const GLenum format = picture.bgra ? GL_BGRA : GL_RGBA;
+    const GLenum type = picture.bgra ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
     if (!e.texture) gl::GenTextures(1, &e.texture);
     gl::BindTexture(GL_TEXTURE_2D, e.texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (sameSize) {
-        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA,
-                          GL_UNSIGNED_BYTE, bottomUp.data());
+        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, format, type,
+                          bottomUp.data());
         return;
     }
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, bottomUp.data());
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, format, type,
+                   bottomUp.data());
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -35,6 +35,7 @@ void Update(const std::string& name, int width, int height, const std::uint8_t* 
     Entry& e = it->second;
     e.picture.width = width;
     e.picture.height = height;
+    e.picture.bgra = false;
     e.picture.rgba.resize(static_cast<std::size_t>(width) * height *
                           4);  // no reallocation once sized
     std::copy_n(rgba, e.picture.rgba.size(), e.picture.rgba.data());
@@ -42,13 +43,15 @@ void Update(const std::string& name, int width, int height, const std::uint8_t* 
     ++TheStore().generation;
 }
 
-void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba) {
+void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba,
+          bool bgra) {
     auto it = TheStore().pictures.find(name);
     if (it == TheStore().pictures.end()) return;
     Entry& e = it->second;
     e.picture.width = width;
     e.picture.height = height;
     e.picture.rgba.swap(rgba);
+    e.picture.bgra = bgra;
     ++e.version;
     ++TheStore().generation;
 }

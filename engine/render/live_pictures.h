@@ -18,7 +18,8 @@ std::string Create();  // an empty (blank) picture
 void Update(const std::string& name, int width, int height, const std::uint8_t* rgba);
 // The same without a copy: the picture takes rgba's pixels and hands back its old buffer in it
 // (a player passes its frame buffers round so).
-void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba);
+void Swap(const std::string& name, int width, int height, std::vector<std::uint8_t>& rgba,
+          bool bgra = false);
 void Clear(const std::string& name);  // blank again: nothing drawn
 void Release(const std::string& name);
 bool IsLiveName(const std::string& name);

@@ -366,7 +366,7 @@ bool VideoDecoder::ConvertPicture(VideoFrame& frame) {
         return false;
     d.scaler = sws_getCachedContext(
         d.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), info_.width,
-        info_.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        info_.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!d.scaler) return false;
     frame.rgba.resize(static_cast<std::size_t>(info_.width) * info_.height * 4);
     std::uint8_t* planes[1] = {frame.rgba.data()};

@@ -25,7 +25,8 @@ struct VideoFrame {
     std::int64_t index = -1;  // frame number from 0
     double time = 0;          // seconds from the start
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;  // top row first
+    std::vector<std::uint8_t>
+        rgba;  // top row first, each pixel blue, green, red, alpha (Texture2D::bgra)
 };
 
 struct AudioChunk {

@@ -391,7 +391,7 @@ void VideoPlayer::ShowDueFrame() {
     }
     if (!took) return;
     shownFrame_ = current_.index;
-    LivePictures::Swap(texture_, current_.width, current_.height, current_.rgba);
+    LivePictures::Swap(texture_, current_.width, current_.height, current_.rgba, true);
 }
 
 double VideoPlayer::AudioClock() const {
