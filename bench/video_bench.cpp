@@ -1,5 +1,5 @@
 // The video player on a 10-second 1280 x 720 H.264 clip made here by the engine's encoder:
-// - decoding the whole clip to RGBA on one core, against the codec alone on the same bytes
+// - decoding the whole clip to pictures on one core, against the codec alone on the same bytes
 //   (the reference: what the decode costs without the colour conversion), as a multiple of
 //   real time;
 // - seeking a player to 50 random frames, from the call to the frame on its picture (median);
@@ -104,7 +104,7 @@ void DecodeAll(benchmark::State& state, bool toRgba) {
     }
 }
 
-void BM_Decode720pToRgbaOneCore(benchmark::State& state) {
+void BM_Decode720pToPicturesOneCore(benchmark::State& state) {
     DecodeAll(state, true);
 }
 void BM_Decode720pCodecOnlyReference(benchmark::State& state) {
@@ -194,7 +194,7 @@ void BM_MainThreadFramesPausedReference(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Decode720pToRgbaOneCore)
+BENCHMARK(BM_Decode720pToPicturesOneCore)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

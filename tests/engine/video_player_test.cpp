@@ -194,6 +194,11 @@ TEST_F(VideoPlayerTest, BadSourcesEndInOneErrorAndABlankPicture) {
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(folder_ + "/Truncated.mp4", std::ios::binary)
             << bytes.substr(0, bytes.size() * 2 / 3);
+        // The same pictures under a codec name no decoder knows.
+        for (std::size_t at = bytes.find("avc1"); at != std::string::npos;
+             at = bytes.find("avc1", at))
+            bytes.replace(at, 4, "zzzz");
+        std::ofstream(folder_ + "/Unknown.mp4", std::ios::binary) << bytes;
     }
     {
         VideoEncoderSettings wide;
@@ -216,6 +221,7 @@ TEST_F(VideoPlayerTest, BadSourcesEndInOneErrorAndABlankPicture) {
         {"not a video", VideoPlayer::Source::Clip, "Text", "cannot open the video"},
         {"cut short", VideoPlayer::Source::Clip, "Truncated", "video:"},
         {"8K wide", VideoPlayer::Source::Clip, "Wide", "larger than 4096"},
+        {"an unknown codec", VideoPlayer::Source::Clip, "Unknown", "unsupported codec"},
         {"missing", VideoPlayer::Source::Clip, "Nowhere", "video clip not found"},
         {"a local file by address", VideoPlayer::Source::Url, "file:///etc/passwd",
          "only http and https"},
