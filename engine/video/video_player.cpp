@@ -355,7 +355,14 @@ void VideoPlayer::Update() {
     if (playing_) {
         if (soundClock) {
             FeedAudio();
-            clock_ = AudioClock();
+            if (audioOut_->QueuedFrames() == 0) {
+                // Nothing to hear (a gap, or a sound track shorter than the picture): the frame
+                // clock carries the picture on, and the sound takes up from where it is.
+                clock_ += Time::deltaTime();
+                audioBase_ = clock_ - audioOut_->PlayedFrames() / info_.sampleRate;
+            } else {
+                clock_ = AudioClock();
+            }
         } else {
             clock_ += Time::deltaTime() * speed_;
         }

@@ -185,6 +185,26 @@ TEST_F(VideoPlayerTest, ThePictureFollowsTheSoundClockWithinFortyMilliseconds) {
     EXPECT_GT(player.time(), 10.02);
 }
 
+TEST_F(VideoPlayerTest, ASoundTrackShorterThanThePictureStillPlaysToTheEnd) {
+    MakeCounterClip(folder_ + "/ShortTone.mp4",
+                    CounterClip{.sampleRate = 48000, .soundFrames = 20});
+    DriftingDevice::Shared device;
+    AudioOutputs::SetFactory([&] { return std::make_unique<DriftingDevice>(device); });
+    VideoPlayer& player = MakePlayer("ShortTone");
+    int ends = 0;
+    auto sub = player.loopPointReached.Subscribe([&](VideoPlayer&) { ++ends; });
+    Prepared(player);
+    player.Play();
+    for (int i = 0; i < 240 && ends == 0; ++i) {
+        if (!device.paused)
+            device.played = std::min(device.queued, device.played + device.rate / 60);
+        Step(player);
+    }
+    AudioOutputs::SetFactory(nullptr);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(Shown(player), 49);
+}
+
 TEST_F(VideoPlayerTest, BadSourcesEndInOneErrorAndABlankPicture) {
     namespace fs = std::filesystem;
     std::ofstream(folder_ + "/Text.mp4") << "this is not a video\n";

@@ -49,7 +49,7 @@ std::string MakeCounterClip(const std::string& path, const CounterClip& c) {
                 p[3] = 255;
             }
         EXPECT_TRUE(encoder->AddFrame(rgba.data(), &error)) << error;
-        if (c.sampleRate > 0) {
+        if (c.sampleRate > 0 && (c.soundFrames < 0 || f < c.soundFrames)) {
             tone.resize(std::size_t(c.sampleRate / c.frameRate));
             for (float& sample : tone) {
                 sample = 0.2f * float(std::sin(phase));

@@ -13,7 +13,8 @@ struct CounterClip {
     int frames = 50;
     int frameRate = 25;
     int width = 160, height = 96;
-    int sampleRate = 0;  // 0: no sound
+    int sampleRate = 0;    // 0: no sound
+    int soundFrames = -1;  // the frames the sound lasts (-1: all of them)
     int keyframeInterval = 10;
 };
 
