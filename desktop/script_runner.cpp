@@ -19,6 +19,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
+#include "engine/video/video_player.h"
 #include "ui/pop_ups.h"
 
 namespace trephine {
@@ -269,7 +270,8 @@ void ScriptRunner::Frames(int n) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + kSettleBudget;
     for (int i = 0; i < n; ++i) {
-        while (engine_.HasWorkInFlight() && Clock::now() < deadline)
+        while ((engine_.HasWorkInFlight() || !VideoPlayer::AllDecodersSettled()) &&
+               Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine_.Step(kFrame);
         if (afterFrame) afterFrame();

@@ -204,9 +204,19 @@ class VideoPlayer::Decoding {
     std::thread thread_;  // last: starts once everything above exists
 };
 
-VideoPlayer::VideoPlayer() : texture_(LivePictures::Create()) {}
+namespace {
+std::vector<const VideoPlayer*>& LivePlayers() {
+    static std::vector<const VideoPlayer*> players;
+    return players;
+}
+}  // namespace
+
+VideoPlayer::VideoPlayer() : texture_(LivePictures::Create()) {
+    LivePlayers().push_back(this);
+}
 
 VideoPlayer::~VideoPlayer() {
+    std::erase(LivePlayers(), this);
     Close();
     LivePictures::Release(texture_);
 }
@@ -330,6 +340,12 @@ int VideoPlayer::height() const {
 
 bool VideoPlayer::decoderSettled() const {
     return !decoding_ || decoding_->settled();
+}
+
+bool VideoPlayer::AllDecodersSettled() {
+    for (const VideoPlayer* player : LivePlayers())
+        if (!player->decoderSettled()) return false;
+    return true;
 }
 
 void VideoPlayer::Update() {

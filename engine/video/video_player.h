@@ -75,6 +75,10 @@ class VideoPlayer : public Component {
     // Whether the decode thread has done what it can for now (its queue full, the end or an
     // error reached, or nothing asked of it): a fixed-step run waits on this before a frame.
     bool decoderSettled() const;
+    // Every live player's decoder settled: an automation run waits on this before stepping
+    // simulated time, as it waits for web requests, so a scripted walk sees the frames it would
+    // see in real time. Main thread only.
+    static bool AllDecodersSettled();
 
     void Awake() override;
     void Update() override;
