@@ -7,7 +7,7 @@
 file(GLOB_RECURSE inputs ${SOURCE_DIR}/scenes/*.cpp ${SOURCE_DIR}/scenes/*.h
      ${SOURCE_DIR}/content/XML_Files/*)
 list(SORT inputs)
-list(PREPEND inputs ${SCRIPT} ${SOURCE_DIR}/desktop/render_video.cpp
+list(PREPEND inputs ${SCRIPT} ${SOURCE_DIR}/desktop/render_video.cpp ${SOURCE_DIR}/desktop/script_runner.cpp
      ${SOURCE_DIR}/engine/video/video_encoder.cpp ${CMAKE_CURRENT_LIST_FILE})
 set(key "${SCENE} ${SIZE} ${FPS}")
 foreach(f IN LISTS inputs)
