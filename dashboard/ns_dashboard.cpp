@@ -12,6 +12,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "lessons/lesson_loading.h"
+#include "lessons/overview_ui.h"
 #include "ui/pop_up.h"
 
 namespace trephine {
@@ -32,6 +34,13 @@ Routine NS_Dashboard::StartRoutine_() {
         SceneObject* cover = Instantiate(*loadingOverlay);
         cover->SetActive(true);
         if (auto* fade = cover->GetComponentInChildren<LoadingFade>(true)) fade->FadeOut();
+    }
+    for (OverviewSceneReference* reference : overviewReference) {
+        if (!reference) continue;
+        ApproachData* chapter = reference->Data();
+        Bind(reference->ToOpen(), [this, chapter] { OnApproachPressed.Raise(chapter); });
+        subs_ += reference->OnSceneMatchFound.Subscribe(
+            [this, chapter] { OnApproachPressed.Raise(chapter); });
     }
     co_await Wait::Seconds(kStartDelay);
 
@@ -68,10 +77,10 @@ Routine NS_Dashboard::StartRoutine_() {
     if (ServerManager* server = ServerManager::Existing())
         subs_ += server->OnUserFetched.Subscribe([this] { SetWelcomeName(); });
 
-    Bind(Button_NS_Craniotomies, [] { SceneManager::LoadScene(SceneNames::CraniotomyStep01); });
-    Bind(Button_PosterAr, [] { SceneManager::LoadScene(SceneNames::Poster); });
-    Bind(Button_PalomirOneMarker, [] { SceneManager::LoadScene(SceneNames::OneMarker); });
-    Bind(Button_BoxAr, [] { SceneManager::LoadScene(SceneNames::BoxAR); });
+    Bind(Button_NS_Craniotomies, [] { OpenScene(SceneNames::CraniotomyStep01); });
+    Bind(Button_PosterAr, [] { OpenScene(SceneNames::Poster); });
+    Bind(Button_PalomirOneMarker, [] { OpenScene(SceneNames::OneMarker); });
+    Bind(Button_BoxAr, [] { OpenScene(SceneNames::BoxAR); });
     Bind(Button_Test, [this] {
         if (testCanvas) testCanvas->SetActive(true);
     });
@@ -84,6 +93,10 @@ Routine NS_Dashboard::StartRoutine_() {
             SetWelcomeName();
         });
     SetWelcomeName();
+}
+
+void NS_Dashboard::OpenScene(const char* scene) {
+    if (RequireBuilt(scene)) SceneManager::LoadScene(scene);
 }
 
 void NS_Dashboard::SetWelcomeName() {

@@ -1,5 +1,5 @@
 // The home scene's controller: greets the user, hides the login panel when the user is signed in,
-// opens the craniotomy module and the maker's pages, and answers the top menu's support entry.
+// opens the modules, AR experiences and training chapters, the maker's pages and the support mail.
 // MenuNavigator switches the dashboard's sections with toggles; ButtonLink opens a web address.
 #pragma once
 #include <string>
@@ -14,13 +14,15 @@ namespace trephine {
 class Button;
 class Dropdown;
 class Image;
+class ApproachData;
 class Login;
+class OverviewSceneReference;
 class ScrollRect;
 class Text;
 class Toggle;
 
 class NS_Dashboard : public Component {
-public:
+  public:
     // Scene references; a missing optional one is skipped.
     Button* Button_NS_Craniotomies = nullptr;
     Button* Button_PosterAr = nullptr;
@@ -36,25 +38,31 @@ public:
     Dropdown* topMenu = nullptr;
     ScrollRect* NewsPanelScrollRect = nullptr;
     Image* NewsPanelShadow = nullptr;
+    std::vector<OverviewSceneReference*> overviewReference;  // the approach buttons
+
+    // The approach panel opens the chapter it is given.
+    Event<ApproachData*> OnApproachPressed;
 
     Login* login = nullptr;  // run time: the login screen found in the scene
 
-    static constexpr double kStartDelay = 0.5;     // other components subscribe first
-    static constexpr double kShadowDelay = 5.0;    // the news shadow stays hidden this long
+    static constexpr double kStartDelay = 0.5;   // other components subscribe first
+    static constexpr double kShadowDelay = 5.0;  // the news shadow stays hidden this long
 
     void Start() override;
     void Update() override;
     void SetWelcomeName();
 
-private:
+  private:
     Routine StartRoutine_();
     void Bind(Button* button, std::function<void()> action);
+    // Opens a module's first scene, or says that it comes with a later version.
+    static void OpenScene(const char* scene);
     SubscriptionSet subs_;
 };
 
 // Each toggle shows its target while on and hides it while off.
 class MenuNavigator : public Component {
-public:
+  public:
     struct DashboardToggle {
         Toggle* component = nullptr;
         SceneObject* target = nullptr;
@@ -62,18 +70,18 @@ public:
     std::vector<DashboardToggle> menuToggles;
     void Start() override;
 
-private:
+  private:
     SubscriptionSet subs_;
 };
 
 // A button that opens a web address in the system browser.
 class ButtonLink : public Component {
-public:
+  public:
     std::string url;
     Button* component = nullptr;
     void Start() override;
 
-private:
+  private:
     Subscription click_;
 };
 

@@ -47,7 +47,8 @@ bool ParseInt(const std::string& text, int& out) {
 }
 
 std::string DefaultRoot() {
-    // Beside an installed program first (<prefix>/share/trephine), else the source tree it was built from.
+    // Beside an installed program first (<prefix>/share/trephine), else the source tree it was
+    // built from.
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -92,11 +93,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             return true;
         };
         std::string v;
-        if (a == "--headless") o.headless = true;
+        if (a == "--headless")
+            o.headless = true;
         else if (a == "--debug")
             o.debug = true;
         else if (a == "--frames") {
-            if (!value(v) || !ParseInt(v, o.frames) || o.frames < 0) return fail("--frames takes a whole number >= 0");
+            if (!value(v) || !ParseInt(v, o.frames) || o.frames < 0)
+                return fail("--frames takes a whole number >= 0");
         } else if (a == "--benchmark-frames") {
             if (!value(v) || !ParseInt(v, o.benchmarkFrames) || o.benchmarkFrames <= 0)
                 return fail("--benchmark-frames takes a whole number > 0");
@@ -110,7 +113,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (a == "--data") {
             if (!value(o.dataDir)) return fail("--data takes a folder");
         } else if (a == "--set") {
-            if (!value(v) || v.find('=') == std::string::npos || v.front() == '=') return fail("--set takes KEY=VALUE");
+            if (!value(v) || v.find('=') == std::string::npos || v.front() == '=')
+                return fail("--set takes KEY=VALUE");
             o.overrides.push_back(v);
         } else if (a == "--script") {
             if (!value(o.script)) return fail("--script takes a file");
@@ -120,8 +124,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.screenshot)) return fail("--screenshot takes a file");
         } else if (a == "--size") {
             auto x = value(v) ? v.find('x') : std::string::npos;
-            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) || !ParseInt(v.substr(x + 1), o.height) ||
-                o.width <= 0 || o.height <= 0)
+            if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
+                !ParseInt(v.substr(x + 1), o.height) || o.width <= 0 || o.height <= 0)
                 return fail("--size takes WIDTHxHEIGHT");
         } else if (a == "--out" && o.command == Options::Command::RenderVideo) {
             if (!value(o.out)) return fail("--out takes a file");
@@ -180,6 +184,8 @@ int RunContentCheck(const Options& o) {
         return 1;
     }
     std::cout << ContentSummary(Resources::Root()) << "\n";
+    for (const auto& pending : PendingLessonScenes(Resources::Root()))
+        std::cout << "lesson scene missing (card disabled until it is built): " << pending << "\n";
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/gl.h"
 #include "engine/core/log.h"
 #include "engine/render/live_pictures.h"
+#include "engine/render/runtime_pictures.h"
 #include "engine/render/texture.h"
 
 namespace trephine::desktop {
@@ -23,16 +24,48 @@ void TextureCache::Clear() {
     entries_.clear();
 }
 
+void TextureCache::DropReleased() {
+    runtimeUploads_ = 0;
+    Drop(RuntimePictures::TakeReleased());
+    Drop(LivePictures::TakeReleased());
+}
+
+void TextureCache::Drop(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        auto it = entries_.find(name);
+        if (it == entries_.end()) continue;
+        if (it->second.texture && gl::loaded()) gl::DeleteTextures(1, &it->second.texture);
+        entries_.erase(it);
+    }
+}
+
 const TextureCache::Entry& TextureCache::Get(const std::string& name) {
     if (LivePictures::IsLiveName(name)) return GetLive(name);
     if (auto it = entries_.find(name); it != entries_.end()) return it->second;
-    Entry& e = entries_[name];
-    std::string error;
-    auto picture = Pictures::Load(name, &error);
-    if (!picture) {
-        Log::Warning(error);
-        return e;
+    std::shared_ptr<const Texture2D> shared;
+    std::optional<Texture2D> loaded;
+    const Texture2D* picture = nullptr;
+    if (RuntimePictures::IsRuntimeName(name)) {
+        // Decoded already, off the main thread; a released name draws nothing.
+        shared = RuntimePictures::Find(name);
+        picture = shared.get();
+        if (!picture) {
+            static const Entry missing;
+            return missing;
+        }
+        if (runtimeUploads_ >= kRuntimeUploadsPerFrame) {
+            static const Entry pending{0, 0, 0, true};
+            return pending;
+        }
+        ++runtimeUploads_;
+    } else {
+        std::string error;
+        loaded = Pictures::Load(name, &error);
+        if (!loaded) Log::Warning(error);
+        picture = loaded ? &*loaded : nullptr;
     }
+    Entry& e = entries_[name];
+    if (!picture) return e;
     Upload(e, *picture);
     return e;
 }
@@ -53,15 +86,6 @@ const TextureCache::Entry& TextureCache::GetLive(const std::string& name) {
     }
     Upload(e, *view.picture);
     return e;
-}
-
-void TextureCache::DropReleased() {
-    for (const std::string& name : LivePictures::TakeReleased()) {
-        auto it = entries_.find(name);
-        if (it == entries_.end()) continue;
-        if (it->second.texture && gl::loaded()) gl::DeleteTextures(1, &it->second.texture);
-        entries_.erase(it);
-    }
 }
 
 void TextureCache::Upload(Entry& e, const Texture2D& picture) {

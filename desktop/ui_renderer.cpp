@@ -253,7 +253,8 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
         const bool bold = boldDepth > 0;
         const float size = sizes.empty() ? o.fontSize : sizes.back();
         const float advance = (bold ? boldFace : regular).Advance(cp) * size;
-        if (cp != ' ' && o.wrap && o.maxWidth > 0 && x + advance > o.maxWidth && glyphs.size() > lineStart) {
+        if (cp != ' ' && o.wrap && o.maxWidth > 0 && x + advance > o.maxWidth &&
+            glyphs.size() > lineStart) {
             // Wrap after the last space on the line; a word wider than the line breaks anywhere.
             std::size_t cut =
                 breakAt != std::string_view::npos && breakAt > lineStart ? breakAt : glyphs.size();
@@ -330,8 +331,7 @@ const TextLayout& UiRenderer::LayoutFor(const void* key, const std::string& text
                       c.options.bold == o.bold && c.options.italic == o.italic &&
                       c.options.fontSize == o.fontSize && c.options.lineSpacing == o.lineSpacing &&
                       c.options.maxWidth == o.maxWidth && c.options.wrap == o.wrap &&
-                      c.options.alignment == o.alignment &&
-                      c.built;
+                      c.options.alignment == o.alignment && c.built;
     if (same) return c.layout;
     c.text = text;
     c.options = o;
@@ -401,6 +401,7 @@ void UiRenderer::DrawImage(QuadBatch& batch, const Image& image, const Rect& rec
     Rect r = rect;
     if (!image.sprite.empty()) {
         const TextureCache::Entry& e = textures_.Get(image.sprite);
+        if (e.pending) return;  // drawn from the next frame on
         texture = e.texture;
         if (texture && image.preserveAspect && e.width > 0 && e.height > 0) {
             // Fit the picture inside the rect, centred, keeping its proportions.

@@ -5,8 +5,9 @@
 
 #include "catalog/catalog_reader.h"
 #include "catalog/content_check.h"
-#include "engine/resources/resources.h"
 #include "catalog/data_types.h"
+#include "engine/resources/resources.h"
+#include "lessons/chapter_reader.h"
 #include "scenes/models/model_check.h"
 #include "scenes/scenes.h"
 
@@ -42,12 +43,76 @@ void CheckModels(const ContentCheckContext& context, std::vector<std::string>& p
     for (auto& line : models::CheckCraniotomyModels(requests)) problems.push_back(std::move(line));
 }
 
+// The training chapters: each reads, names catalog craniotomies and existing pictures.
+void CheckChapters(const ContentCheckContext& context, std::vector<std::string>& problems) {
+    const auto files = Resources::LoadAllText(kChapterFolder);
+    if (files.empty()) problems.push_back(std::string(kChapterFolder) + ": no training chapters");
+    for (const TextResource& r : files) {
+        const std::string file = std::string(kChapterFolder) + "/" + r.name;
+        std::unique_ptr<ApproachData> chapter;
+        try {
+            chapter = ReadChapter(r.text, file);
+        } catch (const ChapterError& e) {
+            problems.push_back(e.what());
+            continue;
+        }
+        auto picture = [&](const std::string& name, const std::string& what) {
+            if (!name.empty() && !Resources::Resolve(name))
+                problems.push_back(file + ": " + what + ": no picture \"" + name + "\"");
+        };
+        picture(chapter->mentalCover, "mentalCover");
+        picture(chapter->hybridCover, "hybridCover");
+        picture(chapter->manualCover, "manualCover");
+        for (const ApproachData::Series* s :
+             {&chapter->mentalTraining, &chapter->hybridTraning, &chapter->manualTraining})
+            for (const auto& lesson : *s) {
+                const std::string where = lesson->assetName;
+                picture(lesson->coverImage, where + ": coverImage");
+                picture(lesson->typeImage, where + ": typeImage");
+                picture(lesson->whiteTypeImage, where + ": whiteTypeImage");
+                picture(lesson->hint.sponsor, where + ": hint.sponsor");
+                std::string craniotomy;
+                if (auto* m = dynamic_cast<const LessonSceneLoader*>(lesson.get()))
+                    craniotomy = m->craniotomy;
+                if (auto* h = dynamic_cast<const LessonHybridSceneLoader*>(lesson.get()))
+                    craniotomy = h->craniotomy;
+                if (craniotomy.empty() || !context.catalogFound) continue;
+                const bool known = std::any_of(
+                    context.catalog.Craniotomies.begin(), context.catalog.Craniotomies.end(),
+                    [&](const auto& c) { return c->name == craniotomy; });
+                if (!known)
+                    problems.push_back(file + ": " + where + ": craniotomy \"" + craniotomy +
+                                       "\" is not in the catalog");
+            }
+    }
+}
+
 }  // namespace
+
+std::vector<std::string> PendingLessonScenes(const std::string& contentDir) {
+    RegisterAllScenes();
+    std::string previous = Resources::Root();
+    Resources::SetRoot(contentDir);
+    std::vector<std::string> out;
+    for (const TextResource& r : Resources::LoadAllText(kChapterFolder)) {
+        try {
+            auto chapter = ReadChapter(r.text, r.name);
+            for (auto& name : PendingScenes(*chapter))
+                out.push_back(chapter->assetName + ": " + name);
+        } catch (const ChapterError&) {
+            // reported by CheckContent
+        }
+    }
+    Resources::SetRoot(previous);
+    return out;
+}
 
 std::vector<std::string> CheckContent(const std::string& contentDir) {
     RegisterAllScenes();  // the templates the models check instantiates
     int id = AddContentCheck(CheckModels);
+    int chapters = AddContentCheck(CheckChapters);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(chapters);
     RemoveContentCheck(id);
     return problems;
 }
@@ -59,9 +124,12 @@ std::string ContentSummary(const std::string& contentDir) {
     CatalogReader::LoadResources(data);
     Resources::SetRoot(previous);
     std::ostringstream out;
-    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size() << " regions of interest, "
-        << data.Positions.size() << " positions, " << data.Animations.size() << " animation marker files in "
-        << contentDir;
+    out << "content ok: " << data.Craniotomies.size() << " craniotomies, " << data.Rois.size()
+        << " regions of interest, " << data.Positions.size() << " positions, "
+        << data.Animations.size() << " animation marker files in " << contentDir;
+    Resources::SetRoot(contentDir);
+    out << "; " << Resources::LoadAllText(kChapterFolder).size() << " training chapters";
+    Resources::SetRoot(previous);
     return out.str();
 }
 

@@ -8,6 +8,9 @@ namespace trephine {
 
 // One clear line per problem; empty when the content is sound.
 std::vector<std::string> CheckContent(const std::string& contentDir);
+// The lesson scenes the chapters name that are not built yet ("<chapter>: <scene>"): their cards
+// stay disabled; not a fault of the content.
+std::vector<std::string> PendingLessonScenes(const std::string& contentDir);
 // One line: what was checked.
 std::string ContentSummary(const std::string& contentDir);
 

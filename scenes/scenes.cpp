@@ -2,10 +2,12 @@
 
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
-#include "scenes/module_scene.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
+#include "scenes/stills.h"
+#include "scenes/training_scenes.h"
 
 namespace trephine {
 
@@ -21,6 +23,8 @@ void RegisterAllScenes() {
     RegisterModuleScenes();
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
+    RegisterStillsScene();
+    RegisterLessonFramePreview();
 }
 
 }  // namespace trephine

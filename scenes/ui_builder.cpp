@@ -189,6 +189,33 @@ Text* MakeScrollingText(SceneObject* panel, const std::string& name, const std::
     return t;
 }
 
+ScrollingColumn MakeScrollingColumn(SceneObject* panel, const std::string& name, float spacing,
+                                    float left, float bottom, float right, float top) {
+    constexpr float kBarWidth = 12, kBarGap = 10;
+    RectTransform* view = MakeRect(panel, name);
+    view->Stretch(left, bottom, right + kBarWidth + kBarGap, top);
+    AddImage(&view->object(), Color::clear());  // catches the wheel and drags between items
+    view->object().AddComponent<RectMask2D>();
+    auto* scroll = view->object().AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    scroll->scrollSensitivity = 3;
+    RectTransform* rt = MakeRect(&view->object(), "Content");
+    rt->SetAnchors({0, 1}, {1, 1});
+    rt->SetPivot({0.5f, 1});
+    rt->SetSizeDelta({0, 0});
+    rt->SetAnchoredPosition({0, 0});
+    auto* layout = rt->object().AddComponent<VerticalLayoutGroup>();
+    layout->SetSpacing(spacing);
+    layout->SetChildAlignment(TextAnchor::UpperCenter);
+    layout->SetChildControl(false, false);
+    layout->SetChildForceExpand(false, false);
+    rt->object().AddComponent<ContentSizeFitter>()->SetVerticalFit(
+        ContentSizeFitter::FitMode::PreferredSize);
+    scroll->content = rt;
+    MakeEdgeScrollbar(panel, name + "Scrollbar", scroll, kBarWidth, right, bottom, top);
+    return {scroll, &rt->object()};
+}
+
 void UseDarkList(Dropdown* menu) {
     if (!menu) return;
     menu->listColor = palette::Panel;

@@ -70,6 +70,15 @@ Scrollbar* MakeEdgeScrollbar(SceneObject* panel, const std::string& name, Scroll
 // notch moves it three lines. The text is the scroll view's content and grows with what it holds.
 Text* MakeScrollingText(SceneObject* panel, const std::string& name, const std::string& text,
                         int fontSize, float left, float bottom, float right, float top);
+// A column that scrolls inside `panel` (less the insets: left, bottom, right, top), with a
+// vertical scroll bar along the panel's right edge: the returned content lays its children out
+// top-down, `spacing` apart, each at its own size, and grows with them.
+struct ScrollingColumn {
+    ScrollRect* scroll = nullptr;
+    SceneObject* content = nullptr;
+};
+ScrollingColumn MakeScrollingColumn(SceneObject* panel, const std::string& name, float spacing,
+                                    float left, float bottom, float right, float top);
 // Colours a drop-down's open list like the dark screens it opens over.
 void UseDarkList(Dropdown* menu);
 

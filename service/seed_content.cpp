@@ -8,27 +8,27 @@ const std::vector<ContentItem>& SeedNews() {
         {"Pterional approach: new step-by-step module",
          "The craniotomy module now walks through the pterional approach from head positioning to "
          "dural closure, with the sphenoid ridge drilling shown at every time marker.",
-         "/media/news/pterional.jpg", "Craniotomy",
+         "/media/news/pterional.png", "Craniotomy",
          "https://www.trephine-training.example/news/pterional-module/"},
         {"Live webinar: clipping of middle cerebral artery aneurysms",
          "Join our faculty for a case-based discussion of MCA bifurcation aneurysms: choice of "
          "approach, proximal control and clip configuration.",
-         "/media/news/mca-webinar.jpg", "Vascular",
+         "/media/news/mca-webinar.png", "Vascular",
          "https://www.trephine-training.example/events/mca-aneurysm-webinar/"},
         {"Endoscopic endonasal anatomy refresher",
          "A new mental-training sequence reviews the sellar floor, the optico-carotid recesses and "
          "the clival recess before the transsphenoidal endoscope step.",
-         "/media/news/endonasal.jpg", "Skull base",
+         "/media/news/endonasal.png", "Skull base",
          "https://www.trephine-training.example/news/endonasal-anatomy/"},
         {"Hands-on course: retrosigmoid approach",
          "Two-day cadaver course on the retrosigmoid craniotomy: asterion landmarks, sinus "
          "exposure and cerebellopontine angle dissection. Places are limited.",
-         "/media/news/retrosigmoid-course.jpg", "Courses",
+         "/media/news/retrosigmoid-course.png", "Courses",
          "https://www.trephine-training.example/courses/retrosigmoid/"},
         {"Quiz update: 40 new radiology questions",
          "The revision quiz adds CT and MR questions on skull base anatomy, hydrocephalus and "
          "vascular malformations.",
-         "/media/news/quiz-radiology.jpg", "Quiz",
+         "/media/news/quiz-radiology.png", "Quiz",
          "https://www.trephine-training.example/news/quiz-radiology-update/"},
     };
     return items;
@@ -38,13 +38,13 @@ const std::vector<ContentItem>& SeedBanners() {
     static const std::vector<ContentItem> items = {
         {"Training box AR",
          "Scan the marker on your training box to place the skull model on your desk.",
-         "/media/banners/box-ar.jpg", "AR", "https://www.trephine-training.example/training-box/"},
+         "/media/banners/box-ar.png", "AR", "https://www.trephine-training.example/training-box/"},
         {"Suture pad practice",
          "Track the suture pad and follow the guided dural closure with interrupted stitches.",
-         "/media/banners/sutures.jpg", "AR", "https://www.trephine-training.example/suture-pad/"},
+         "/media/banners/sutures.png", "AR", "https://www.trephine-training.example/suture-pad/"},
         {"Residents' programme 2027",
          "Structured curriculum for neurosurgical residents: modules, quizzes and mentored cases.",
-         "/media/banners/residents.jpg", "Education",
+         "/media/banners/residents.png", "Education",
          "https://www.trephine-training.example/residents-programme/"},
     };
     return items;
@@ -67,19 +67,19 @@ const std::vector<PreferenceItem>& SeedPreferences() {
 const std::vector<ModuleItem>& SeedModules() {
     static const std::vector<ModuleItem> items = {
         {"craniotomy", "Craniotomy", "3D", "Cranial", "Craniotomies: from positioning to closure",
-         "/media/modules/craniotomy.jpg",
+         "/media/modules/craniotomy.png",
          "https://www.trephine-training.example/modules/craniotomy/"},
         {"aneurysm", "Vascular", "AR", "Cranial", "Aneurysm: cases and approaches",
-         "/media/modules/aneurysm.jpg", "https://www.trephine-training.example/modules/aneurysm/"},
+         "/media/modules/aneurysm.png", "https://www.trephine-training.example/modules/aneurysm/"},
         {"transsphenoidal", "Skull base", "3D", "Endoscopic", "Transsphenoidal endoscopic approach",
-         "/media/modules/transsphenoidal.jpg",
+         "/media/modules/transsphenoidal.png",
          "https://www.trephine-training.example/modules/transsphenoidal/"},
         {"box_ar", "Training box", "AR", "Cranial", "Training box: burr holes and flaps",
-         "/media/modules/box-ar.jpg", "https://www.trephine-training.example/modules/box-ar/"},
+         "/media/modules/box-ar.png", "https://www.trephine-training.example/modules/box-ar/"},
         {"sutures", "Closure", "AR", "Cranial", "Dural and skin sutures",
-         "/media/modules/sutures.jpg", "https://www.trephine-training.example/modules/sutures/"},
+         "/media/modules/sutures.png", "https://www.trephine-training.example/modules/sutures/"},
         {"quiz", "Revision", "Quiz", "General", "Neurosurgery revision quiz",
-         "/media/modules/quiz.jpg", "https://www.trephine-training.example/modules/quiz/"},
+         "/media/modules/quiz.png", "https://www.trephine-training.example/modules/quiz/"},
     };
     return items;
 }

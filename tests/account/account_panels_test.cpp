@@ -49,7 +49,7 @@ TEST_F(AccountPanels, AnOpenFormHidesWhatLiesBeneathItButNotTheTopBar) {
         << scriptErrors;
     SceneObject* registration = FindObject("RegistrationParent");
     ExpectCovered("LoginParent", registration);
-    ExpectCovered("Button_NS_Craniotomies", registration);
+    ExpectCovered("Button_OpenAneurysm", registration);
     EXPECT_EQ(HitAt(FindObject("topMenu")->GetComponent<RectTransform>()->screenCenter()),
               FindObject("topMenu"));
 
@@ -66,7 +66,7 @@ TEST_F(AccountPanels, AnOpenFormHidesWhatLiesBeneathItButNotTheTopBar) {
     // The profile form covers the dashboard the same way.
     FindObject("EditParent")->SetActive(true);
     Frames(1);
-    ExpectCovered("Button_NS_Craniotomies", FindObject("EditParent"));
+    ExpectCovered("Button_OpenAneurysm", FindObject("EditParent"));
 }
 
 }  // namespace

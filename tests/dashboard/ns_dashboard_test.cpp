@@ -14,10 +14,11 @@ using trephine::testing::AppTest;
 namespace {
 
 class Dashboard : public AppTest {
-protected:
+  protected:
     Dashboard() {
         // No web service answers here: every fetch fails at once.
-        Config::Get().Set("webServiceBaseUrl", "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
+        Config::Get().Set("webServiceBaseUrl",
+                          "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     }
     std::string Welcome() { return FindObject("currentUser_name")->GetComponent<Text>()->text(); }
     void StoreSignIn(const std::string& firstName) {
@@ -89,9 +90,11 @@ TEST_F(Dashboard, SignedOutTheLoginPanelStaysAndTheSupportEntryOpensTheMail) {
     // The menu is locked until the profile fetch succeeds (none answers here): choose in code.
     auto* menu = FindObject("topMenu")->GetComponent<Dropdown>();
     menu->SetValue(0);
-    EXPECT_EQ(menu->value(), static_cast<int>(menu->options().size()) - 1);  // back to the last entry
+    EXPECT_EQ(menu->value(),
+              static_cast<int>(menu->options().size()) - 1);  // back to the last entry
     ASSERT_FALSE(engine->application().openedUrls.empty());
-    EXPECT_EQ(engine->application().openedUrls.back(), "mailto:" + Config::Get().GetString("supportMail"));
+    EXPECT_EQ(engine->application().openedUrls.back(),
+              "mailto:" + Config::Get().GetString("supportMail"));
 }
 
 }  // namespace

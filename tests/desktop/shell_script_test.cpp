@@ -41,7 +41,8 @@ expect-active PopUpDisclaimer false
 
 TEST_F(ShellScripts, ModuleExitGoesBackToTheDashboardAndClearsTheCurrentLesson) {
     ASSERT_EQ(RunScript("load NS_Dashboard\nframes 2\ntoggle PopUpDisclaimer/toggle on\nclick PopUpDisclaimer/Button_Yes\n"
-                        "seconds 0.6\nclick Button_NS_Craniotomies\nframes 2\nexpect-scene NS_Craniotomies_Step01\nseconds 1.5\n"),
+                        "seconds 0.6\ntoggle Toggle_Section_Modules on\nclick Button_NS_Craniotomies\nframes 2\n"
+                        "expect-scene NS_Craniotomies_Step01\nseconds 1.5\n"),
               0)
         << scriptErrors;
     auto& session = DataService::Instance().currentSession;

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/webclient/fault_server.h"
+#include "tests/support/fault_server.h"
 #include "tests/webclient/web_test.h"
 #include "webclient/tarvessa_api.h"
 

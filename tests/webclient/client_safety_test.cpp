@@ -2,7 +2,7 @@
 // log; only loopback counts as this machine.
 #include <gtest/gtest.h>
 
-#include "tests/webclient/fault_server.h"
+#include "tests/support/fault_server.h"
 #include "tests/webclient/web_test.h"
 #include "webclient/tarvessa_api.h"
 

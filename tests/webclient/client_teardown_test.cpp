@@ -15,15 +15,15 @@
 #include "catalog/savings_controller.h"
 #include "engine/core/config.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/fault_server.h"
 #include "tests/support/frame_witness.h"
-#include "tests/webclient/fault_server.h"
 #include "webclient/http_client.h"
 #include "webclient/tarvessa_api.h"
 
 using namespace trephine;
-using trephine::testing::FrameWitness;
 using trephine::testing::AppTest;
 using trephine::testing::FaultServer;
+using trephine::testing::FrameWitness;
 using Clock = std::chrono::steady_clock;
 
 namespace {

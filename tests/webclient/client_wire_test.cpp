@@ -2,7 +2,7 @@
 // methods, headers, Basic credentials, request bodies byte for byte.
 #include <gtest/gtest.h>
 
-#include "tests/webclient/fault_server.h"
+#include "tests/support/fault_server.h"
 #include "tests/webclient/web_test.h"
 #include "webclient/tarvessa_api.h"
 

@@ -1,5 +1,5 @@
 // The loopback fault server of the client tests.
-#include "tests/webclient/fault_server.h"
+#include "tests/support/fault_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
