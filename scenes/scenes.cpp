@@ -2,6 +2,7 @@
 
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
+#include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
@@ -25,6 +26,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
     RegisterLessonFramePreview();
+    RegisterLessonScenes();
 }
 
 }  // namespace trephine

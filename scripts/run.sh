@@ -25,7 +25,7 @@ service_pid=""
 if answers; then
   echo "run.sh: using the web service already answering on 127.0.0.1:$port" >&2
 elif [ -x "$root/build/trephine-service" ]; then
-  "$root/build/trephine-service" --port "$port" --db "$data/service.sqlite" --media "$root/service/media" >>"$data/service.log" 2>&1 &
+  "$root/build/trephine-service" --port "$port" --db "$data/service.sqlite" --media "$root/service/media" --media "$root/build/generated" >>"$data/service.log" 2>&1 &
   service_pid=$!
   trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true' EXIT
   # The app asks the service for its lists as soon as it starts: give it a moment to listen.
