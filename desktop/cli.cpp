@@ -31,7 +31,8 @@ std::string Usage() {
            "           [--ar-camera DEVICE | --ar-video FILE] [--ar-calibration FILE]\n"
            "  trephine catalog [--content DIR]\n"
            "  trephine markers --out DIR [--references] [--demo-video FILE] [--content DIR]\n"
-           "  trephine content-check [DIR]\n";
+           "  trephine content-check [DIR]\n"
+           "  trephine render-video --scene NAME --script FILE --out FILE.mp4 [--size WxH] [--fps N]\n";
 }
 
 namespace {
@@ -79,6 +80,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         ++i;
     } else if (i < argc && std::string(argv[i]) == "markers") {
         o.command = Options::Command::Markers;
+        ++i;
+    } else if (i < argc && std::string(argv[i]) == "render-video") {
+        o.command = Options::Command::RenderVideo;
+        o.headless = true;
         ++i;
     } else if (i < argc && std::string(argv[i]) == "content-check") {
         o.command = Options::Command::ContentCheck;
@@ -129,7 +134,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (a == "--references") {
             o.markerReferences = true;
         } else if (a == "--out") {
-            if (!value(o.outDir)) return fail("--out takes a folder");
+            // markers write into a folder, render-video writes one file
+            if (!value(o.out))
+                return fail(o.command == Options::Command::RenderVideo ? "--out takes a file"
+                                                                       : "--out takes a folder");
         } else if (a == "--scene") {
             if (!value(o.scene)) return fail("--scene takes a scene name");
         } else if (a == "--screenshot") {
@@ -139,6 +147,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
                 !ParseInt(v.substr(x + 1), o.height) || o.width <= 0 || o.height <= 0)
                 return fail("--size takes WIDTHxHEIGHT");
+        } else if (a == "--fps" && o.command == Options::Command::RenderVideo) {
+            if (!value(v) || !ParseInt(v, o.fps) || o.fps < 1 || o.fps > 60)
+                return fail("--fps takes frames per second, 1 to 60");
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;
@@ -148,8 +159,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (!o.arCamera.empty() && !o.arVideo.empty())
         return fail("--ar-camera and --ar-video are two sources of the AR camera: take one");
-    if (o.command == Options::Command::Markers && o.outDir.empty() && o.demoVideo.empty())
+    if (o.command == Options::Command::Markers && o.out.empty() && o.demoVideo.empty())
         return fail("markers needs --out DIR or --demo-video FILE");
+    if (o.command == Options::Command::RenderVideo && !o.help) {
+        if (o.scene.empty() || o.script.empty() || o.out.empty())
+            return fail("render-video needs --scene, --script and --out");
+        if (o.width % 2 || o.height % 2) return fail("render-video needs an even --size");
+    }
     return o;
 }
 

@@ -8,7 +8,7 @@
 namespace trephine {
 
 struct Options {
-    enum class Command { Run, Catalog, ContentCheck, Markers };
+    enum class Command { Run, Catalog, ContentCheck, Markers, RenderVideo };
     Command command = Command::Run;
     bool headless = false;
     int frames = -1;             // headless: frames to run; -1 runs the default
@@ -27,9 +27,10 @@ struct Options {
     std::string arCamera;        // --ar-camera DEVICE: AR from a webcam
     std::string arVideo;         // --ar-video FILE: AR from a video file or a still picture
     std::string arCalibration;   // --ar-calibration FILE: the camera's intrinsics
-    std::string outDir;          // markers --out DIR
     bool markerReferences = false;  // markers --references: the small reference pictures
     std::string demoVideo;          // markers --demo-video FILE: a video of a marker to try AR
+    std::string out;             // --out: the markers' folder, or render-video's FILE.mp4
+    int fps = 25;                // render-video: --fps N
 };
 
 // Parses argv; on a bad command line returns nothing and sets error (usage included).
@@ -42,5 +43,7 @@ bool ApplyEnvironment(const Options& options, std::string* error);
 int RunCatalog(const Options& options);
 int RunContentCheck(const Options& options);
 int RunMarkers(const Options& options);
+// Renders a scripted walk through a scene into an H.264 MP4 (render_video.cpp).
+int RunRenderVideo(const Options& options);
 
 }  // namespace trephine

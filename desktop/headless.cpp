@@ -17,6 +17,7 @@
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/script_runner.h"
+#include "desktop/sdl_audio_output.h"
 #include "desktop/secret_service_keyring.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/url_opener.h"
@@ -192,6 +193,7 @@ int RunApp(const Options& o) {
             std::cerr << "cannot open a window: " << error << "\n(run with --headless where no display is available)\n";
             return 2;
         }
+        desktop::InstallSdlAudio();
     } else if (wantRenderer && !rt.OpenOffscreen(o.width, o.height, &error)) {
         Log::Warning("no renderer: " + error);
     }

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         case Options::Command::Catalog: return RunCatalog(*options);
         case Options::Command::ContentCheck: return RunContentCheck(*options);
         case Options::Command::Markers: return RunMarkers(*options);
+        case Options::Command::RenderVideo: return RunRenderVideo(*options);
         case Options::Command::Run: break;
     }
     return RunApp(*options);

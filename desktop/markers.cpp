@@ -274,22 +274,22 @@ int RunMarkers(const Options& options) {
         }
         std::cout << options.demoVideo << "\n";
     }
-    if (options.outDir.empty()) return 0;
+    if (options.out.empty()) return 0;
     std::error_code ec;
-    std::filesystem::create_directories(options.outDir, ec);
+    std::filesystem::create_directories(options.out, ec);
     if (ec) {
-        std::cerr << options.outDir << ": " << ec.message() << "\n";
+        std::cerr << options.out << ": " << ec.message() << "\n";
         return 1;
     }
     namespace fs = std::filesystem;
-    const std::string pdfPath = (fs::path(options.outDir) / "markers.pdf").string();
+    const std::string pdfPath = (fs::path(options.out) / "markers.pdf").string();
     cairo_surface_t* pdf = cairo_pdf_surface_create(pdfPath.c_str(), 595, 842);
     for (const ReferenceImage& image : *library) {
         std::string file = fs::path(image.picture).filename().string();
         int pixels = options.markerReferences
                          ? kReferencePixels
                          : static_cast<int>(std::lround(image.widthMeters / 0.0254 * kDpi));
-        std::string png = (fs::path(options.outDir) / (file + ".png")).string();
+        std::string png = (fs::path(options.out) / (file + ".png")).string();
         if (!desktop::WritePng(image, pixels, png, &error)) {
             std::cerr << error << "\n";
             cairo_surface_destroy(pdf);

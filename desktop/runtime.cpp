@@ -13,6 +13,7 @@
 
 #include "desktop/context.h"
 #include "desktop/frame_hash.h"
+#include "engine/render/live_pictures.h"
 #include "desktop/gl.h"
 #include "desktop/key_codes.h"
 #include "engine/core/engine.h"
@@ -292,6 +293,7 @@ bool Runtime::Render() {
     hash.Add(sceneSignature);
     hash.Add(quads_.Signature());
     hash.Add(frame_->samples());
+    hash.Add(LivePictures::Generation());
     const double now =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (skipUnchanged_ && rendered_ && !redraw_ && hash.value() == lastSignature_ &&

@@ -31,7 +31,9 @@ uniform mat3 uNormalMatrix;
 out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec4 vColor;
+out vec2 vUv;
 void main() {
+    vUv = aUv;
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorldPosition = world.xyz;
     vNormal = uNormalMatrix * aNormal;
@@ -46,7 +48,10 @@ const char* kFragmentShader = R"(#version 330 core
 in vec3 vWorldPosition;
 in vec3 vNormal;
 in vec4 vColor;
+in vec2 vUv;
 uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uTextured;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uSkyAmbient;
@@ -58,6 +63,8 @@ uniform int uUnlit;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * vColor;
+    // Pictures are stored bottom row first, so v runs up the picture as in the mesh's uv.
+    if (uTextured != 0) base *= texture(uTexture, vUv);
     if (uUnlit != 0) {
         fragColor = base;
         return;
@@ -128,7 +135,8 @@ bool SceneRenderer::Init(std::string* error) {
     u_ = {loc("uModel"),      loc("uViewProjection"), loc("uNormalMatrix"),
           loc("uColor"),      loc("uLightDirection"), loc("uLightColor"),
           loc("uSkyAmbient"), loc("uGroundAmbient"),  loc("uCameraPosition"),
-          loc("uRim"),        loc("uSpecular"),       loc("uUnlit")};
+          loc("uRim"),        loc("uSpecular"),       loc("uUnlit"),
+          loc("uTexture"),    loc("uTextured")};
     gl::GenVertexArrays(1, &trailVao_);
     gl::GenBuffers(1, &trailVbo_);
     return true;
@@ -259,6 +267,7 @@ std::uint64_t SceneRenderer::Prepare() {
             hash.Add(material->renderMode);
             hash.Add(material->unlit);
             hash.Add(material->doubleSided);
+            hash.AddBytes(material->mainTexture.data(), material->mainTexture.size());
         }
     }
     // Trails fade with time, so a frame with one is never the same as the last.
@@ -274,6 +283,7 @@ std::uint64_t SceneRenderer::Prepare() {
 
 void SceneRenderer::Render() {
     ++frame_;
+    textures_.DropReleased();
     if (!Engine::CurrentOrNull()) {
         gl::ClearColor(0, 0, 0, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -515,6 +525,13 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     gl::UniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());
     gl::Uniform4f(u_.color, color.r, color.g, color.b, color.a);
     gl::Uniform1i(u_.unlit, m && m->unlit ? 1 : 0);
+    const unsigned texture = m && !m->mainTexture.empty() ? textures_.Get(m->mainTexture).texture : 0;
+    gl::Uniform1i(u_.textured, texture ? 1 : 0);
+    if (texture) {
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, texture);
+        gl::Uniform1i(u_.texture, 0);
+    }
     gl::BindVertexArray(gpu.vao);
     const auto& run = item.mesh->subMeshes()[item.subMesh];
     gl::DrawElements(
@@ -529,6 +546,7 @@ void SceneRenderer::DrawTrail(const TrailRenderer& trail, const Camera& camera) 
     const Vector3 eye = camera.transform().position();
     gl::Disable(GL_CULL_FACE);
     gl::Uniform1i(u_.unlit, 1);
+    gl::Uniform1i(u_.textured, 0);
     gl::Uniform4f(u_.color, 1, 1, 1, 1);
     const Matrix4x4 identity;
     gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, identity.m.data());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/quad_batch.h"
+#include "desktop/texture_cache.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
 
@@ -96,8 +97,9 @@ class SceneRenderer {
     unsigned program_ = 0;
     struct Uniforms {
         int model, viewProjection, normalMatrix, color, lightDirection, lightColor, skyAmbient,
-            groundAmbient, cameraPosition, rim, specular, unlit;
+            groundAmbient, cameraPosition, rim, specular, unlit, texture, textured;
     } u_{};
+    TextureCache textures_;  // material pictures
     unsigned trailVao_ = 0, trailVbo_ = 0;
     std::size_t trailCapacity_ = 0;
 

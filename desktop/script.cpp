@@ -55,6 +55,7 @@ const std::map<std::string, Form>& Forms() {
         {"expect-scene", {"t", "expect-scene NAME"}},
         {"dump", {"o", "dump OBJ"}},
         {"screenshot", {"t", "screenshot FILE"}},
+        {"record", {"b", "record true|false"}},
     };
     return forms;
 }

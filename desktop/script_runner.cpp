@@ -22,6 +22,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
+#include "engine/video/video_player.h"
 #include "ui/pop_ups.h"
 
 namespace trephine {
@@ -309,9 +310,11 @@ void ScriptRunner::Frames(int n) {
     using Clock = std::chrono::steady_clock;
     auto deadline = Clock::now() + kSettleBudget;
     for (int i = 0; i < n; ++i) {
-        while (engine_.HasWorkInFlight() && Clock::now() < deadline)
+        while ((engine_.HasWorkInFlight() || !VideoPlayer::AllDecodersSettled()) &&
+               Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         engine_.Step(kFrame);
+        if (afterFrame) afterFrame();
     }
 }
 
@@ -418,6 +421,11 @@ bool ScriptRunner::Execute(const ScriptCommand& c, std::ostream& out, Failure& f
         return false;
     }
     if (v == "key") return Key(c.args[0], f);
+    if (v == "record") {
+        // Only render-video records; elsewhere the line changes nothing.
+        if (onRecord) onRecord(ParseBool(c.args[0]));
+        return true;
+    }
     if (v == "online") {
         auto& app = engine_.application();
         app.reachabilityProvider = nullptr;

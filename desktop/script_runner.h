@@ -41,6 +41,10 @@ public:
     int Run(const ParsedScript& script, std::ostream& out, std::ostream& err);
 
     static constexpr double kFrame = 1.0 / 60.0;
+    // Called after every frame the script steps (render-video records the frames here).
+    std::function<void()> afterFrame;
+    // `record true|false`: from here on the frames are recorded, or not (render-video).
+    std::function<void(bool)> onRecord;
     // Real time a command may wait, in all, for background work (web requests) to come back.
     static constexpr std::chrono::milliseconds kSettleBudget{3000};
 

@@ -7,6 +7,7 @@
 
 #include "desktop/gl.h"
 #include "engine/core/log.h"
+#include "engine/render/live_pictures.h"
 #include "engine/render/runtime_pictures.h"
 #include "engine/render/texture.h"
 
@@ -25,7 +26,12 @@ void TextureCache::Clear() {
 
 void TextureCache::DropReleased() {
     runtimeUploads_ = 0;
-    for (const std::string& name : RuntimePictures::TakeReleased()) {
+    Drop(RuntimePictures::TakeReleased());
+    Drop(LivePictures::TakeReleased());
+}
+
+void TextureCache::Drop(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
         auto it = entries_.find(name);
         if (it == entries_.end()) continue;
         if (it->second.texture && gl::loaded()) gl::DeleteTextures(1, &it->second.texture);
@@ -34,6 +40,7 @@ void TextureCache::DropReleased() {
 }
 
 const TextureCache::Entry& TextureCache::Get(const std::string& name) {
+    if (LivePictures::IsLiveName(name)) return GetLive(name);
     if (auto it = entries_.find(name); it != entries_.end()) return it->second;
     std::shared_ptr<const Texture2D> shared;
     std::optional<Texture2D> loaded;
@@ -59,24 +66,55 @@ const TextureCache::Entry& TextureCache::Get(const std::string& name) {
     }
     Entry& e = entries_[name];
     if (!picture) return e;
+    Upload(e, *picture);
+    return e;
+}
+
+// A live picture is uploaded again whenever its version moves on; a blank one draws nothing.
+const TextureCache::Entry& TextureCache::GetLive(const std::string& name) {
+    static const Entry missing;
+    LivePictures::View view = LivePictures::Find(name);
+    if (!view.picture) return missing;
+    Entry& e = entries_[name];
+    if (e.texture && e.version == view.version) return e;
+    e.version = view.version;
+    if (view.picture->rgba.empty()) {
+        e.width = e.height = 0;
+        if (e.texture) gl::DeleteTextures(1, &e.texture);
+        e.texture = 0;
+        return e;
+    }
+    Upload(e, *view.picture);
+    return e;
+}
+
+void TextureCache::Upload(Entry& e, const Texture2D& picture) {
     // GL's first row is the bottom one (v up, as the quad batch's coordinates).
-    const std::size_t row = static_cast<std::size_t>(picture->width) * 4;
-    std::vector<std::uint8_t> bottomUp(picture->rgba.size());
-    for (int y = 0; y < picture->height; ++y)
-        std::copy_n(picture->rgba.data() + row * (picture->height - 1 - y), row,
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+    std::vector<std::uint8_t>& bottomUp = bottomUp_;
+    bottomUp.resize(picture.rgba.size());
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.rgba.data() + row * (picture.height - 1 - y), row,
                     bottomUp.data() + row * y);
-    gl::GenTextures(1, &e.texture);
+    const bool sameSize = e.texture && e.width == picture.width && e.height == picture.height;
+    const GLenum format = picture.bgra ? GL_BGRA : GL_RGBA;
+    const GLenum type = picture.bgra ? GL_UNSIGNED_INT_8_8_8_8_REV : GL_UNSIGNED_BYTE;
+    if (!e.texture) gl::GenTextures(1, &e.texture);
     gl::BindTexture(GL_TEXTURE_2D, e.texture);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, bottomUp.data());
+    if (sameSize) {
+        gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, format, type,
+                          bottomUp.data());
+        return;
+    }
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, format, type,
+                   bottomUp.data());
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    e.width = picture->width;
-    e.height = picture->height;
-    return e;
+    e.width = picture.width;
+    e.height = picture.height;
 }
 
 }  // namespace trephine::desktop

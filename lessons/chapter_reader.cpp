@@ -327,6 +327,14 @@ std::unique_ptr<ApproachData> ReadChapter(const std::string& text, const std::st
     return Reader(fileName).Read(text);
 }
 
+namespace {
+// A video lesson whose clip is neither authored nor generated in this build has nothing to play.
+bool HasItsVideo(const OverviewLesson& lesson) {
+    const auto* video = dynamic_cast<const LessonVideoPlayer*>(&lesson);
+    return !video || Resources::Resolve(video->clip).has_value();
+}
+}  // namespace
+
 const std::vector<std::unique_ptr<ApproachData>>& ChapterLibrary::All() {
     auto& chapters = Library();
     if (LibraryRead()) return chapters;
@@ -337,8 +345,8 @@ const std::vector<std::unique_ptr<ApproachData>>& ChapterLibrary::All() {
             for (ApproachData::Series* s :
                  {&chapter->mentalTraining, &chapter->hybridTraning, &chapter->manualTraining})
                 for (auto& lesson : *s)
-                    if (!IsSceneBuilt(lesson->sceneToLoad))
-                        lesson->buttonInteractable = false;  // its scene comes later
+                    if (!IsSceneBuilt(lesson->sceneToLoad) || !HasItsVideo(*lesson))
+                        lesson->buttonInteractable = false;  // its scene or video comes later
             chapters.push_back(std::move(chapter));
         } catch (const ChapterError& e) {
             Log::Error(std::string("Chapter not read: ") + e.what());

@@ -14,8 +14,8 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
-#include "engine/ui/form.h"
 #include "engine/ui/dropdown.h"
+#include "engine/ui/form.h"
 #include "interaction/gyro_controller.h"
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
@@ -91,17 +91,6 @@ constexpr Color kStageFace{0.97f, 0.98f, 1.0f, 1};
 constexpr Color kStageText{0.0f, 0.36f, 0.52f, 1};
 constexpr int kLeaderDots = 40;
 
-constexpr const char* kCreditsText =
-    "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"
-    "3D models, animation and software: the Trephine development team.";
-constexpr const char* kBibliographyText =
-    "<b>Bibliography</b>\n\n"
-    "Yasargil MG. Microneurosurgery, Vol. I. Thieme, 1984.\n"
-    "Rhoton AL Jr. The supratentorial cranial space: microsurgical anatomy and surgical "
-    "approaches. "
-    "Neurosurgery 2002;51(4 Suppl):S1-S410.\n"
-    "Greenberg MS. Handbook of Neurosurgery, 9th ed. Thieme, 2019.";
-
 void BuildSelectionButton(SceneObject& root) {
     auto* rt = root.AddComponent<RectTransform>();
     rt->SetSizeDelta({360, ModuleTemplates::kSelectionButtonHeight});
@@ -125,33 +114,6 @@ SceneObject* MakeMesh(SceneObject* parent, const std::string& name, std::shared_
     o->AddComponent<MeshRenderer>()->SetSharedMaterial(std::move(material));
     return o;
 }
-
-}  // namespace
-
-// A drop-down with a caption; the last option is the resting entry it shows.
-Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position) {
-    RectTransform* rt = MakeFixedRect(parent, "HamburgerMenu", anchor, position, {220, 80});
-    AddImage(&rt->object(), palette::ButtonFace);
-    auto* menu = rt->object().AddComponent<Dropdown>();
-    menu->captionText = MakeText(&rt->object(), "Label", "", {0.5f, 0.5f}, {0, 0}, {200, 70}, 32);
-    UseDarkList(menu);
-    menu->SetOptions(
-        {{"Credits", ""}, {"Bibliography", ""}, {"Support", ""}, {"Exit", ""}, {"Menu", ""}});
-    menu->SetValueWithoutNotify(4);
-    return menu;
-}
-
-SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text) {
-    Image* panel = MakePanel(parent, name, {0.5f, 0.5f}, {0, 0}, {1100, 640});
-    MakeText(&panel->object(), "Text", text, {0.5f, 0.5f}, {0, 40}, {1000, 480}, 32,
-             TextAnchor::UpperLeft);
-    Button* close = MakeButton(&panel->object(), "Button_Close", "Close", {0.5f, 0}, {0, 70}, {260, 80});
-    panel->object().AddComponent<Form>()->cancelButton = close;  // Escape closes the panel
-    panel->object().SetActive(false);
-    return &panel->object();
-}
-
-namespace {
 
 // A bar sliding off the screen: anchored and pivoted on the side it leaves by, so its pivot sits
 // where the full-screen toggle moves it.
@@ -308,7 +270,8 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     ui->Button_ExitFullscreen = MakeButton(s.screen, "Button_ExitFullscreen", "Exit full screen",
                                            {1, 1}, {-170, -60}, {300, 80});
     // Escape leaves the full-screen layout, as the button does.
-    ui->Button_ExitFullscreen->object().AddComponent<Form>()->cancelButton = ui->Button_ExitFullscreen;
+    ui->Button_ExitFullscreen->object().AddComponent<Form>()->cancelButton =
+        ui->Button_ExitFullscreen;
     ui->Button_ExitFullscreen->object().SetActive(false);
     if (o.withNextFrameButton) {
         BuildNextButton(
@@ -323,8 +286,8 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
                      {&bottom->object(), 1, 0, Direction::Down},
                      {&ui->Button_ExitFullscreen->object(), 0, 0.8f, Direction::ToggleOff}};
 
-    ui->panel_Credits = MakeInfoPanel(s.screen, "panel_Credits", kCreditsText);
-    ui->panel_Bibliography = MakeInfoPanel(s.screen, "panel_Bibliography", kBibliographyText);
+    ui->panel_Credits = MakeCreditsPanel(s.screen);
+    ui->panel_Bibliography = MakeBibliographyPanel(s.screen);
 
     if (o.withGyro) {
         s.gyro = CreateObject("GyroController")->AddComponent<GyroController>();
@@ -392,6 +355,49 @@ void BuildDemo(Scene&) {
 }
 
 }  // namespace
+
+const char* const kCreditsText =
+    "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"
+    "3D models, animation and software: the Trephine development team.";
+const char* const kBibliographyText =
+    "<b>Bibliography</b>\n\n"
+    "Yasargil MG. Microneurosurgery, Vol. I. Thieme, 1984.\n"
+    "Rhoton AL Jr. The supratentorial cranial space: microsurgical anatomy and surgical "
+    "approaches. "
+    "Neurosurgery 2002;51(4 Suppl):S1-S410.\n"
+    "Greenberg MS. Handbook of Neurosurgery, 9th ed. Thieme, 2019.";
+
+// A drop-down with a caption; the last option is the resting entry it shows.
+Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position) {
+    RectTransform* rt = MakeFixedRect(parent, "HamburgerMenu", anchor, position, {220, 80});
+    AddImage(&rt->object(), palette::ButtonFace);
+    auto* menu = rt->object().AddComponent<Dropdown>();
+    menu->captionText = MakeText(&rt->object(), "Label", "", {0.5f, 0.5f}, {0, 0}, {200, 70}, 32);
+    UseDarkList(menu);
+    menu->SetOptions(
+        {{"Credits", ""}, {"Bibliography", ""}, {"Support", ""}, {"Exit", ""}, {"Menu", ""}});
+    menu->SetValueWithoutNotify(4);
+    return menu;
+}
+
+SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text) {
+    Image* panel = MakePanel(parent, name, {0.5f, 0.5f}, {0, 0}, {1100, 640});
+    MakeText(&panel->object(), "Text", text, {0.5f, 0.5f}, {0, 40}, {1000, 480}, 32,
+             TextAnchor::UpperLeft);
+    Button* close =
+        MakeButton(&panel->object(), "Button_Close", "Close", {0.5f, 0}, {0, 70}, {260, 80});
+    panel->object().AddComponent<Form>()->cancelButton = close;  // Escape closes the panel
+    panel->object().SetActive(false);
+    return &panel->object();
+}
+
+SceneObject* MakeCreditsPanel(SceneObject* parent) {
+    return MakeInfoPanel(parent, "panel_Credits", kCreditsText);
+}
+
+SceneObject* MakeBibliographyPanel(SceneObject* parent) {
+    return MakeInfoPanel(parent, "panel_Bibliography", kBibliographyText);
+}
 
 void AddDataHotspot() {
     CreateObject("DataHotspot")->AddComponent<DataHotspot>()->serviceTemplate =

@@ -154,6 +154,15 @@ struct ModuleScene {
 // Registers the module scene templates and the demo scene (idempotent).
 void RegisterModuleScenes();
 
+// The screens' menu: a drop-down of Credits, Bibliography, Support and Exit, resting on a last,
+// neutral entry ("Menu") that it shows.
+Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position);
+// The credits and bibliography panels the menu opens, hidden, each with its close button.
+SceneObject* MakeCreditsPanel(SceneObject* parent);
+SceneObject* MakeBibliographyPanel(SceneObject* parent);
+// A hidden panel in the middle of the screen with a text and its "Button_Close" (Escape closes it).
+SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text);
+
 // Builds the frame around `controller` (already created by the caller, who may fill its fields
 // after this returns: the engine wakes the scene's components after the builder).
 ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptions& options = {});
@@ -167,12 +176,6 @@ void AddDataHotspot();
 // starts after everything in it: the floating button is already listening when the controller
 // announces its first hotspot as it starts.
 void AttachController(ModuleScene& scene, SceneController* controller);
-
-// The screen's menu ("HamburgerMenu"): Credits, Bibliography, Support, Exit, and the resting
-// entry "Menu" it shows (the last one).
-Dropdown* MakeMenu(SceneObject* parent, Vector2 anchor, Vector2 position);
-// A hidden panel in the middle of the screen with a text and its "Button_Close" (Escape closes it).
-SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text);
 
 // A demo module: a procedural head on a plinth to orbit, rotate, pan and zoom.
 inline constexpr const char* kModuleDemoScene = "NS_ModuleDemo";

@@ -2,6 +2,7 @@
 
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
+#include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/module_scene.h"
 #include "scenes/quiz_scene.h"
@@ -27,6 +28,7 @@ void RegisterAllScenes() {
     RegisterStillsScene();
     RegisterLessonFramePreview();
     RegisterQuizScene();
+    RegisterLessonScenes();
 }
 
 }  // namespace trephine

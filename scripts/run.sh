@@ -25,9 +25,10 @@ service_pid=""
 if answers; then
   echo "run.sh: using the web service already answering on 127.0.0.1:$port" >&2
 elif [ -x "$root/build/trephine-service" ]; then
-  # Its media folder holds the pictures it serves (the quiz's topic pictures among them).
+  # Its media folders hold the pictures it serves (the quiz's topic pictures among them) and the
+  # lesson clips the build renders.
   "$root/build/trephine-service" --port "$port" --db "$data/service.sqlite" --media "$root/service/media" \
-    >>"$data/service.log" 2>&1 &
+    --media "$root/build/generated" >>"$data/service.log" 2>&1 &
   service_pid=$!
   trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null || true' EXIT
   # The app asks the service for its lists as soon as it starts: give it a moment to listen.

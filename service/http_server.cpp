@@ -190,7 +190,8 @@ void HttpServer::Stop() {
 void HttpServer::Queue(MHD_Connection* connection, const HttpResponse& answer) {
     MHD_Response* response =
         answer.fileFd >= 0
-            ? MHD_create_response_from_fd64(answer.fileSize, answer.fileFd)
+            ? MHD_create_response_from_fd_at_offset64(answer.fileSize, answer.fileFd,
+                                                      answer.fileOffset)
             : MHD_create_response_from_buffer(
                   answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return;

@@ -37,8 +37,10 @@ struct HttpResponse {
     std::string contentType;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
-    int fileFd = -1;  // when set, the answer is this open file (of fileSize bytes), then closed
+    int fileFd =
+        -1;  // when set, the answer is this open file (fileSize bytes from fileOffset), then closed
     unsigned long long fileSize = 0;
+    unsigned long long fileOffset = 0;
 };
 
 struct HttpLimits {

@@ -25,7 +25,8 @@ int Usage(const char* message) {
         "  --port N     port on 127.0.0.1 (default 8765; 0 picks a free one)\n"
         "  --db FILE    SQLite data file, created and seeded when new (default "
         "trephine-service.db)\n"
-        "  --media DIR  folder served under /media/ (pictures of news, banners, modules)\n");
+        "  --media DIR  folder served under /media/ (pictures of news, banners, modules); given\n"
+        "               again, a further folder searched after it (the generated lesson clips)\n");
     return 2;
 }
 
@@ -54,7 +55,11 @@ int main(int argc, char** argv) {
         } else if (arg == "--db") {
             options.dataFile = value;
         } else if (arg == "--media") {
-            options.mediaDir = value;
+            // Given again, a further folder searched after the first.
+            if (options.mediaDir.empty())
+                options.mediaDir = value;
+            else
+                options.moreMediaDirs.push_back(value);
         } else {
             return Usage(("unknown option " + arg).c_str());
         }

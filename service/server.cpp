@@ -202,6 +202,36 @@ std::string MediaType(const std::string& contentType) {
     return first == std::string::npos ? std::string() : type.substr(first, last - first + 1);
 }
 
+// The first and last byte of a single "bytes=a-b", "bytes=a-" or "bytes=-n" range within a file
+// of `size` bytes; nothing for any other form or a range outside the file.
+std::optional<std::pair<unsigned long long, unsigned long long>> ByteRange(
+    const std::string& header, unsigned long long size) {
+    const std::string prefix = "bytes=";
+    if (header.compare(0, prefix.size(), prefix) != 0 || size == 0) return std::nullopt;
+    const std::string spec = header.substr(prefix.size());
+    const auto dash = spec.find('-');
+    if (dash == std::string::npos || spec.find(',') != std::string::npos) return std::nullopt;
+    auto number = [](const std::string& text, unsigned long long& out) {
+        if (text.empty() || text.size() > 19 ||
+            text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        out = std::stoull(text);
+        return true;
+    };
+    unsigned long long first = 0, last = size - 1;
+    const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    if (a.empty()) {
+        unsigned long long suffix = 0;
+        if (!number(b, suffix) || suffix == 0) return std::nullopt;
+        first = suffix >= size ? 0 : size - suffix;
+    } else {
+        if (!number(a, first) || (!b.empty() && !number(b, last))) return std::nullopt;
+        last = std::min(last, size - 1);
+        if (first > last) return std::nullopt;
+    }
+    return std::make_pair(first, last);
+}
+
 const char* MediaContentType(const std::string& path) {
     static const std::map<std::string, const char*> kTypes = {
         {"png", "image/png"},  {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
@@ -282,7 +312,7 @@ class TarvessaService::Routes {
         if (auto route = Find(quick_, req)) return (*route)(req);
         if (Find(slow_, req)) return std::nullopt;
         if ((req.method == "GET" || req.method == "HEAD") && req.path.rfind("/media/", 0) == 0)
-            return Media(req.path.substr(7));
+            return Media(req.path.substr(7), req.Header("range"));
         return NoRoute();
     }
 
@@ -325,19 +355,32 @@ class TarvessaService::Routes {
         return Json(200, out);
     }
 
-    // A file of the media folder: only a regular file whose real path, links resolved, lies
-    // inside the folder's real path.
-    HttpResponse Media(const std::string& relative) const {
-        const std::string& dir = service_.options_.mediaDir;
-        if (dir.empty() || relative.empty() || relative.find('\0') != std::string::npos)
-            return NoRoute();
+    // The real path of a file in one media folder: only one whose real path, links resolved,
+    // lies inside the folder's real path.
+    static std::optional<std::string> MediaPath(const std::string& dir,
+                                                const std::string& relative) {
+        if (dir.empty()) return std::nullopt;
         char root[PATH_MAX], file[PATH_MAX];
         if (!::realpath(dir.c_str(), root) || !::realpath((dir + "/" + relative).c_str(), file))
-            return NoRoute();
+            return std::nullopt;
         std::string rootPath = root, filePath = file;
         if (filePath.size() <= rootPath.size() + 1 ||
             filePath.compare(0, rootPath.size(), rootPath) || filePath[rootPath.size()] != '/')
-            return NoRoute();
+            return std::nullopt;
+        return filePath;
+    }
+
+    // A regular file of the media folders (the first that has it); with a Range header, the one
+    // range of bytes it names (the video player streams a long clip so, starting before it is
+    // all down).
+    HttpResponse Media(const std::string& relative, const std::string& range) const {
+        if (relative.empty() || relative.find('\0') != std::string::npos) return NoRoute();
+        std::optional<std::string> found = MediaPath(service_.options_.mediaDir, relative);
+        for (const std::string& dir : service_.options_.moreMediaDirs)
+            if (!found) found = MediaPath(dir, relative);
+        if (!found) return NoRoute();
+        const std::string& filePath = *found;
+        const char* file = filePath.c_str();
         // Without O_NONBLOCK, opening a FIFO left in the folder would wait for a writer and
         // hold the connection thread; only a regular file is served in any case.
         int fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -351,6 +394,23 @@ class TarvessaService::Routes {
         res.contentType = MediaContentType(filePath);
         res.fileFd = fd;
         res.fileSize = static_cast<unsigned long long>(info.st_size);
+        res.headers.emplace_back("Accept-Ranges", "bytes");
+        if (range.empty()) return res;
+        const unsigned long long size = res.fileSize;
+        auto bytes = ByteRange(range, size);
+        if (!bytes) {
+            ::close(fd);
+            HttpResponse refused =
+                Error(416, "range_not_satisfiable", "The range asked for is not in the file.");
+            refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            return refused;
+        }
+        res.status = 206;
+        res.fileOffset = bytes->first;
+        res.fileSize = bytes->second - bytes->first + 1;
+        res.headers.emplace_back("Content-Range", "bytes " + std::to_string(bytes->first) + "-" +
+                                                      std::to_string(bytes->second) + "/" +
+                                                      std::to_string(size));
         return res;
     }
 

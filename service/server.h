@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "service/http_server.h"
 #include "service/login_throttle.h"
@@ -22,6 +23,9 @@ class TarvessaService {
         int port = 0;  // 0: any free port
         std::string dataFile = ":memory:";
         std::string mediaDir;  // served under /media/ when set
+        // Further folders under the same /media/, searched in order after mediaDir (the app's
+        // generated lesson clips, which are not authored beside the pictures).
+        std::vector<std::string> moreMediaDirs;
         HttpLimits limits;
         // Failed sign-ins per account address, and per client address (which every account on
         // this machine shares, hence the larger counts).

@@ -24,6 +24,9 @@ class Material {
     bool unlit = false;                          // flat colour, no lighting (markers, video quads)
     bool doubleSided = false;                    // draw back faces too
     bool isTransparent() const { return renderMode == RenderMode::Transparent; }
+    // A picture by name (content, run-time or live, as an image's) drawn over the mesh's uv and
+    // multiplied by the colour; empty: the colour alone.
+    std::string mainTexture;
 
     // Colour properties by name ("_BaseColor", "_Color", "_EmissionColor" ...). The renderer has
     // one surface shader, so "_BaseColor" and "_Color" are two names of its main colour: writing

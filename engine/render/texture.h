@@ -11,6 +11,9 @@ namespace trephine {
 struct Texture2D {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+    // The bytes of each pixel run blue, green, red, alpha (video frames: the order GL drivers
+    // take without converting, which keeps a playing video's uploads cheap).
+    bool bgra = false;
 };
 
 namespace Pictures {

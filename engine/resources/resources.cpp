@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 std::string g_root = "content";
 std::string g_generatedRoot;
-const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", ".glb", ".gltf", ""};
+const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", ".glb", ".gltf", ".mp4", ".webm", ""};
 const char* kTextExtensions[] = {".xml", ".txt", ".json"};
 const char* kModelExtensions[] = {".glb", ".gltf"};
 // Models by file, so that every instance of one shares its meshes and materials.

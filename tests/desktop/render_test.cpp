@@ -17,6 +17,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/trail_renderer.h"
+#include "engine/render/live_pictures.h"
 #include "engine/resources/model.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/glb_writer.h"
@@ -130,6 +131,30 @@ TEST_F(OffscreenRender, MirroredObjectsKeepTheirFrontFaces) {
     Draw();
     ExpectNear(Project({-1, 0, 0}), {255, 0, 0, 255}, 2, "plain quad");
     ExpectNear(Project({1, 0, 0}), {255, 0, 0, 255}, 2, "mirrored quad");
+}
+
+// A material showing a live picture (a video's frame): drawn over the mesh and multiplied by the
+// colour, uploaded again when the picture changes, and the colour alone once it is blank.
+TEST_F(OffscreenRender, MaterialsShowALivePictureAndFollowItsChanges) {
+    auto* quad = Add("Screen", Primitives::CreatePlane(2, 2), {0, 0, 0}, Color::white());
+    quad->transform().SetEulerAngles({-90, 0, 0});
+    const std::string picture = LivePictures::Create();
+    quad->sharedMaterials[0]->mainTexture = picture;
+    auto fill = [&](std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+        std::vector<std::uint8_t> pixels;
+        for (int i = 0; i < 4 * 4; ++i) pixels.insert(pixels.end(), {b, g, r, 255});
+        LivePictures::Swap(picture, 4, 4, pixels, true);  // a video frame's byte order
+    };
+    fill(0, 255, 0);
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {0, 255, 0, 255}, 2, "green frame");
+    fill(255, 0, 0);
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {0, 0, 255, 255}, 2, "the next frame, blue");
+    LivePictures::Clear(picture);
+    Draw();
+    ExpectNear(Project({0, 0, 0}), {255, 255, 255, 255}, 2, "blank: the colour alone");
+    LivePictures::Release(picture);
 }
 
 TEST_F(OffscreenRender, GltfModelsShowTheirFrontFacesWhereTheEngineConventionPutsThem) {

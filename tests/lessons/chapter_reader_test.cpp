@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/resources/resources.h"
+#include "engine/scene/scene.h"
 #include "lessons/chapter_reader.h"
 #include "tests/lessons/lesson_fixture.h"
 
@@ -29,8 +30,12 @@ TEST_F(ChapterReader, TheAuthoredChaptersReadWithTheirThreeSeries) {
                 EXPECT_EQ(l.ID, static_cast<int>(i)) << l.assetName;
                 EXPECT_FALSE(l.quizFilename.empty()) << l.assetName;
                 EXPECT_FALSE(l.hint.possibleTips.empty()) << l.assetName;
-                // No lesson scene is built yet: every card waits for its scene.
-                EXPECT_FALSE(l.buttonInteractable) << l.assetName;
+                // A card can be started once its lesson scene is built and, for a video
+                // lesson, its clip is there; the others wait for theirs.
+                const auto* video = dynamic_cast<const LessonVideoPlayer*>(&l);
+                EXPECT_EQ(l.buttonInteractable, Registry::Get().FindScene(l.sceneToLoad) != nullptr &&
+                                                    (!video || Resources::Resolve(video->clip)))
+                    << l.assetName;
             }
         EXPECT_TRUE(
             dynamic_cast<LessonVideoPlayer*>(c->manualTraining.back().get())->isLastManualLesson);

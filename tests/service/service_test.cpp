@@ -220,4 +220,53 @@ TEST(ServiceMedia, ServesTheMediaFolderAndNothingOutsideIt) {
     std::filesystem::remove_all(root);
 }
 
+// Videos stream by byte ranges: the player asks for the index first, then for the part it plays.
+TEST(ServiceMedia, AnswersOneByteRangeOfAFile) {
+    auto root =
+        std::filesystem::temp_directory_path() / ("trephine-ranges-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(root / "more");
+    std::ofstream(root / "clip.mp4") << "0123456789";
+    // A further folder: searched after the first, for what the first does not hold.
+    std::ofstream(root / "more" / "clip.mp4") << "shadowed";
+    std::ofstream(root / "more" / "other.mp4") << "other";
+    auto options = ServiceOptions(0, ":memory:", root.string());
+    options.moreMediaDirs = {(root / "more").string()};
+    TarvessaService service(options);
+    service.Start();
+    httplib::Client client("127.0.0.1", service.port());
+    auto other = client.Get("/media/other.mp4");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "other");
+    const struct {
+        const char* range;
+        int status;
+        const char* body;
+        const char* contentRange;
+    } cases[] = {
+        {"", 200, "0123456789", ""},
+        {"bytes=0-3", 206, "0123", "bytes 0-3/10"},
+        {"bytes=4-", 206, "456789", "bytes 4-9/10"},
+        {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=8-99", 206, "89", "bytes 8-9/10"},
+        {"bytes=10-", 416, nullptr, "bytes */10"},
+        {"bytes=5-2", 416, nullptr, "bytes */10"},
+        {"bytes=0-1,4-5", 416, nullptr, "bytes */10"},
+        {"items=0-3", 416, nullptr, "bytes */10"},
+    };
+    for (const auto& c : cases) {
+        httplib::Headers headers;
+        if (*c.range) headers.emplace("Range", c.range);
+        auto r = client.Get("/media/clip.mp4", headers);
+        ASSERT_TRUE(r) << c.range;
+        EXPECT_EQ(r->status, c.status) << c.range;
+        if (c.body) EXPECT_EQ(r->body, c.body) << c.range;
+        EXPECT_EQ(r->get_header_value("Content-Range"), c.contentRange) << c.range;
+        const std::string type = c.status == 416 ? "application/json" : "video/mp4";
+        EXPECT_EQ(r->get_header_value("Content-Type").rfind(type, 0), 0u) << c.range;
+    }
+    service.Stop();
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace
