@@ -12,9 +12,12 @@ namespace trephine::testing {
 
 std::string SourceDir();  // the repository root
 std::string ContentDir();
+// The assets the build generates (the scanned head model): the build tree's, or the tree the
+// build takes them from (TREPHINE_ANATOMY_DIR).
+std::string GeneratedDir();
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest();
     ~EngineTest() override;
     void Frames(int n) { engine->RunFrames(n, 1.0 / 60.0); }
