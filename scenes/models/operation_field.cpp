@@ -10,6 +10,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/math/mathf.h"
+#include "engine/render/mesh_cut.h"
 #include "engine/render/primitives.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -124,9 +125,11 @@ std::shared_ptr<Mesh> Layer(const std::string& name, std::function<Vector3(Vecto
     g.rows = rows;
     g.wrapU = true;
     g.position = [surface](float u, float v) { return surface(GridDirection(u, v)); };
-    g.keep = [keep](float u, float v) { return keep(GridDirection(u, v)); };
     g.color = [c](float, float) { return c; };
-    return BuildSurface(g, {0, 0, 0}, name);
+    // The whole surface cut along the layer's outline, so its edge follows the outline rather
+    // than the grid's cells.
+    auto whole = BuildSurface(g, {0, 0, 0}, name);
+    return MeshCut::Clip(*whole, [&keep](Vector3 p) { return keep(p.normalized()); }, name);
 }
 
 const Color kSkin{0.93f, 0.76f, 0.65f, 1};
