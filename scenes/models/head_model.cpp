@@ -252,7 +252,50 @@ struct CutHead {
     std::map<std::string, std::shared_ptr<Mesh>> brain;       // static structures by object name
     std::map<std::string, std::shared_ptr<Mesh>> deformable;  // rest shapes by structure name
     std::shared_ptr<Mesh> skin, hair, arteries, sinuses, skullGhost, mandibleGhost;
+    std::map<std::string, Vector3> regions;  // region of interest markers by catalog name
 };
+
+// Where a region's marker goes on the scanned structures: on the structure that carries it,
+// nearest to the region's standard place (the Sylvian fissure on its middle cerebral artery, the
+// mesial temporal region on the temporal lobe ...), or at a structure's centre.
+struct RegionAnchor {
+    const char* region;
+    std::vector<const char*> structures;  // the first the model has
+    bool centre;                          // its centre rather than its nearest point
+};
+const std::vector<RegionAnchor>& RegionAnchors() {
+    static const std::vector<RegionAnchor> anchors = {
+        {"Frontal Lobe", {"FrontalLobe_R"}, false},
+        {"Olfactory Groove", {"FrontalLobe_R"}, false},
+        {"Sellar Region", {"PituitaryGland", "Sella"}, true},
+        {"Cavernous Sinus", {"InternalCarotid_R"}, false},
+        {"ACoA Complex", {"AnteriorCommunicating"}, true},
+        {"Sylvian Fissure", {"MiddleCerebral_R", "Insula_R"}, false},
+        {"Third Ventricle", {"ThirdVentricle"}, true},
+        {"Mesial Temporal", {"TemporalLobe_R"}, false},
+        {"Basilar Apex", {"Basilar"}, false},
+        {"CPA", {"CerebellarLobe_R"}, false},
+        {"Foramen Magnum", {"Brainstem"}, false},
+    };
+    return anchors;
+}
+
+Vector3 PlaceRegion(const HeadAnatomy& a, const std::string& region) {
+    const Vector3 nominal = RegionPosition(region);
+    for (const auto& anchor : RegionAnchors()) {
+        if (region != anchor.region) continue;
+        for (const char* name : anchor.structures) {
+            auto mesh = a.Find(name);
+            if (!mesh || mesh->vertexCount() == 0) continue;
+            if (anchor.centre) return mesh->bounds().center;
+            Vector3 best = mesh->vertices().front();
+            for (const Vector3& v : mesh->vertices())
+                if ((v - nominal).sqrMagnitude() < (best - nominal).sqrMagnitude()) best = v;
+            return best;
+        }
+    }
+    return nominal;
+}
 
 int BoneLabel(Vector3 p) {
     return BoneIndexAlong(p);
@@ -427,6 +470,7 @@ std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> a
     d["Cerebellum"] = Merge({b["CerebellarLobe_L"], b["CerebellarLobe_R"]}, "Cerebellum");
     d["PituitaryGland"] = b["PituitaryGland"];
 
+    for (const auto& region : RegionNames()) head->regions[region] = PlaceRegion(a, region);
     head->sinuses = SinusesMesh();
     head->skullGhost = std::make_shared<Mesh>(*a.Get("Skull"));
     head->skullGhost->name = "SkullGhost";
@@ -609,7 +653,9 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     const auto& regions = RegionNames();
     for (std::size_t i = 0; i < regions.size(); ++i)
         AddMeshObject(parts.roisModel, RegionObjectName(static_cast<int>(i), regions[i]),
-                      regionMesh, regionMaterial, RegionPosition(regions[i]));
+                      regionMesh, regionMaterial,
+                      head->regions.count(regions[i]) ? head->regions.at(regions[i])
+                                                      : RegionPosition(regions[i]));
 
     parts.labelsRoot = AddEmpty(rig, "Labels");
     for (const auto& a : LabelAnchors()) AddEmpty(parts.labelsRoot, a.name, a.position);

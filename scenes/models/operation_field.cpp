@@ -129,7 +129,8 @@ std::shared_ptr<Mesh> Layer(const std::string& name, std::function<Vector3(Vecto
     // The whole surface cut along the layer's outline, so its edge follows the outline rather
     // than the grid's cells.
     auto whole = BuildSurface(g, {0, 0, 0}, name);
-    return MeshCut::Clip(*whole, [&keep](Vector3 p) { return keep(p.normalized()); }, name);
+    return MeshCut::Clip(
+        *whole, [&keep](Vector3 p) { return keep(p.normalized()); }, name);
 }
 
 const Color kSkin{0.93f, 0.76f, 0.65f, 1};
