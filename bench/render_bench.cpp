@@ -195,6 +195,7 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
     engine.application().screenWidth = kWidth;
     engine.application().screenHeight = kHeight;
     Resources::SetRoot(TREPHINE_SOURCE_DIR "/content");
+    Resources::SetGeneratedRoot(TREPHINE_GENERATED_DIR);
     desktop::Runtime runtime;
     if (!runtime.OpenOffscreen(kWidth, kHeight, &error)) {
         state.SkipWithError(error.c_str());
