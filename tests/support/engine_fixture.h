@@ -12,8 +12,7 @@ namespace trephine::testing {
 
 std::string SourceDir();  // the repository root
 std::string ContentDir();
-// The assets the build generates (the scanned head model): the build tree's, or the tree the
-// build takes them from (TREPHINE_ANATOMY_DIR).
+// The assets the build generates (the scanned head model) in this build tree.
 std::string GeneratedDir();
 
 class EngineTest : public ::testing::Test {
