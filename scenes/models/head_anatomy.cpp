@@ -72,6 +72,25 @@ RadialProfile::RadialProfile(const Mesh& mesh) {
     }
     for (float& x : r)
         if (x <= 0) x = 0.08f;
+    // Two passes of a 3 x 3 mean: what is laid over the surface (muscle, dura, incision) should
+    // follow its shape, not the cell-to-cell steps of the farthest points.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<float> next = r;
+        for (int row = 0; row < kRows; ++row)
+            for (int col = 0; col < kColumns; ++col) {
+                float sum = 0;
+                int n = 0;
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc) {
+                        int rr = row + dr, cc = (col + dc + kColumns) % kColumns;
+                        if (rr < 0 || rr >= kRows) continue;
+                        sum += r[rr * kColumns + cc];
+                        ++n;
+                    }
+                next[row * kColumns + col] = sum / n;
+            }
+        r.swap(next);
+    }
     radius_ = std::move(r);
 }
 

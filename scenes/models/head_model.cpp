@@ -30,7 +30,7 @@ Quaternion RigRotation() {
 }
 
 const Color kBoneColor{0.90f, 0.86f, 0.76f, 1};
-const Color kSutureColor{0.52f, 0.46f, 0.38f, 1};
+const Color kSutureColor{0.42f, 0.35f, 0.27f, 1};
 
 const Color kSocketColor{0.28f, 0.22f, 0.18f, 1};
 const Color kToothColor{0.96f, 0.95f, 0.90f, 1};
@@ -99,9 +99,9 @@ bool Hidden(const CraniotomySite& site, const std::string& bone) {
 }
 
 // Ivory bone with the sutures drawn darker: the vertices on a piece's cut border (the edges
-// only one of its triangles uses) are where it meets its neighbours.
+// only one of its triangles uses) are where it meets its neighbours; their neighbours take a
+// half shade, so the line reads at the distance of the whole head.
 std::shared_ptr<Mesh> PaintBone(std::shared_ptr<Mesh> mesh) {
-    std::vector<Color> colours(mesh->vertexCount(), kBoneColor);
     std::map<std::pair<int, int>, int> uses;
     const auto& t = mesh->triangles();
     for (std::size_t i = 0; i + 2 < t.size(); i += 3)
@@ -109,8 +109,17 @@ std::shared_ptr<Mesh> PaintBone(std::shared_ptr<Mesh> mesh) {
             int a = t[i + k], b = t[i + (k + 1) % 3];
             ++uses[{std::min(a, b), std::max(a, b)}];
         }
+    std::vector<char> border(mesh->vertexCount(), 0);
     for (const auto& [edge, n] : uses)
-        if (n == 1) colours[edge.first] = colours[edge.second] = kSutureColor;
+        if (n == 1) border[edge.first] = border[edge.second] = 1;
+    std::vector<Color> colours(mesh->vertexCount(), kBoneColor);
+    const Color half = Color::Lerp(kBoneColor, kSutureColor, 0.5f);
+    for (const auto& [edge, n] : uses) {
+        if (border[edge.first] && !border[edge.second]) colours[edge.second] = half;
+        if (border[edge.second] && !border[edge.first]) colours[edge.first] = half;
+    }
+    for (int i = 0; i < mesh->vertexCount(); ++i)
+        if (border[i]) colours[i] = kSutureColor;
     mesh->SetColors(std::move(colours));
     return mesh;
 }

@@ -12,6 +12,7 @@
 #include "engine/math/mathf.h"
 #include "engine/render/mesh_cut.h"
 #include "engine/render/primitives.h"
+#include "engine/resources/model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "scenes/models/anatomy.h"
@@ -117,6 +118,16 @@ Vector3 GridDirection(float u, float v) {
     return Direction(-180.0f + 360.0f * u, -90.0f + 180.0f * v);
 }
 
+// The scanned head's skin, or null when the head model cannot be read (its error is reported
+// where the head is built).
+std::shared_ptr<const Mesh> ScannedSkin() {
+    try {
+        return HeadAnatomy::Load()->Get("Skin");
+    } catch (const ModelError&) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<Mesh> Layer(const std::string& name, std::function<Vector3(Vector3)> surface,
                             std::function<bool(Vector3)> keep, Color c, int columns = 144,
                             int rows = 80) {
@@ -172,23 +183,38 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     const float hingeU = posterior ? 0.0f : (w.azimuth > 30 ? -0.3f : 0.0f);
     const float hingeV =
         w.elevation > 45 ? 1.0f : -1.0f;  // a vertex flap folds towards the midline
-    Piece(field, "Scalp",
-          Layer(
-              "Scalp", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; },
-              [&](Vector3 d) {
-                  Vector3 p = HeadScalpPoint(d);
-                  return !inSkin(d) && p.y > -0.050f && !(p.z > 0.035f && p.y < -0.018f);
-              },
-              kSkin, 112, 56),
-          tissue);
+    // The scalp round the field and the skin flap: the scanned skin cut along the field's
+    // outline (a hair out, so it covers the head's own skin), the flap's underside 3.5 mm in.
+    auto scalpKept = [&](Vector3 d) {
+        Vector3 p = HeadScalpPoint(d);
+        return !inSkin(d) && p.y > -0.050f && !(p.z > 0.035f && p.y < -0.018f);
+    };
+    std::shared_ptr<Mesh> scalp, flapMesh;
+    if (auto skin = ScannedSkin()) {
+        auto cut = MeshCut::SplitByLabel(
+            *skin,
+            [&](Vector3 p) {
+                return inSkin(p.normalized()) ? 1 : scalpKept(p.normalized()) ? 0 : -1;
+            },
+            2);
+        scalp = Painted(OffsetCopy(*cut[0], 0.0004f, "Scalp"), kSkin);
+        flapMesh = Merge({Painted(OffsetCopy(*cut[1], 0.0004f, "Outer"), kSkin),
+                          Painted(OffsetCopy(*cut[1], -0.0035f, "Inner"), kSkinInside)},
+                         "SkinFlap");
+    } else {
+        scalp = Layer(
+            "Scalp", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; }, scalpKept, kSkin,
+            112, 56);
+        flapMesh = Merge({Layer(
+                              "Outer", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; },
+                              inSkin, kSkin, 112, 56),
+                          Layer(
+                              "Inner", [](Vector3 d) { return HeadScalpPoint(d) - d * 0.0035f; },
+                              inSkin, kSkinInside, 112, 56)},
+                         "SkinFlap");
+    }
+    Piece(field, "Scalp", scalp, tissue);
     Hinge skinHinge = EdgeHinge(w, hingeU, hingeV * grow, 1.0f, true);
-    auto flapMesh = Merge({Layer(
-                               "Outer", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; },
-                               inSkin, kSkin, 112, 56),
-                           Layer(
-                               "Inner", [](Vector3 d) { return HeadScalpPoint(d) - d * 0.0035f; },
-                               inSkin, kSkinInside, 112, 56)},
-                          "SkinFlap");
     SceneObject* skinFlap =
         Piece(field, "SkinFlap", AroundHinge(flapMesh, skinHinge.point), tissue, skinHinge.point);
     (void)skinFlap;
