@@ -433,7 +433,14 @@ std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> a
             head->bones[names[i]] = PaintBone(pieces[i]);
     }
 
-    head->skin = Painted(std::make_shared<Mesh>(*a.Get("Skin")), kSkinColor);
+    // The brain and the skin are drawn at the detail the close-ups need: the cortex keeps its
+    // gyri and sulci at two fifths of the scan's triangles, the skin (see-through, or under
+    // the drapes) at half.
+    auto lod = [&a](const std::string& name, float ratio) {
+        return Simplified(std::make_shared<Mesh>(*a.Get(name)), ratio);
+    };
+    constexpr float kCortex = 0.4f;
+    head->skin = Painted(lod("Skin", 0.5f), kSkinColor);
     head->hair =
         Painted(OffsetCopy(*MeshCut::Clip(*head->skin, UnderHair, "Hair"), 0.0025f, "Hair"),
                 Color{0.24f, 0.16f, 0.11f, 1});
@@ -442,21 +449,21 @@ std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> a
     for (const char* side : {"_L", "_R"}) {
         const std::string s = side;
         auto frontal = MeshCut::SplitByLabel(
-            *a.Get("FrontalLobe" + s),
+            *lod("FrontalLobe" + s, kCortex),
             [](Vector3 p) { return std::fabs(p.x) < kMedialHalfWidth ? 0 : 1; }, 2);
         head->brain["MedialFrontal" + s] =
             PaintLobe(*frontal[0], Lobe::MedialFrontal, "MedialFrontal" + s);
         head->brain["LateralFrontal" + s] =
             PaintLobe(*frontal[1], Lobe::Frontal, "LateralFrontal" + s);
         head->brain["TemporalLobe" + s] =
-            PaintLobe(*a.Get("TemporalLobe" + s), Lobe::Temporal, "TemporalLobe" + s);
+            PaintLobe(*lod("TemporalLobe" + s, kCortex), Lobe::Temporal, "TemporalLobe" + s);
         head->brain["Insula" + s] = PaintLobe(*a.Get("Insula" + s), Lobe::Insula, "Insula" + s);
         head->brain["ParietoOccipital" + s] =
-            Merge({PaintLobe(*a.Get("ParietalLobe" + s), Lobe::Parietal, "Parietal"),
-                   PaintLobe(*a.Get("OccipitalLobe" + s), Lobe::Occipital, "Occipital")},
+            Merge({PaintLobe(*lod("ParietalLobe" + s, kCortex), Lobe::Parietal, "Parietal"),
+                   PaintLobe(*lod("OccipitalLobe" + s, kCortex), Lobe::Occipital, "Occipital")},
                   "ParietoOccipital" + s);
         head->brain["CerebellarLobe" + s] =
-            PaintCerebellum(*a.Get("CerebellarLobe" + s), "CerebellarLobe" + s);
+            PaintCerebellum(*lod("CerebellarLobe" + s, 0.5f), "CerebellarLobe" + s);
     }
     head->brain["Brainstem"] =
         Painted(std::make_shared<Mesh>(*a.Get("Brainstem")), {0.90f, 0.80f, 0.70f, 1});
@@ -636,8 +643,11 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     SceneObject* cerebellum = AddEmpty(parts.headInternalRoot, "Cerebellum");
     for (const char* name : {"CerebellarLobe_L", "CerebellarLobe_R"})
         AddMeshObject(cerebellum, name, brain.at(name), brainMaterial);
-    for (const char* name : {"Brainstem", "PituitaryGland", "Ventricles"})
+    for (const char* name : {"Brainstem", "PituitaryGland"})
         AddMeshObject(parts.headInternalRoot, name, brain.at(name), brainMaterial);
+    // Inside the hemispheres: shown only by what looks into the brain.
+    AddMeshObject(parts.headInternalRoot, "Ventricles", brain.at("Ventricles"), brainMaterial)
+        ->SetActive(false);
     AddMeshObject(parts.headInternalRoot, "Arteries", head->arteries, vertexColoured);
 
     // Deformable copies sit a hair outside the static ones, so whatever static part stays on

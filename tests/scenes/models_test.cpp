@@ -257,6 +257,8 @@ TEST_F(ModelsTest, TheHeadSceneStaysWithinItsTriangleBudget) {
     EXPECT_LT(n, 300000);
     EXPECT_GT(n, 20000);
     head.craniotomiesModel->FindChild("CR_Pterional")->SetActive(true);
+    for (const auto& bone : FindSite("Pterional")->bonesToHide)
+        head.headModel->FindChild(bone)->SetActive(false);
     head.craniotomyAreas->FindChild("Hole_Pterional")
         ->GetComponent<MeshRenderer>()
         ->SetEnabled(true);
@@ -310,20 +312,25 @@ TEST_F(ModelsTest, EachFlapAndTheBoneAroundItTileTheBonesItIsCutFrom) {
         const float cut = Area(flap) + Area(bone);
         EXPECT_GE(cut, hidden * 0.998f);
         EXPECT_LE(cut, hidden * 1.002f + atlas);
-        // Every point of the flap lies in the window, and on the bones it hides but for a few
-        // on a suture: where a thin strip of a neighbour (the sphenoid wing at the pterion)
-        // runs inside one of the skull's triangles, the cut cannot see it.
-        int outside = 0, onOther = 0;
-        for (const Vector3& p : flap.vertices()) {
-            Vector3 d = p.normalized();
-            if (!InFlap(site, d, 1.01f)) ++outside;
-            const std::string& b = BoneNames()[BoneIndexAlong(d)];
-            if (std::find(site.bonesToHide.begin(), site.bonesToHide.end(), b) ==
-                site.bonesToHide.end())
-                ++onOther;
-        }
+        // Every point of the flap lies in the window, and nearly all of its surface on the bones
+        // it hides: where a thin strip of a neighbour (the sphenoid wing at the pterion) runs
+        // inside one of the skull's triangles, the cut cannot see it.
+        int outside = 0;
+        for (const Vector3& p : flap.vertices())
+            if (!InFlap(site, p.normalized(), 1.01f)) ++outside;
         EXPECT_EQ(outside, 0) << outside << " of " << flap.vertexCount();
-        EXPECT_LE(onOther, flap.vertexCount() / 20) << onOther << " of " << flap.vertexCount();
+        float onHidden = 0;
+        const auto& v = flap.vertices();
+        const auto& t = flap.triangles();
+        for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+            Vector3 centre = (v[t[i]] + v[t[i + 1]] + v[t[i + 2]]) / 3.0f;
+            const std::string& b = BoneNames()[BoneIndexAlong(centre)];
+            if (std::find(site.bonesToHide.begin(), site.bonesToHide.end(), b) !=
+                site.bonesToHide.end())
+                onHidden +=
+                    Vector3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]).magnitude() * 0.5f;
+        }
+        EXPECT_GE(onHidden, Area(flap) * 0.95f);
     }
 }
 
