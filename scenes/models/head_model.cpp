@@ -434,13 +434,13 @@ std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> a
     }
 
     // The brain and the skin are drawn at the detail the close-ups need: the cortex keeps its
-    // gyri and sulci at two fifths of the scan's triangles, the skin (see-through, or under
-    // the drapes) at half.
+    // gyri and sulci at a third of the scan's triangles, the skin (see-through, or under
+    // the drapes) at two fifths.
     auto lod = [&a](const std::string& name, float ratio) {
         return Simplified(std::make_shared<Mesh>(*a.Get(name)), ratio);
     };
-    constexpr float kCortex = 0.4f;
-    head->skin = Painted(lod("Skin", 0.5f), kSkinColor);
+    constexpr float kCortex = 0.33f;
+    head->skin = Painted(lod("Skin", 0.4f), kSkinColor);
     head->hair =
         Painted(OffsetCopy(*MeshCut::Clip(*head->skin, UnderHair, "Hair"), 0.0025f, "Hair"),
                 Color{0.24f, 0.16f, 0.11f, 1});
