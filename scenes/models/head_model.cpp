@@ -102,21 +102,29 @@ bool Hidden(const CraniotomySite& site, const std::string& bone) {
 // only one of its triangles uses) are where it meets its neighbours; their neighbours take a
 // half shade, so the line reads at the distance of the whole head.
 std::shared_ptr<Mesh> PaintBone(std::shared_ptr<Mesh> mesh) {
-    std::map<std::pair<int, int>, int> uses;
+    // Every edge once per triangle using it, as (low, high) vertex pairs; sorted, an edge that
+    // appears once is on the border.
+    std::vector<std::pair<int, int>> edges;
     const auto& t = mesh->triangles();
+    edges.reserve(t.size());
     for (std::size_t i = 0; i + 2 < t.size(); i += 3)
         for (int k = 0; k < 3; ++k) {
             int a = t[i + k], b = t[i + (k + 1) % 3];
-            ++uses[{std::min(a, b), std::max(a, b)}];
+            edges.emplace_back(std::min(a, b), std::max(a, b));
         }
+    std::sort(edges.begin(), edges.end());
     std::vector<char> border(mesh->vertexCount(), 0);
-    for (const auto& [edge, n] : uses)
-        if (n == 1) border[edge.first] = border[edge.second] = 1;
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i]) ++j;
+        if (j - i == 1) border[edges[i].first] = border[edges[i].second] = 1;
+        i = j;
+    }
     std::vector<Color> colours(mesh->vertexCount(), kBoneColor);
     const Color half = Color::Lerp(kBoneColor, kSutureColor, 0.5f);
-    for (const auto& [edge, n] : uses) {
-        if (border[edge.first] && !border[edge.second]) colours[edge.second] = half;
-        if (border[edge.second] && !border[edge.first]) colours[edge.first] = half;
+    for (const auto& [a, b] : edges) {
+        if (border[a] && !border[b]) colours[b] = half;
+        if (border[b] && !border[a]) colours[a] = half;
     }
     for (int i = 0; i < mesh->vertexCount(); ++i)
         if (border[i]) colours[i] = kSutureColor;
