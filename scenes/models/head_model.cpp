@@ -601,7 +601,9 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
         head = EmptyCutHead();
     }
     HeadModelParts parts;
-    parts.boneMaterial = MakeMaterial("Bone", Color::white(), true);  // ivory in the vertices
+    // Ivory in the vertices; one-sided, as the scanned skull is a closed shell (outer and inner
+    // table), so its back faces need no drawing.
+    parts.boneMaterial = MakeMaterial("Bone", Color::white());
     parts.skinMaterial = MakeMaterial("SkinMaterial", kSkinColor);
     parts.ghostMaterial = MakeMaterial("GhostMaterial", Color{0.95f, 0.80f, 0.72f, 0.22f});
     auto vertexColoured = MakeMaterial("Tissue", Color::white());

@@ -213,7 +213,9 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
                               inSkin, kSkinInside, 112, 56)},
                          "SkinFlap");
     }
-    Piece(field, "Scalp", scalp, tissue);
+    // The scalp round the field stays in place and is only seen from outside: one-sided, so the
+    // rasteriser skips its back faces (the folding layers below are seen from both sides).
+    Piece(field, "Scalp", scalp, MakeMaterial("FieldScalp", Color::white()));
     Hinge skinHinge = EdgeHinge(w, hingeU, hingeV * grow, 1.0f, true);
     SceneObject* skinFlap =
         Piece(field, "SkinFlap", AroundHinge(flapMesh, skinHinge.point), tissue, skinHinge.point);
