@@ -361,15 +361,23 @@ CutCraniotomy CutSite(const CutHead& head, const CraniotomySite& site) {
         const Color prepared{0.80f, 0.52f, 0.30f, 1};  // iodine-prepared skin
         const Color cut{0.55f, 0.05f, 0.08f, 1};
         const float grow = 1.0f + site.skinMargin / std::max(8.0f, site.flap.front().halfHeight);
-        // Above the hair (3.2 mm out), so the prepared area and its incision show on the
-        // patient with the opaque skin too.
+        // Only the skin facing out (the scalp's outer profile, not the folds behind the ear),
+        // so that no part of the area lies where the head itself hides it.
         auto area = MeshCut::Clip(
-            *head.skin, [&](Vector3 p) { return InFlap(site, p.normalized(), grow); }, "Area");
+            *head.skin,
+            [&](Vector3 p) {
+                Vector3 d = p.normalized();
+                return InFlap(site, d, grow) &&
+                       p.magnitude() > head.anatomy->ScalpPoint(d).magnitude() - 0.004f;
+            },
+            "Area");
+        // 4.5 mm out, 2 mm over the hair, so the prepared area and its incision show on the
+        // patient with the opaque skin too.
         std::vector<std::shared_ptr<Mesh>> parts = {
-            Painted(OffsetCopy(*area, 0.0032f, "Area"), prepared)};
+            Painted(OffsetCopy(*area, 0.0045f, "Area"), prepared)};
         if (site.incision.size() >= 2)
             parts.push_back(
-                Painted(BuildTube(IncisionPath(site, 0.0038f), 0.0011f, 6, "Incision"), cut));
+                Painted(BuildTube(IncisionPath(site, 0.0050f), 0.0011f, 6, "Incision"), cut));
         out.hole = Merge(parts, hole);
     }
     return out;
