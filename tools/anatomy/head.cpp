@@ -355,7 +355,7 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         });
         parts.push_back(MakePart(
             "Skull",
-            MeshField(skull, frame, {.gaussian = 2, .adaptivity = 0.1f, .triangles = 60000}),
+            MeshField(skull, frame, {.gaussian = 2, .adaptivity = 0.1f, .triangles = 58000}),
             {0.91f, 0.88f, 0.80f, 1}));
     }
 
@@ -371,7 +371,7 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
             if (std::fabs(p[0]) < 22 && p[1] > -35 && p[1] < 20 && p[2] > -5 && p[2] < 22)
                 field.voxels[n] = std::min(field.voxels[n], -1.0f);
         });
-        cortex = MeshField(field, frame, {.curvature = 1, .triangles = 118000});
+        cortex = MeshField(field, frame, {.curvature = 1, .triangles = 112000});
     }
     progress("the lobes (AAL regions)");
     {
