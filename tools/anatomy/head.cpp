@@ -297,7 +297,7 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         const double join = cut + 10;
         const int joinK = int(std::lround(blend.ijkToRas.Inverse().Apply(0, 0, join)[2]));
         const ProceduralFit fit = FitProcedural(scalpDistance, frame, join);
-        ForEachVoxel(blend, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(blend, [&](int i, int j, int k, size_t n) {
             if (k >= joinK) {
                 blend.voxels[n] = real.voxels[n];
                 return;
@@ -322,19 +322,21 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         // 3 mm and 8 mm thick.
         // The hull: the brain opened by 3 mm (the veins and sinuses over it go) and closed by
         // 10 mm (over the sulci), as offsets of level sets.
-        LevelSet brainSurface(OuterIsoField(brain, 15.0f, true), 5.0f);
-        Volume d = brainSurface.DistancesOn(brain);
+        // It is smooth, so 2 mm voxels carry it.
+        const Volume coarse = Resampled(brain, 2.0);
+        LevelSet brainSurface(OuterIsoField(coarse, 15.0f, true), 3.0f);
+        Volume d = brainSurface.DistancesOn(coarse);
         for (float& v : d.voxels) v += 3.0f;
-        LevelSet eroded(d, 15.0f);
-        d = eroded.DistancesOn(brain);
+        LevelSet eroded(d, 8.0f);
+        d = eroded.DistancesOn(coarse);
         for (float& v : d.voxels) v -= 13.0f;
-        LevelSet dilated(d, 12.0f);
-        dilated.SmoothGaussian(4, 2);
+        LevelSet dilated(d, 7.0f);
+        dilated.SmoothGaussian(2, 1);
         Volume hull = dilated.DistancesOn(brain);
         for (float& v : hull.voxels) v += 10.0f - 2.0f;  // closed, then 2 mm of CSF
         const SkullOpenings openings = FindSkullOpenings(head);
         Volume skull = EmptyLike(head);
-        ForEachVoxel(skull, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(skull, [&](int i, int j, int k, size_t n) {
             const float inner = hull.voxels[n], scalpD = scalpDistance.voxels[n];
             // The vault and the base: 6.5 mm over the inner table, but not within 4 mm of the
             // skin and never under 3 mm (rounded where the limits take over).
@@ -366,7 +368,7 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         Volume field = OuterIsoField(fine, 40.0f, true);
         // The ventricles and the third ventricle's cistern openings: the deep centre of the
         // brain is solid for the outer surface (the ventricles are meshed on their own).
-        ForEachVoxel(field, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(field, [&](int i, int j, int k, size_t n) {
             auto p = field.ijkToRas.Apply(i, j, k);
             if (std::fabs(p[0]) < 22 && p[1] > -35 && p[1] < 20 && p[2] > -5 && p[2] < 22)
                 field.voxels[n] = std::min(field.voxels[n], -1.0f);

@@ -20,7 +20,7 @@ constexpr std::array<float, 4> kAir{0.62f, 0.70f, 0.78f, 0.55f}, kBone{0.91f, 0.
 Volume DarkField(const Volume& scan, const Ras& lo, const Ras& hi, double voxelMm, float threshold,
                  const std::function<float(const Ras&)>& region) {
     Volume field = BoxGrid(lo, hi, voxelMm);
-    ForEachVoxel(field, [&](int i, int j, int k, size_t n) {
+    ParallelForEachVoxel(field, [&](int i, int j, int k, size_t n) {
         Ras p = field.ijkToRas.Apply(i, j, k);
         float dark = scan.SampleRas(p) - threshold;  // negative where darker than the threshold
         field.voxels[n] = std::max(dark, region(p));
@@ -45,7 +45,7 @@ std::vector<Part> Ventricles(const Volume& fine, const HeadFrame& frame) {
     const Ras lo{-32, -48, -28}, hi{32, 36, 38};
     Volume grid = BoxGrid(lo, hi, 0.5);
     std::vector<uint8_t> csf(grid.voxels.size());
-    ForEachVoxel(grid, [&](int i, int j, int k, size_t n) {
+    ParallelForEachVoxel(grid, [&](int i, int j, int k, size_t n) {
         Ras p = grid.ijkToRas.Apply(i, j, k);
         float v = fine.SampleRas(p);
         bool deep = EllipsoidField(p, {0, -6, 8}, {30, 42, 30}) < 0;
@@ -84,7 +84,7 @@ std::vector<Part> Ventricles(const Volume& fine, const HeadFrame& frame) {
     const char* names[3] = {"LateralVentricle_L", "LateralVentricle_R", "ThirdVentricle"};
     for (int part = 0; part < 3; ++part) {
         Volume field = EmptyLike(grid);
-        ForEachVoxel(grid, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(grid, [&](int i, int j, int k, size_t n) {
             bool in = reached[n] && which(grid.ijkToRas.Apply(i, j, k)) == part;
             field.voxels[n] = in ? -1.0f : 1.0f;
         });
@@ -126,7 +126,7 @@ std::vector<Part> EndonasalCorridor(const Volume& head, const HeadFrame& frame) 
     // The sella turcica: a bony cup under the gland, open above (the diaphragma), its floor the
     // sinus's roof.
     Volume sella = BoxGrid({-12, -6, -30}, {12, 14, -14}, 0.25);
-    ForEachVoxel(sella, [&](int i, int j, int k, size_t n) {
+    ParallelForEachVoxel(sella, [&](int i, int j, int k, size_t n) {
         Ras p = sella.ijkToRas.Apply(i, j, k);
         const Ras outer{kPituitaryRadii[0] + 2, kPituitaryRadii[1] + 2, kPituitaryRadii[2] + 2.5};
         float shell = std::max(EllipsoidField(p, kPituitary, outer),
@@ -138,7 +138,7 @@ std::vector<Part> EndonasalCorridor(const Volume& head, const HeadFrame& frame) 
         MeshField(sella, frame, {.gaussian = 1, .minPieceVolume = 1e-9, .triangles = 2000}),
         kBone));
     Volume gland = BoxGrid({-9, -3, -27}, {9, 11, -15}, 0.25);
-    ForEachVoxel(gland, [&](int i, int j, int k, size_t n) {
+    ParallelForEachVoxel(gland, [&](int i, int j, int k, size_t n) {
         gland.voxels[n] =
             EllipsoidField(gland.ijkToRas.Apply(i, j, k), kPituitary, kPituitaryRadii);
     });
@@ -150,7 +150,7 @@ std::vector<Part> EndonasalCorridor(const Volume& head, const HeadFrame& frame) 
 
 SkullOpenings FindSkullOpenings(const Volume& head) {
     SkullOpenings o{EmptyLike(head), EmptyLike(head)};
-    ForEachVoxel(head, [&](int i, int j, int k, size_t n) {
+    ParallelForEachVoxel(head, [&](int i, int j, int k, size_t n) {
         Ras p = head.ijkToRas.Apply(i, j, k);
         const float dark = head.voxels[n] - 22.0f;
         const float air =

@@ -1,6 +1,8 @@
 // The OpenVDB side of the asset build, in one translation unit (its headers are heavy).
 #include "tools/anatomy/surfaces.h"
 
+#include "tools/anatomy/fields.h"
+
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Dense.h>
 #include <openvdb/tools/Interpolation.h>
@@ -131,6 +133,21 @@ Volume BoxGrid(const std::array<double, 3>& lo, const std::array<double, 3>& hi,
     for (int a = 0; a < 3; ++a) v.ijkToRas.m[a][a] = voxelMm, v.ijkToRas.m[a][3] = lo[a];
     v.voxels.assign(size_t(v.nx) * v.ny * v.nz, 0.0f);
     return v;
+}
+
+Volume Resampled(const Volume& v, double voxelMm) {
+    std::array<double, 3> lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    for (int c = 0; c < 8; ++c) {
+        auto p = v.ijkToRas.Apply((c & 1) ? v.nx - 1 : 0, (c & 2) ? v.ny - 1 : 0,
+                                  (c & 4) ? v.nz - 1 : 0);
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    }
+    Volume out = BoxGrid(lo, hi, voxelMm);
+    out.file = v.file;
+    ParallelForEachVoxel(out, [&](int i, int j, int k, size_t n) {
+        out.voxels[n] = v.SampleRas(out.ijkToRas.Apply(i, j, k));
+    });
+    return out;
 }
 
 Volume EmptyLike(const Volume& like) {

@@ -61,6 +61,8 @@ TriMesh MeshField(const Volume& field, const HeadFrame& frame, const MeshSteps& 
 Volume EmptyLike(const Volume& like);
 // like's grid grown by the given number of slices below (k < 0) and above, same spacing.
 Volume GrownGrid(const Volume& like, int slicesBelow, int slicesAbove);
+// The volume sampled (trilinearly) on an axis-aligned grid of the given spacing over its extent.
+Volume Resampled(const Volume& v, double voxelMm);
 // An axis-aligned grid over a box of RAS millimetres (voxels zeroed).
 Volume BoxGrid(const std::array<double, 3>& lo, const std::array<double, 3>& hi, double voxelMm);
 

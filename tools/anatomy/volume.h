@@ -39,11 +39,6 @@ struct Volume {
     float SampleRas(const std::array<double, 3>& ras) const;
     // Nearest voxel's value at a RAS point (0 outside), for label volumes.
     float NearestRas(const std::array<double, 3>& ras) const;
-
-  private:
-    mutable bool inverseReady_ = false;
-    mutable Affine rasToIjk_;
-    const Affine& RasToIjk() const;
 };
 
 // Calls f(i, j, k, index) for every voxel, in storage order.
