@@ -279,10 +279,14 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
 
     // ---- the skin ----
     progress("the scalp and face");
-    // A wide band: the skull is placed by its distance under the skin.
-    LevelSet scalp(OuterIsoField(head, 30.0f, false), 16.0f);
-    scalp.SmoothGaussian(2);
-    Volume scalpDistance = scalp.DistancesOn(head);
+    // (Smoothed once, as the blended skin below.)
+    LevelSet scalp(OuterIsoField(head, 30.0f, false), 3.0f);
+    // The skull and the lower face are placed by distances under the skin, far into the head:
+    // those come from a wide band on 2 mm voxels.
+    const Volume coarseHead = Resampled(head, 2.0);
+    LevelSet scalpWide(OuterIsoField(coarseHead, 30.0f, false), 8.0f);
+    scalpWide.SmoothGaussian(1);
+    Volume scalpDistance = scalpWide.DistancesOn(head);
     const double cut = head.ijkToRas.Apply(0, 0, 0)[2];  // the scan's lowest slice
     {
         // Below the scanned field of view the head model's face, jaw and neck take over; over a
@@ -304,7 +308,9 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
             }
             auto ras = blend.ijkToRas.Apply(i, j, k);
             float t = SmoothStep(0.0f, 45.0f, float(join - ras[2]));
-            float section = real.voxels[blend.Index(i, j, joinK)];
+            // The fine surface where it is near, the wide band's distance beyond.
+            float near = real.voxels[blend.Index(i, j, joinK)];
+            float section = std::fabs(near) < 2.5f ? near : scalpDistance.At(i, j, joinK - below);
             blend.voxels[n] = (1 - t) * section + t * fit.Distance(frame.ToHead(ras));
         });
         progress("the scalp and face: blending in the lower face");
