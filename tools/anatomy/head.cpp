@@ -356,8 +356,8 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
             float thickness = 6.0f * SmoothStep(-2, -14, float(p[2])) *
                               SmoothStep(-4, 12, float(p[1])) *
                               SmoothStep(float(cut + 10), float(cut + 22), float(p[2]));
-            // (Where it is thinner than a voxel it is gone, not a sheet of zero thickness.)
-            float face = std::max({scalpD + 5.0f, -(scalpD + 5.0f + thickness), 0.7f - thickness,
+            // (Where it would be thinner than 3 mm it is gone, not a thin sheet.)
+            float face = std::max({scalpD + 5.0f, -(scalpD + 5.0f + thickness), 3.0f - thickness,
                                    -openings.facial.voxels[n]});
             skull.voxels[n] = std::min(cranium, face);
         });
