@@ -352,10 +352,11 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
             // The facial skeleton: a shell 5 to 11 mm under the face's skin, in front of the
             // ears and under the brows, open at the orbits and the nose.
             Ras p = skull.ijkToRas.Apply(i, j, k);
-            // It thins out to nothing towards the brows and the ears, so it has no cut edge.
+            // It thins out towards the brows, the cheeks' sides and the ears.
             float thickness = 6.0f * SmoothStep(-2, -14, float(p[2])) *
                               SmoothStep(-4, 12, float(p[1])) *
-                              SmoothStep(float(cut + 10), float(cut + 22), float(p[2]));
+                              SmoothStep(float(cut + 10), float(cut + 22), float(p[2])) *
+                              SmoothStep(60, 48, float(std::fabs(p[0])));
             // (Where it would be thinner than 3 mm it is gone, not a thin sheet.)
             float face = std::max({scalpD + 5.0f, -(scalpD + 5.0f + thickness), 3.0f - thickness,
                                    -openings.facial.voxels[n]});
