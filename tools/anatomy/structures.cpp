@@ -82,6 +82,7 @@ std::vector<Part> Ventricles(const Volume& fine, const HeadFrame& frame) {
     };
     std::vector<Part> parts;
     const char* names[3] = {"LateralVentricle_L", "LateralVentricle_R", "ThirdVentricle"};
+    // Specks of CSF caught in the growth (a sulcus's, a cistern's) are smaller than any ventricle.
     for (int part = 0; part < 3; ++part) {
         Volume field = EmptyLike(grid);
         ParallelForEachVoxel(grid, [&](int i, int j, int k, size_t n) {
@@ -90,7 +91,9 @@ std::vector<Part> Ventricles(const Volume& fine, const HeadFrame& frame) {
         });
         parts.push_back(MakePart(
             names[part],
-            MeshField(field, frame, {.gaussian = 3, .minPieceVolume = 2e-8, .triangles = 3000}),
+            MeshField(
+                field, frame,
+                {.gaussian = 3, .minPieceVolume = part == 2 ? 5e-8 : 4e-7, .triangles = 3000}),
             kCsf));
     }
     return parts;
