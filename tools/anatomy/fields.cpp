@@ -19,20 +19,10 @@ std::vector<uint8_t> ReachableFromOutside(const Volume& grid,
                             (fromBottom && k == 0);
                 if (face) seed(i, j, k);
             }
-    const size_t sx = 1, sy = size_t(nx), sz = size_t(nx) * ny;
-    for (size_t head = 0; head < queue.size(); ++head) {
-        size_t n = queue[head];
-        int i = int(n % nx), j = int((n / nx) % ny), k = int(n / sz);
-        auto visit = [&](size_t m) {
+    for (size_t head = 0; head < queue.size(); ++head)
+        ForEachNeighbour(grid, queue[head], [&](size_t m) {
             if (!reached[m] && open(m)) reached[m] = 1, queue.push_back(m);
-        };
-        if (i > 0) visit(n - sx);
-        if (i < nx - 1) visit(n + sx);
-        if (j > 0) visit(n - sy);
-        if (j < ny - 1) visit(n + sy);
-        if (k > 0) visit(n - sz);
-        if (k < nz - 1) visit(n + sz);
-    }
+        });
     return reached;
 }
 

@@ -5,9 +5,25 @@
 #include <functional>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include "tools/anatomy/volume.h"
 
 namespace trephine::anatomy {
+
+// Calls f(i, j, k, index) for every voxel, slices in parallel: for work that writes each voxel
+// on its own (the result does not depend on the order).
+template <typename F>
+void ParallelForEachVoxel(const Volume& v, F&& f) {
+    tbb::parallel_for(tbb::blocked_range<int>(0, v.nz), [&](const tbb::blocked_range<int>& slices) {
+        for (int k = slices.begin(); k < slices.end(); ++k) {
+            size_t n = size_t(k) * v.nx * v.ny;
+            for (int j = 0; j < v.ny; ++j)
+                for (int i = 0; i < v.nx; ++i, ++n) f(i, j, k, n);
+        }
+    });
+}
 
 // The voxels reachable from the grid's faces through voxels where open(index) holds (6-connected).
 // The bottom face (k = 0) is not a way in when fromBottom is false: a template cut off below

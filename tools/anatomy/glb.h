@@ -14,6 +14,11 @@ struct Part {
     std::array<float, 4> color{1, 1, 1, 1};  // display (sRGB) values, as the app's colours are
 };
 
+inline Part MakePart(const std::string& name, TriMesh mesh, std::array<float, 4> color) {
+    if (mesh.normals.empty()) ComputeNormals(mesh);
+    return Part{name, std::move(mesh), color};
+}
+
 // Writes the parts to file (its folder is created). glTF is right-handed: positions and normals
 // are written with z mirrored and faces rewound, the map the engine's reader applies back, so the
 // engine reads exactly the head-space meshes. Throws AnatomyError when the file cannot be written.

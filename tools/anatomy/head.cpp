@@ -11,6 +11,7 @@
 
 #include "scenes/models/anatomy.h"
 #include "tools/anatomy/fields.h"
+#include "tools/anatomy/structures.h"
 
 namespace trephine::anatomy {
 
@@ -217,25 +218,15 @@ RegionMap SpreadRegions(const Volume& atlas, const std::map<int, int>& regions, 
         map.steps[n] = 0;
         queue.push_back(n);
     });
-    const int nx = atlas.nx, ny = atlas.ny, nz = atlas.nz;
-    const size_t sz = size_t(nx) * ny;
     for (size_t head = 0; head < queue.size(); ++head) {
         size_t n = queue[head];
         if (map.steps[n] >= maxSteps) continue;
-        int i = int(n % nx), j = int((n / nx) % ny), k = int(n / sz);
-        auto visit = [&](bool valid, size_t m) {
-            if (valid && map.region[m] == kUnassigned) {
-                map.region[m] = map.region[n];
-                map.steps[m] = uint8_t(map.steps[n] + 1);
-                queue.push_back(m);
-            }
-        };
-        visit(i > 0, n - 1);
-        visit(i < nx - 1, n + 1);
-        visit(j > 0, n - nx);
-        visit(j < ny - 1, n + nx);
-        visit(k > 0, n - sz);
-        visit(k < nz - 1, n + sz);
+        ForEachNeighbour(atlas, n, [&](size_t m) {
+            if (map.region[m] != kUnassigned) return;
+            map.region[m] = map.region[n];
+            map.steps[m] = uint8_t(map.steps[n] + 1);
+            queue.push_back(m);
+        });
     }
     return map;
 }
@@ -263,31 +254,6 @@ int RegionAt(const RegionMap& map, const HeadFrame& frame, const Vec3& head) {
     return region;
 }
 
-// How a field becomes a part's mesh.
-struct MeshSteps {
-    int gaussian = 0;   // Gaussian smoothing passes of the level set
-    int curvature = 0;  // mean-curvature passes
-    float adaptivity = 0.05f;
-    double minPieceVolume = 1e-6;  // m³: smaller pieces (specks) and cavities are dropped
-    size_t triangles = 0;          // the simplifier's target
-};
-
-TriMesh MeshField(const Volume& field, const HeadFrame& frame, const MeshSteps& steps) {
-    LevelSet surface(field, 3.0f);
-    if (steps.gaussian) surface.SmoothGaussian(steps.gaussian);
-    if (steps.curvature) surface.SmoothCurvature(steps.curvature);
-    TriMesh mesh = surface.Mesh(frame, steps.adaptivity);
-    KeepOuterPieces(mesh, steps.minPieceVolume);
-    SimplifyAndOptimise(mesh, steps.triangles);
-    ComputeNormals(mesh);
-    return mesh;
-}
-
-Part MakePart(const std::string& name, TriMesh mesh, std::array<float, 4> color) {
-    if (mesh.normals.empty()) ComputeNormals(mesh);
-    return Part{name, std::move(mesh), color};
-}
-
 }  // namespace
 
 HeadFrame FrameFromBrain(const Volume& brain) {
@@ -313,9 +279,15 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
 
     // ---- the skin ----
     progress("the scalp and face");
-    LevelSet scalp(OuterIsoField(head, 30.0f, false), 10.0f);
-    scalp.SmoothGaussian(2);
-    Volume scalpDistance = scalp.DistancesOn(head);
+    // (Smoothed once, as the blended skin below.)
+    LevelSet scalp(OuterIsoField(head, 30.0f, false), 3.0f);
+    // The skull and the lower face are placed by distances under the skin, far into the head:
+    // those come from a wide band on 2 mm voxels.
+    const Volume coarseHead = Resampled(head, 2.0);
+    LevelSet scalpWide(OuterIsoField(coarseHead, 30.0f, false), 8.0f);
+    scalpWide.SmoothGaussian(1);
+    Volume scalpDistance = scalpWide.DistancesOn(head);
+    const double cut = head.ijkToRas.Apply(0, 0, 0)[2];  // the scan's lowest slice
     {
         // Below the scanned field of view the head model's face, jaw and neck take over; over a
         // band above the cut the two signed fields are blended, so the surface has no seam.
@@ -323,21 +295,22 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         const int below = 120;
         Volume blend = GrownGrid(head, below, 0);
         Volume real = scalp.DistancesOn(blend);
-        const double cut = head.ijkToRas.Apply(0, 0, 0)[2];
         // The last reliable section of the scan, a few slices over the cut (the level set rounds
         // the cut's edge). Under it the section is carried down and turns, over a few
         // centimetres, into the head model fitted to it: no step at the join, no crease below.
         const double join = cut + 10;
         const int joinK = int(std::lround(blend.ijkToRas.Inverse().Apply(0, 0, join)[2]));
         const ProceduralFit fit = FitProcedural(scalpDistance, frame, join);
-        ForEachVoxel(blend, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(blend, [&](int i, int j, int k, size_t n) {
             if (k >= joinK) {
                 blend.voxels[n] = real.voxels[n];
                 return;
             }
             auto ras = blend.ijkToRas.Apply(i, j, k);
             float t = SmoothStep(0.0f, 45.0f, float(join - ras[2]));
-            float section = real.voxels[blend.Index(i, j, joinK)];
+            // The fine surface where it is near, the wide band's distance beyond.
+            float near = real.voxels[blend.Index(i, j, joinK)];
+            float section = std::fabs(near) < 2.5f ? near : scalpDistance.At(i, j, joinK - below);
             blend.voxels[n] = (1 - t) * section + t * fit.Distance(frame.ToHead(ras));
         });
         progress("the scalp and face: blending in the lower face");
@@ -353,22 +326,45 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         // The inner table follows the brain's hull (the brain closed over its sulci) with the
         // CSF over it; the outer table lies under the scalp's soft tissue, the bone between
         // 3 mm and 8 mm thick.
-        LevelSet brainSurface(OuterIsoField(brain, 15.0f, true), 10.0f);
-        Volume d = brainSurface.DistancesOn(brain);
-        for (float& v : d.voxels) v -= 6.0f;
-        LevelSet dilated(d, 10.0f);
+        // The hull: the brain opened by 3 mm (the veins and sinuses over it go) and closed by
+        // 10 mm (over the sulci), as offsets of level sets.
+        // It is smooth, so 2 mm voxels carry it.
+        const Volume coarse = Resampled(brain, 2.0);
+        LevelSet brainSurface(OuterIsoField(coarse, 15.0f, true), 3.0f);
+        Volume d = brainSurface.DistancesOn(coarse);
+        for (float& v : d.voxels) v += 3.0f;
+        LevelSet eroded(d, 8.0f);
+        d = eroded.DistancesOn(coarse);
+        for (float& v : d.voxels) v -= 13.0f;
+        LevelSet dilated(d, 7.0f);
+        dilated.SmoothGaussian(2, 1);
         Volume hull = dilated.DistancesOn(brain);
-        for (float& v : hull.voxels) v += 6.0f - 2.0f;  // closed, then 2 mm of CSF
+        for (float& v : hull.voxels) v += 10.0f - 2.0f;  // closed, then 2 mm of CSF
+        const SkullOpenings openings = FindSkullOpenings(head);
         Volume skull = EmptyLike(head);
-        for (size_t n = 0; n < skull.voxels.size(); ++n) {
-            float inner = hull.voxels[n];
-            float underScalp = scalpDistance.voxels[n] + 5.0f;
-            float outer = std::min(std::max(underScalp, inner - 8.0f), inner - 3.0f);
-            skull.voxels[n] = std::max(outer, -inner);
-        }
+        ParallelForEachVoxel(skull, [&](int i, int j, int k, size_t n) {
+            const float inner = hull.voxels[n], scalpD = scalpDistance.voxels[n];
+            // The vault and the base: 6.5 mm over the inner table, but not within 4 mm of the
+            // skin and never under 3 mm (rounded where the limits take over).
+            float outer =
+                SmoothMin(-SmoothMin(-(inner - 6.5f), -(scalpD + 4.0f), 2.0f), inner - 3.0f, 1.0f);
+            float cranium = std::max({outer, -inner, -openings.cranial.voxels[n]});
+            // The facial skeleton: a shell 5 to 11 mm under the face's skin, in front of the
+            // ears and under the brows, open at the orbits and the nose.
+            Ras p = skull.ijkToRas.Apply(i, j, k);
+            // It thins out towards the brows, the cheeks' sides and the ears.
+            float thickness = 6.0f * SmoothStep(-2, -14, float(p[2])) *
+                              SmoothStep(-4, 12, float(p[1])) *
+                              SmoothStep(float(cut + 10), float(cut + 22), float(p[2])) *
+                              SmoothStep(60, 48, float(std::fabs(p[0])));
+            // (Where it would be thinner than 3 mm it is gone, not a thin sheet.)
+            float face = std::max({scalpD + 5.0f, -(scalpD + 5.0f + thickness), 3.0f - thickness,
+                                   -openings.facial.voxels[n]});
+            skull.voxels[n] = std::min(cranium, face);
+        });
         parts.push_back(MakePart(
             "Skull",
-            MeshField(skull, frame, {.gaussian = 1, .adaptivity = 0.1f, .triangles = 60000}),
+            MeshField(skull, frame, {.gaussian = 2, .adaptivity = 0.1f, .triangles = 58000}),
             {0.91f, 0.88f, 0.80f, 1}));
     }
 
@@ -379,12 +375,12 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         Volume field = OuterIsoField(fine, 40.0f, true);
         // The ventricles and the third ventricle's cistern openings: the deep centre of the
         // brain is solid for the outer surface (the ventricles are meshed on their own).
-        ForEachVoxel(field, [&](int i, int j, int k, size_t n) {
+        ParallelForEachVoxel(field, [&](int i, int j, int k, size_t n) {
             auto p = field.ijkToRas.Apply(i, j, k);
             if (std::fabs(p[0]) < 22 && p[1] > -35 && p[1] < 20 && p[2] > -5 && p[2] < 22)
                 field.voxels[n] = std::min(field.voxels[n], -1.0f);
         });
-        cortex = MeshField(field, frame, {.curvature = 1, .triangles = 125000});
+        cortex = MeshField(field, frame, {.curvature = 1, .triangles = 112000});
     }
     progress("the lobes (AAL regions)");
     {
@@ -414,6 +410,15 @@ std::vector<Part> BuildHead(const TemplateFiles& files, const Progress& progress
         OptimiseForGpu(stem);
         parts.push_back(MakePart("Brainstem", std::move(stem), {0.85f, 0.72f, 0.66f, 1}));
     }
+    progress("the ventricles");
+    for (Part& p : Ventricles(fine, frame)) parts.push_back(std::move(p));
+    progress("the endonasal corridor");
+    for (Part& p : EndonasalCorridor(head, frame)) parts.push_back(std::move(p));
+    progress("the arteries");
+    std::vector<int> insula;
+    for (const auto& [label, region] : regionOfLabel)
+        if (region / 2 == kInsula) insula.push_back(label);
+    for (Part& p : Vessels(atlas, insula, frame)) parts.push_back(std::move(p));
     return parts;
 }
 

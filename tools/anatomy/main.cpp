@@ -35,7 +35,11 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         });
         size_t triangles = 0;
-        for (const Part& p : parts) triangles += p.mesh.Triangles();
+        for (const Part& p : parts) {
+            std::printf("anatomy          %-26s %7zu triangles\n", p.name.c_str(),
+                        p.mesh.Triangles());
+            triangles += p.mesh.Triangles();
+        }
         std::printf("anatomy [%5.1fs] writing %s (%zu parts, %zu triangles)\n", elapsed(),
                     out.c_str(), parts.size(), triangles);
         WriteGlb(out, parts);

@@ -90,7 +90,7 @@ void KeepOuterPieces(TriMesh& mesh, double minVolume) {
 }
 
 void SimplifyAndOptimise(TriMesh& mesh, size_t targetTriangles) {
-    if (mesh.Triangles() > targetTriangles) {
+    if (targetTriangles > 0 && mesh.Triangles() > targetTriangles) {
         std::vector<uint32_t> out(mesh.indices.size());
         // A generous error bound: the target count is what limits, the bound only keeps the
         // simplifier from collapsing whole thin pieces.

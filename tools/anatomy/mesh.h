@@ -29,8 +29,8 @@ void FlipWinding(TriMesh& mesh);
 // Keeps the connected pieces that enclose at least minVolume (cubic metres) with outward faces:
 // drops the cavities inside a surface and the specks around it.
 void KeepOuterPieces(TriMesh& mesh, double minVolume);
-// Simplifies towards targetTriangles (meshoptimizer, keeping the open borders), then reorders the
-// faces and vertices for the GPU's caches.
+// Simplifies towards targetTriangles (meshoptimizer, keeping the open borders; 0: no limit), then
+// reorders the faces and vertices for the GPU's caches.
 void SimplifyAndOptimise(TriMesh& mesh, size_t targetTriangles);
 // Reorders faces and vertices for the vertex cache and fetch (no simplification).
 void OptimiseForGpu(TriMesh& mesh);

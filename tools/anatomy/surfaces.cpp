@@ -1,6 +1,8 @@
 // The OpenVDB side of the asset build, in one translation unit (its headers are heavy).
 #include "tools/anatomy/surfaces.h"
 
+#include "tools/anatomy/fields.h"
+
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Dense.h>
 #include <openvdb/tools/Interpolation.h>
@@ -33,26 +35,16 @@ LevelSet::LevelSet(const Volume& field, float halfWidthVoxels) : impl_(std::make
     // voxels at a crossing keep their values for the sub-voxel position of the surface.
     const float far = 1.0f;
     std::vector<float> clamped(field.voxels);
-    const size_t sy = size_t(field.nx), sz = size_t(field.nx) * field.ny;
-    tbb::parallel_for(tbb::blocked_range<int>(0, field.nz),
-                      [&](const tbb::blocked_range<int>& range) {
-                          for (int k = range.begin(); k < range.end(); ++k)
-                              for (int j = 0; j < field.ny; ++j)
-                                  for (int i = 0; i < field.nx; ++i) {
-                                      size_t n = field.Index(i, j, k);
-                                      const bool in = field.voxels[n] < 0;
-                                      bool crossing = false;
-                                      auto check = [&](bool valid, size_t m) {
-                                          if (valid && (field.voxels[m] < 0) != in) crossing = true;
-                                      };
-                                      check(i > 0, n - 1);
-                                      check(i < field.nx - 1, n + 1);
-                                      check(j > 0, n - sy);
-                                      check(j < field.ny - 1, n + sy);
-                                      check(k > 0, n - sz);
-                                      check(k < field.nz - 1, n + sz);
-                                      if (!crossing) clamped[n] = in ? -far : far;
-                                  }
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, field.voxels.size()),
+                      [&](const tbb::blocked_range<size_t>& range) {
+                          for (size_t n = range.begin(); n < range.end(); ++n) {
+                              const bool in = field.voxels[n] < 0;
+                              bool crossing = false;
+                              ForEachNeighbour(field, n, [&](size_t m) {
+                                  if ((field.voxels[m] < 0) != in) crossing = true;
+                              });
+                              if (!crossing) clamped[n] = in ? -far : far;
+                          }
                       });
     openvdb::CoordBBox box(openvdb::Coord(0, 0, 0),
                            openvdb::Coord(field.nx - 1, field.ny - 1, field.nz - 1));
@@ -119,6 +111,43 @@ TriMesh LevelSet::Mesh(const HeadFrame& frame, float adaptivity) const {
     // space; the enclosed volume says which way the faces point.
     if (SignedVolume(mesh) < 0) FlipWinding(mesh);
     return mesh;
+}
+
+TriMesh MeshField(const Volume& field, const HeadFrame& frame, const MeshSteps& steps) {
+    LevelSet surface(field, 3.0f);
+    if (steps.gaussian) surface.SmoothGaussian(steps.gaussian);
+    if (steps.curvature) surface.SmoothCurvature(steps.curvature);
+    TriMesh mesh = surface.Mesh(frame, steps.adaptivity);
+    KeepOuterPieces(mesh, steps.minPieceVolume);
+    SimplifyAndOptimise(mesh, steps.triangles);
+    ComputeNormals(mesh);
+    return mesh;
+}
+
+Volume BoxGrid(const std::array<double, 3>& lo, const std::array<double, 3>& hi, double voxelMm) {
+    Volume v;
+    v.nx = int(std::ceil((hi[0] - lo[0]) / voxelMm)) + 1;
+    v.ny = int(std::ceil((hi[1] - lo[1]) / voxelMm)) + 1;
+    v.nz = int(std::ceil((hi[2] - lo[2]) / voxelMm)) + 1;
+    v.voxelSize = {voxelMm, voxelMm, voxelMm};
+    for (int a = 0; a < 3; ++a) v.ijkToRas.m[a][a] = voxelMm, v.ijkToRas.m[a][3] = lo[a];
+    v.voxels.assign(size_t(v.nx) * v.ny * v.nz, 0.0f);
+    return v;
+}
+
+Volume Resampled(const Volume& v, double voxelMm) {
+    std::array<double, 3> lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+    for (int c = 0; c < 8; ++c) {
+        auto p = v.ijkToRas.Apply((c & 1) ? v.nx - 1 : 0, (c & 2) ? v.ny - 1 : 0,
+                                  (c & 4) ? v.nz - 1 : 0);
+        for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    }
+    Volume out = BoxGrid(lo, hi, voxelMm);
+    out.file = v.file;
+    ParallelForEachVoxel(out, [&](int i, int j, int k, size_t n) {
+        out.voxels[n] = v.SampleRas(out.ijkToRas.Apply(i, j, k));
+    });
+    return out;
 }
 
 Volume EmptyLike(const Volume& like) {

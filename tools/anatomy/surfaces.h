@@ -46,9 +46,24 @@ class LevelSet {
     std::unique_ptr<Impl> impl_;
 };
 
+// How a field becomes a part's mesh: level set, smoothing, adaptive meshing, clean-up,
+// simplification towards a triangle count, GPU order and normals.
+struct MeshSteps {
+    int gaussian = 0;   // Gaussian smoothing passes of the level set
+    int curvature = 0;  // mean-curvature passes
+    float adaptivity = 0.05f;
+    double minPieceVolume = 1e-6;  // m³: smaller pieces (specks) and cavities are dropped
+    size_t triangles = 0;          // the simplifier's target
+};
+TriMesh MeshField(const Volume& field, const HeadFrame& frame, const MeshSteps& steps);
+
 // A field on the same grid as like (voxels zeroed), for building composite fields.
 Volume EmptyLike(const Volume& like);
 // like's grid grown by the given number of slices below (k < 0) and above, same spacing.
 Volume GrownGrid(const Volume& like, int slicesBelow, int slicesAbove);
+// The volume sampled (trilinearly) on an axis-aligned grid of the given spacing over its extent.
+Volume Resampled(const Volume& v, double voxelMm);
+// An axis-aligned grid over a box of RAS millimetres (voxels zeroed).
+Volume BoxGrid(const std::array<double, 3>& lo, const std::array<double, 3>& hi, double voxelMm);
 
 }  // namespace trephine::anatomy

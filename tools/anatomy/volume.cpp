@@ -43,16 +43,8 @@ Affine Affine::Inverse() const {
     return r;
 }
 
-const Affine& Volume::RasToIjk() const {
-    if (!inverseReady_) {
-        rasToIjk_ = ijkToRas.Inverse();
-        inverseReady_ = true;
-    }
-    return rasToIjk_;
-}
-
 float Volume::SampleRas(const std::array<double, 3>& ras) const {
-    auto p = RasToIjk().Apply(ras[0], ras[1], ras[2]);
+    auto p = ijkToRas.Inverse().Apply(ras[0], ras[1], ras[2]);
     int i0 = int(std::floor(p[0])), j0 = int(std::floor(p[1])), k0 = int(std::floor(p[2]));
     double fx = p[0] - i0, fy = p[1] - j0, fz = p[2] - k0;
     double sum = 0;
@@ -66,7 +58,7 @@ float Volume::SampleRas(const std::array<double, 3>& ras) const {
 }
 
 float Volume::NearestRas(const std::array<double, 3>& ras) const {
-    auto p = RasToIjk().Apply(ras[0], ras[1], ras[2]);
+    auto p = ijkToRas.Inverse().Apply(ras[0], ras[1], ras[2]);
     int i = int(std::lround(p[0])), j = int(std::lround(p[1])), k = int(std::lround(p[2]));
     return Inside(i, j, k) ? At(i, j, k) : 0.0f;
 }

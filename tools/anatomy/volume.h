@@ -39,11 +39,6 @@ struct Volume {
     float SampleRas(const std::array<double, 3>& ras) const;
     // Nearest voxel's value at a RAS point (0 outside), for label volumes.
     float NearestRas(const std::array<double, 3>& ras) const;
-
-  private:
-    mutable bool inverseReady_ = false;
-    mutable Affine rasToIjk_;
-    const Affine& RasToIjk() const;
 };
 
 // Calls f(i, j, k, index) for every voxel, in storage order.
@@ -53,6 +48,19 @@ void ForEachVoxel(const Volume& v, F&& f) {
     for (int k = 0; k < v.nz; ++k)
         for (int j = 0; j < v.ny; ++j)
             for (int i = 0; i < v.nx; ++i, ++n) f(i, j, k, n);
+}
+
+// Calls f(m) for each of the (up to six) voxels m sharing a face with voxel n.
+template <typename F>
+void ForEachNeighbour(const Volume& v, size_t n, F&& f) {
+    const size_t sy = size_t(v.nx), sz = sy * v.ny;
+    const int i = int(n % v.nx), j = int((n / v.nx) % v.ny), k = int(n / sz);
+    if (i > 0) f(n - 1);
+    if (i < v.nx - 1) f(n + 1);
+    if (j > 0) f(n - sy);
+    if (j < v.ny - 1) f(n + sy);
+    if (k > 0) f(n - sz);
+    if (k < v.nz - 1) f(n + sz);
 }
 
 // Reads a NIfTI-1 or NIfTI-2 file (.nii or .nii.gz) holding one 3-D volume. Throws AnatomyError
