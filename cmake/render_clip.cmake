@@ -1,12 +1,16 @@
 # Makes one lesson clip with `trephine render-video`, cached by a hash of what it is made from:
-# its walk script, its size and rate, the scene data and catalog it walks through, and the code
+# its walk script, its size and rate, the scene data, catalog and models it walks through, and the code
 # that records and encodes it. A clip whose inputs have not changed is copied from the cache,
 # never rendered again. Run as:
 #   cmake -DTREPHINE=... -DSOURCE_DIR=... -DSCRIPT=... -DSCENE=... -DSIZE=WxH -DFPS=N
-#         -DCACHE=dir -DOUT=file.mp4 -P render_clip.cmake
+#         -DCACHE=dir -DOUT=file.mp4 [-DMODELS=files] -P render_clip.cmake
 file(GLOB_RECURSE inputs ${SOURCE_DIR}/scenes/*.cpp ${SOURCE_DIR}/scenes/*.h
      ${SOURCE_DIR}/content/XML_Files/*)
 list(SORT inputs)
+# The generated models the scenes show (the head from the MRI templates).
+if(MODELS)
+  list(APPEND inputs ${MODELS})
+endif()
 list(PREPEND inputs ${SCRIPT} ${SOURCE_DIR}/desktop/render_video.cpp ${SOURCE_DIR}/desktop/script_runner.cpp
      ${SOURCE_DIR}/engine/video/video_encoder.cpp ${CMAKE_CURRENT_LIST_FILE})
 set(key "${SCENE} ${SIZE} ${FPS}")
