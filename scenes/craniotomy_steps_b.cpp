@@ -15,6 +15,7 @@
 #include "engine/ui/selectable.h"
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/field_framing.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step04.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
@@ -125,30 +126,40 @@ void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
     holder->AddComponent<PopUpHotspot>()->behaviour = popUp;
 }
 
-// The module frame of an operation-field step. The orbit pivot goes to the field's camera point,
-// and the module screen's lens shift shows the pivot near the top edge of the view (just below the
-// header on a landscape screen). The camera looks up a little from the pivot instead, so the field
-// shows just above the middle of the free area in the normal layout and a little below it in full
-// screen; the angle does not depend on the distance, so zooming keeps the field where it is.
-ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
+// The module frame of an operation-field step. The orbit pivot goes to the field's centre, and the
+// framing keeps the pivot in the middle of the view the panels leave free (whatever the lens
+// shift the module screen gives the camera in each layout) and tells the step how far back the
+// camera must stand for the field to fit.
+struct FieldFrame {
+    ModuleScene scene;
+    FieldFraming* framing = nullptr;
+};
+
+FieldFrame BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
     ModuleSceneOptions options;
     options.title = title;
     options.withNextFrameButton = floatingButton;
     options.breadcrumb = true;
-    ModuleScene scene = BuildModuleScene(step, options);
-    constexpr float kPivotDrop = 0.8f;  // of the half screen height
-    float halfFov = scene.MainCamera->fieldOfView() * 0.5f * Mathf::Deg2Rad;
-    float tilt = std::atan(kPivotDrop * std::tan(halfFov)) * Mathf::Rad2Deg;
-    scene.MainCamera->transform().SetLocalEulerAngles({-tilt, 0, 0});
-    return scene;
+    FieldFrame frame{BuildModuleScene(step, options)};
+    const ModuleScene& scene = frame.scene;
+    frame.framing = scene.screen->AddComponent<FieldFraming>();
+    frame.framing->pivot = scene.CameraDummy;
+    frame.framing->cameras = {scene.MainCamera};
+    frame.framing->header = scene.viewport ? scene.viewport->header : nullptr;
+    if (scene.leftPanel) frame.framing->sidePanel = scene.leftPanel->GetComponent<RectTransform>();
+    if (scene.bottomPanel)
+        frame.framing->bottomBar = scene.bottomPanel->GetComponent<RectTransform>();
+    return frame;
 }
 
 void BuildStep04() {
     AddDataHotspot();
     // The step after its frame, so that it starts after the floating button it announces to.
-    ModuleScene scene = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
+    FieldFrame frame = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
+    ModuleScene& scene = frame.scene;
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step04>();
+    step->framing = frame.framing;
     step->flow = {kStep05, kStep03};
     AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);
@@ -164,7 +175,9 @@ void BuildStep05() {
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step05>();
     step->flow = {kStep06, kStep04};
-    ModuleScene scene = BuildFieldFrame(step, "Step 5: Exploration", false);
+    FieldFrame frame = BuildFieldFrame(step, "Step 5: Exploration", false);
+    ModuleScene& scene = frame.scene;
+    step->framing = frame.framing;
     // The exploration jumps to its viewpoint without turning the camera: it starts from the
     // surgeon's view down onto the field that steps 4 and 6 fly to.
     scene.CameraDummy->transform().SetLocalEulerAngles({60, 0, 0});
@@ -187,11 +200,9 @@ void BuildStep05() {
     if (parts.skin) parts.skin->SetActive(false);
     if (parts.patientHeadMask) parts.patientHeadMask->SetActive(false);
 
-    // The microscope looks through the orbit camera; its focal length is the zoom.
+    // The microscope looks through the orbit camera; its focal length is the zoom. The framing
+    // aims it like the orbit camera, for its own lens.
     SceneObject* microscopeObject = CreateObject("MicroscopeCamera", &scene.MainCamera->object());
-    // It has no lens shift, so it looks straight at the pivot, without the frame's upward look.
-    microscopeObject->transform().SetLocalRotation(
-        Quaternion::Inverse(scene.MainCamera->transform().localRotation()));
     auto* microscope = microscopeObject->AddComponent<Camera>();
     microscope->depth = scene.MainCamera->depth + 1;
     microscope->clearFlags = Camera::ClearFlags::SolidColor;
@@ -201,6 +212,7 @@ void BuildStep05() {
     microscope->SetFocalLength(step->zoomValue);
     step->MicroscopeCamera = microscope;
     scene.viewport->cameras.push_back(microscope);
+    frame.framing->cameras.push_back(microscope);
 
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
     step->Button_Previous =
@@ -249,9 +261,11 @@ void BuildStep05() {
 
 void BuildStep06() {
     AddDataHotspot();
-    ModuleScene scene = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
+    FieldFrame frame = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
+    ModuleScene& scene = frame.scene;
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step06>();
+    step->framing = frame.framing;
     step->flow = {"", kStep05};
     AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);

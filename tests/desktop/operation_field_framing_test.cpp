@@ -1,0 +1,128 @@
+// The operation-field cameras of every craniotomy, on both sides: the opening's fly-in and the
+// exploration's viewpoint show the field's bounds centred in the free part of the view (below the
+// header, right of the side panel, above the bottom bar) and wholly inside it. With
+// TREPHINE_FRAMING_SHOTS=DIR each view is also saved there as a picture to look at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "catalog/data_service.h"
+#include "engine/render/camera.h"
+#include "engine/scene/scene.h"
+#include "engine/ui/rect_transform.h"
+#include "modules/craniotomy/ns_craniotomies_step04.h"
+#include "modules/craniotomy/ns_craniotomies_step05.h"
+#include "modules/craniotomy/step04_operation_field.h"
+#include "scenes/module_scene.h"
+#include "tests/support/app_fixture.h"
+
+#if defined(TREPHINE_HAS_DESKTOP)
+#include "desktop/runtime.h"
+#include "desktop/ui_renderer.h"
+#endif
+
+using namespace trephine;
+using trephine::testing::AppTest;
+
+namespace {
+
+struct View {
+    const char* scene;
+    bool exploration;
+};
+
+struct Case {
+    std::string craniotomy;
+    bool left;
+};
+
+std::vector<Case> AllCraniotomiesBothSides() {
+    // The catalog is read by the fixture's engine; its names are fixed content.
+    std::vector<Case> out;
+    for (const char* name : {"Pterional", "Mini Pterional", "Supraorbital", "Orbitozygomatic",
+                             "Bifrontal", "Interhemispheric", "Subtemporal", "Retrosigmoid",
+                             "Far Lateral", "Midline Suboccipital", "Transsphenoidal"})
+        for (bool left : {false, true}) out.push_back({name, left});
+    return out;
+}
+
+class OperationFieldFraming : public AppTest, public ::testing::WithParamInterface<Case> {};
+
+// The screen rect (pixels, origin bottom-left) no panel or bar covers.
+Rect FreeView() {
+    const float w = static_cast<float>(Application::screenWidth());
+    float left = 0, bottom = 0, top = static_cast<float>(Application::screenHeight());
+    if (auto* viewport = FindObjectOfType<HeaderViewport>(true); viewport && viewport->header)
+        top = viewport->header->screenRect().yMin();
+    if (SceneObject* panel = FindObject("Panel_Left"); panel && panel->activeInHierarchy())
+        left = panel->GetComponent<RectTransform>()->screenRect().xMax();
+    if (SceneObject* bar = FindObject("Panel_Bottom"); bar && bar->activeInHierarchy())
+        bottom = bar->GetComponent<RectTransform>()->screenRect().yMax();
+    return {left, bottom, w - left, top - bottom};
+}
+
+TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
+    const Case& c = GetParam();
+    StartCraniotomySession(c.craniotomy, c.left);
+    const char* shots = std::getenv("TREPHINE_FRAMING_SHOTS");
+#if defined(TREPHINE_HAS_DESKTOP)
+    desktop::Runtime runtime;
+    std::string error;
+    if (shots) {
+        ASSERT_TRUE(runtime.OpenOffscreen(1280, 720, &error)) << error;
+        desktop::InstallUiRenderer(runtime, *engine);
+    }
+#endif
+    for (View view :
+         {View{"NS_Craniotomies_Step04", false}, View{"NS_Craniotomies_Step05", true}}) {
+        SCOPED_TRACE(view.scene);
+        ASSERT_EQ(RunScript(std::string("load ") + view.scene + "\nseconds 2.5\n"), 0)
+            << scriptErrors;
+        SceneObject* HeadRoot = FindObject("HeadRig");
+        ASSERT_NE(HeadRoot, nullptr);
+        std::optional<Bounds> field = OperationField::FieldBounds(
+            HeadRoot, OperationField::Key(c.craniotomy),
+            DataService::Instance().FindAnimation(OperationField::Key(c.craniotomy)));
+        ASSERT_TRUE(field.has_value());
+        // The exploration is seen through the microscope, drawn over the orbit camera's view.
+        auto cameras = Camera::allCameras();
+        ASSERT_FALSE(cameras.empty());
+        Camera* camera = cameras.back();
+        const Rect free = FreeView();
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (int i = 0; i < 8; ++i) {
+            Vector3 e = field->extents;
+            Vector3 corner =
+                field->center + Vector3{i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z};
+            Vector3 s = camera->WorldToScreenPoint(corner);
+            ASSERT_GT(s.z, 0) << "a corner of the field behind the camera";
+            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+        }
+        EXPECT_GE(x0, free.xMin());
+        EXPECT_LE(x1, free.xMax());
+        EXPECT_GE(y0, free.yMin());
+        EXPECT_LE(y1, free.yMax());
+#if defined(TREPHINE_HAS_DESKTOP)
+        if (shots) {
+            runtime.Render();
+            std::string path = std::string(shots) + "/" + OperationField::Key(c.craniotomy) +
+                               (c.left ? "_Left_" : "_Right_") + view.scene + ".png";
+            EXPECT_TRUE(runtime.SaveScreenshot(path, &error)) << error;
+        }
+#endif
+        // Centred: the field's middle within a tenth of the free view's size of its middle.
+        EXPECT_NEAR((x0 + x1) / 2, free.center().x, free.width * 0.1f);
+        EXPECT_NEAR((y0 + y1) / 2, free.center().y, free.height * 0.1f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCraniotomy, OperationFieldFraming,
+                         ::testing::ValuesIn(AllCraniotomiesBothSides()), [](const auto& info) {
+                             return OperationField::Key(info.param.craniotomy) +
+                                    (info.param.left ? "_Left" : "_Right");
+                         });
+
+}  // namespace
