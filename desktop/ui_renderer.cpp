@@ -14,6 +14,8 @@
 #include "desktop/runtime.h"
 #include "engine/core/engine.h"
 #include "engine/core/immediate_gui.h"
+#include "engine/render/camera.h"
+#include "engine/render/world_label.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/ui_system.h"
 
@@ -253,7 +255,8 @@ void TextLayout::Build(std::string_view text, const Options& o, const FontMetric
         const bool bold = boldDepth > 0;
         const float size = sizes.empty() ? o.fontSize : sizes.back();
         const float advance = (bold ? boldFace : regular).Advance(cp) * size;
-        if (cp != ' ' && o.wrap && o.maxWidth > 0 && x + advance > o.maxWidth && glyphs.size() > lineStart) {
+        if (cp != ' ' && o.wrap && o.maxWidth > 0 && x + advance > o.maxWidth &&
+            glyphs.size() > lineStart) {
             // Wrap after the last space on the line; a word wider than the line breaks anywhere.
             std::size_t cut =
                 breakAt != std::string_view::npos && breakAt > lineStart ? breakAt : glyphs.size();
@@ -330,8 +333,7 @@ const TextLayout& UiRenderer::LayoutFor(const void* key, const std::string& text
                       c.options.bold == o.bold && c.options.italic == o.italic &&
                       c.options.fontSize == o.fontSize && c.options.lineSpacing == o.lineSpacing &&
                       c.options.maxWidth == o.maxWidth && c.options.wrap == o.wrap &&
-                      c.options.alignment == o.alignment &&
-                      c.built;
+                      c.options.alignment == o.alignment && c.built;
     if (same) return c.layout;
     c.text = text;
     c.options = o;
@@ -356,6 +358,8 @@ void UiRenderer::Draw(QuadBatch& batch, int screenWidth, int screenHeight, doubl
     UiSystem& ui = UiSystem::Of(*engine);
     ui.EnsureLayout();
     const Rect screen{0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
+    // Under the canvases: a panel over the 3D view covers the names in it too.
+    DrawWorldLabels(batch);
     for (Canvas* canvas : ui.canvases()) {
         if (!canvas->isActiveAndEnabled()) continue;
         for (Graphic* g : canvas->graphics()) {
@@ -478,6 +482,66 @@ void UiRenderer::DrawLayout(QuadBatch& batch, const TextLayout& layout, const Re
         else
             batch.DrawTexturedRect(quad, font.texture(), c, uv);
     }
+}
+
+void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
+    worldLabels_.clear();
+    Engine::Current().ForEachObject([this](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (auto* label = dynamic_cast<const WorldLabel*>(c.get());
+                label && label->isActiveAndEnabled() && !label->text.empty())
+                worldLabels_.push_back({label, {}});
+    });
+    if (worldLabels_.empty()) return;
+    Camera::GetAllCameras(cameras_);
+    constexpr float kPadX = 0.45f, kPadY = 0.22f;  // of the letter height
+    std::size_t shown = 0;
+    for (auto& item : worldLabels_) {
+        item.place = item.label->Place(cameras_);
+        if (item.place.visible) worldLabels_[shown++] = item;
+    }
+    worldLabels_.resize(shown);
+    // The nearest keep their places when names crowd; the farthest are drawn first, under them.
+    std::sort(worldLabels_.begin(), worldLabels_.end(),
+              [](const auto& a, const auto& b) { return a.place.depth < b.place.depth; });
+    labelBoxes_.clear();
+    for (auto& item : worldLabels_) {
+        TextLayout::Options o;
+        o.richText = false;
+        o.wrap = false;
+        o.fontSize = std::round(item.place.pixelSize);
+        const TextLayout& layout = LayoutFor(item.label, item.label->text, o);
+        const float padX = o.fontSize * kPadX, padY = o.fontSize * kPadY;
+        const float w = layout.width + 2 * padX, h = layout.height + 2 * padY;
+        labelBoxes_.push_back({std::round(item.place.point.x - w / 2),
+                               std::round(item.place.point.y + item.label->lift), w, h});
+    }
+    SpreadLabels(labelBoxes_);
+    for (std::size_t i = worldLabels_.size(); i-- > 0;) {
+        const auto& item = worldLabels_[i];
+        const WorldLabel& label = *item.label;
+        const Rect& box = labelBoxes_[i];
+        batch.SetClip(item.place.camera->pixelRect());
+        const Vector2 p = item.place.point;
+        const float dot = std::max(3.0f, std::round(item.place.pixelSize * 0.3f));
+        Color ink = label.color;
+        // The leader and the point in the label's colour, on the backdrop's dark for contrast.
+        batch.DrawRect({p.x - 1.5f, p.y, 3, box.yMin() - p.y}, label.backdrop);
+        batch.DrawRect({p.x - 0.5f, p.y, 1, box.yMin() - p.y}, ink);
+        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2}, label.backdrop);
+        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, ink);
+        batch.DrawRect(box, label.backdrop);
+        TextLayout::Options o;
+        o.richText = false;
+        o.wrap = false;
+        o.fontSize = std::round(item.place.pixelSize);
+        const TextLayout& layout = LayoutFor(item.label, label.text, o);
+        const Rect text{box.x + o.fontSize * kPadX, box.y + o.fontSize * kPadY, layout.width,
+                        layout.height};
+        DrawLayout(batch, layout, text, 1.0f, layout.height, TextAnchor::UpperLeft, ink);
+    }
+    batch.SetClip({});
 }
 
 void UiRenderer::DrawLabels(QuadBatch& batch, int screenHeight) {

@@ -9,6 +9,7 @@
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/render/world_label.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -20,6 +21,7 @@
 #include "modules/craniotomy/ns_craniotomies_step04.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
 #include "modules/craniotomy/ns_craniotomies_step06.h"
+#include "modules/craniotomy/simple_labels.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/positioning_rig.h"
 #include "scenes/module_scene.h"
@@ -233,6 +235,12 @@ void BuildStep05() {
     AddChoiceTexts(scene, step->Text_PrevSelCR, step->Text_PrevSelROI, step->Text_PrevSelPOS);
     AddRestartPopUp(holder, scene);
 
+    // The names of the regions and structures the craniotomy reaches, on their markers (those it
+    // does not reach are switched off with their markers, and the labels toggle hides them all).
+    auto* labels = holder->AddComponent<SimpleLabels>();
+    labels->LabelsRootName = parts.roisModel ? parts.roisModel->name() : "";
+    labels->LabelTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::FieldLabel);
+
     // The finger deformation of the craniotomy's deformable structure.
     if (parts.deformableRoot) parts.deformableRoot->SetActive(true);
     SceneObject* brush = CreateObject("DeformBrush", head.SceneRoot);
@@ -287,6 +295,8 @@ void RegisterCraniotomyStepsB() {
         rect->SetFixed({0, 0.5f}, {0, 0}, {6, 30});
         AddImage(&root, palette::Accent);
     });
+    Registry::Get().RegisterTemplate(CraniotomyTemplates::FieldLabel,
+                                     [](SceneObject& root) { root.AddComponent<WorldLabel>(); });
     Registry::Get().RegisterScene(kStep04, [](Scene&) { BuildStep04(); });
     Registry::Get().RegisterScene(kStep05, [](Scene&) { BuildStep05(); });
     Registry::Get().RegisterScene(kStep06, [](Scene&) { BuildStep06(); });

@@ -109,8 +109,7 @@ void SetRootYaw(SceneObject* SceneRoot, const Craniotomy& craniotomy, bool leftS
 }
 
 std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
-                                  const AnimationData* animation) {
-    if (!HeadRoot) return std::nullopt;
+                                  const AnimationData* animation, const SceneObject* regions) {
     std::optional<Bounds> field;
     auto add = [&field](const Bounds& b) {
         if (field)
@@ -118,6 +117,10 @@ std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
         else
             field = b;
     };
+    if (regions)
+        for (const auto& region : regions->children())
+            if (region->activeSelf()) add(Bounds(region->transform().position(), {}));
+    if (!HeadRoot) return field;
     // The flap in its place is the bone window, even while the model lifts its own copy.
     if (SceneObject* cr = HeadRoot->FindDescendant("CR_" + key)) {
         SceneObject* window = cr->FindChild("Flap");
@@ -136,8 +139,9 @@ std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
 }
 
 std::optional<Bounds> CentreOnField(SceneObject* cameraPoint, SceneObject* HeadRoot,
-                                    const std::string& key, const AnimationData* animation) {
-    std::optional<Bounds> field = FieldBounds(HeadRoot, key, animation);
+                                    const std::string& key, const AnimationData* animation,
+                                    const SceneObject* regions) {
+    std::optional<Bounds> field = FieldBounds(HeadRoot, key, animation, regions);
     if (cameraPoint && field) cameraPoint->transform().SetPosition(field->center);
     return field;
 }

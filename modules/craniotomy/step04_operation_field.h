@@ -58,15 +58,18 @@ std::string StateOf(const Animator& animator, const AnimationClip* clip);
 void SetRootYaw(SceneObject* SceneRoot, const Craniotomy& craniotomy, bool leftSide);
 // The field as the head is posed, in world space: the bone window (the craniotomy's flap "CR_" +
 // key, in place) and every marker's hotspot of the animation (where each stage's work is done,
-// from the skin down to the deep corridor). None when HeadRoot holds neither.
+// from the skin down to the deep corridor), and the active children of `regions` when given (the
+// regions the exploration shows). None when there is nothing of these.
 std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
-                                  const AnimationData* animation);
+                                  const AnimationData* animation,
+                                  const SceneObject* regions = nullptr);
 // Puts the model's camera point on the field's centre, so the camera's pivot (which the field
 // steps' framing shows in the middle of the free view) is the middle of what is worked on
 // whatever the head's geometry and pose. Leaves it where the model put it when there is no field;
 // returns the field.
 std::optional<Bounds> CentreOnField(SceneObject* cameraPoint, SceneObject* HeadRoot,
-                                    const std::string& key, const AnimationData* animation);
+                                    const std::string& key, const AnimationData* animation,
+                                    const SceneObject* regions = nullptr);
 // The record's camera distance (camDistance hundredths), or farther when the field would not fit
 // in the free view from there.
 float CameraDistance(const AnimationData& animation, const FieldFraming* framing,

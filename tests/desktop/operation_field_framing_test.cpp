@@ -1,7 +1,8 @@
-// The operation-field cameras of every craniotomy, on both sides: the opening's fly-in and the
+// The operation field of every craniotomy, on both sides: the opening's fly-in and the
 // exploration's viewpoint show the field's bounds centred in the free part of the view (below the
-// header, right of the side panel, above the bottom bar) and wholly inside it. With
-// TREPHINE_FRAMING_SHOTS=DIR each view is also saved there as a picture to look at.
+// header, right of the side panel, above the bottom bar) and wholly inside it, and the
+// exploration names the regions it reaches. With TREPHINE_FRAMING_SHOTS=DIR each view is also
+// saved there as a picture to look at.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "catalog/data_service.h"
 #include "engine/render/camera.h"
+#include "engine/render/world_label.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "modules/craniotomy/ns_craniotomies_step04.h"
@@ -84,7 +86,8 @@ TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
         ASSERT_NE(HeadRoot, nullptr);
         std::optional<Bounds> field = OperationField::FieldBounds(
             HeadRoot, OperationField::Key(c.craniotomy),
-            DataService::Instance().FindAnimation(OperationField::Key(c.craniotomy)));
+            DataService::Instance().FindAnimation(OperationField::Key(c.craniotomy)),
+            view.exploration ? FindObject("ROIsModel") : nullptr);
         ASSERT_TRUE(field.has_value());
         // The exploration is seen through the microscope, drawn over the orbit camera's view.
         auto cameras = Camera::allCameras();
@@ -117,6 +120,36 @@ TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
         EXPECT_NEAR((x0 + x1) / 2, free.center().x, free.width * 0.1f);
         EXPECT_NEAR((y0 + y1) / 2, free.center().y, free.height * 0.1f);
     }
+}
+
+// The exploration names what it shows: every region and structure the craniotomy reaches carries
+// its readable name, shown in the free view through the camera looked through, and nothing else
+// does.
+TEST_P(OperationFieldFraming, ReachedRegionsAreNamedInTheFreeView) {
+    const Case& c = GetParam();
+    StartCraniotomySession(c.craniotomy, c.left);
+    ASSERT_EQ(RunScript("load NS_Craniotomies_Step05\nseconds 1\n"), 0) << scriptErrors;
+    SceneObject* regions = FindObject("ROIsModel");
+    ASSERT_NE(regions, nullptr);
+    const auto cameras = Camera::allCameras();
+    const Rect free = FreeView();
+    int named = 0;
+    for (const auto& region : regions->children()) {
+        SCOPED_TRACE(region->name());
+        auto* label = region->GetComponentInChildren<WorldLabel>(true);
+        ASSERT_NE(label, nullptr);
+        if (!region->activeSelf()) continue;
+        ++named;
+        EXPECT_EQ(label->text, region->name()) << "a catalog name reads as it is written";
+        WorldLabel::Placement p = label->Place(cameras);
+        ASSERT_TRUE(p.visible);
+        EXPECT_EQ(p.camera, cameras.back());
+        EXPECT_TRUE(free.Contains(p.point)) << p.point.x << " " << p.point.y;
+    }
+    const Craniotomy* craniotomy = DataService::Instance().CastToCraniotomy();
+    ASSERT_NE(craniotomy, nullptr);
+    EXPECT_EQ(named,
+              static_cast<int>(craniotomy->AllowedRois.size() + craniotomy->AllowedLabels.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCraniotomy, OperationFieldFraming,
