@@ -51,18 +51,54 @@ std::vector<Case> AllCraniotomiesBothSides() {
 }
 
 class OperationFieldFraming : public AppTest, public ::testing::WithParamInterface<Case> {};
+class OperationFieldFramingLayout : public AppTest {};
 
-// The screen rect (pixels, origin bottom-left) no panel or bar covers.
+// The screen rect (pixels, origin bottom-left) no panel or bar covers; in full screen the panels
+// have slid off the screen.
 Rect FreeView() {
     const float w = static_cast<float>(Application::screenWidth());
-    float left = 0, bottom = 0, top = static_cast<float>(Application::screenHeight());
+    const float h = static_cast<float>(Application::screenHeight());
+    float left = 0, bottom = 0, top = h;
     if (auto* viewport = FindObjectOfType<HeaderViewport>(true); viewport && viewport->header)
-        top = viewport->header->screenRect().yMin();
+        top = std::min(h, viewport->header->screenRect().yMin());
     if (SceneObject* panel = FindObject("Panel_Left"); panel && panel->activeInHierarchy())
-        left = panel->GetComponent<RectTransform>()->screenRect().xMax();
+        left = std::max(0.0f, panel->GetComponent<RectTransform>()->screenRect().xMax());
     if (SceneObject* bar = FindObject("Panel_Bottom"); bar && bar->activeInHierarchy())
-        bottom = bar->GetComponent<RectTransform>()->screenRect().yMax();
+        bottom = std::max(0.0f, bar->GetComponent<RectTransform>()->screenRect().yMax());
     return {left, bottom, w - left, top - bottom};
+}
+
+// The field's bounds projected through the camera looked through (the exploration's microscope
+// draws over the orbit camera's view): inside the free view, their middle within a tenth of its
+// size of its middle.
+void ExpectFramed(const std::string& craniotomy, bool exploration) {
+    SceneObject* HeadRoot = FindObject("HeadRig");
+    ASSERT_NE(HeadRoot, nullptr);
+    const std::string key = OperationField::Key(craniotomy);
+    std::optional<Bounds> field =
+        OperationField::FieldBounds(HeadRoot, key, DataService::Instance().FindAnimation(key),
+                                    exploration ? FindObject("ROIsModel") : nullptr);
+    ASSERT_TRUE(field.has_value());
+    auto cameras = Camera::allCameras();
+    ASSERT_FALSE(cameras.empty());
+    Camera* camera = cameras.back();
+    const Rect free = FreeView();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (int i = 0; i < 8; ++i) {
+        Vector3 e = field->extents;
+        Vector3 corner =
+            field->center + Vector3{i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z};
+        Vector3 s = camera->WorldToScreenPoint(corner);
+        ASSERT_GT(s.z, 0) << "a corner of the field behind the camera";
+        x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
+        y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    EXPECT_GE(x0, free.xMin());
+    EXPECT_LE(x1, free.xMax());
+    EXPECT_GE(y0, free.yMin());
+    EXPECT_LE(y1, free.yMax());
+    EXPECT_NEAR((x0 + x1) / 2, free.center().x, free.width * 0.1f);
+    EXPECT_NEAR((y0 + y1) / 2, free.center().y, free.height * 0.1f);
 }
 
 TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
@@ -77,37 +113,12 @@ TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
         desktop::InstallUiRenderer(runtime, *engine);
     }
 #endif
-    for (View view :
-         {View{"NS_Craniotomies_Step04", false}, View{"NS_Craniotomies_Step05", true}}) {
+    for (View view : {View{"NS_Craniotomies_Step04", false}, View{"NS_Craniotomies_Step05", true},
+                      View{"NS_Craniotomies_Step06", false}}) {
         SCOPED_TRACE(view.scene);
         ASSERT_EQ(RunScript(std::string("load ") + view.scene + "\nseconds 2.5\n"), 0)
             << scriptErrors;
-        SceneObject* HeadRoot = FindObject("HeadRig");
-        ASSERT_NE(HeadRoot, nullptr);
-        std::optional<Bounds> field = OperationField::FieldBounds(
-            HeadRoot, OperationField::Key(c.craniotomy),
-            DataService::Instance().FindAnimation(OperationField::Key(c.craniotomy)),
-            view.exploration ? FindObject("ROIsModel") : nullptr);
-        ASSERT_TRUE(field.has_value());
-        // The exploration is seen through the microscope, drawn over the orbit camera's view.
-        auto cameras = Camera::allCameras();
-        ASSERT_FALSE(cameras.empty());
-        Camera* camera = cameras.back();
-        const Rect free = FreeView();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        for (int i = 0; i < 8; ++i) {
-            Vector3 e = field->extents;
-            Vector3 corner =
-                field->center + Vector3{i & 1 ? e.x : -e.x, i & 2 ? e.y : -e.y, i & 4 ? e.z : -e.z};
-            Vector3 s = camera->WorldToScreenPoint(corner);
-            ASSERT_GT(s.z, 0) << "a corner of the field behind the camera";
-            x0 = std::min(x0, s.x), x1 = std::max(x1, s.x);
-            y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-        }
-        EXPECT_GE(x0, free.xMin());
-        EXPECT_LE(x1, free.xMax());
-        EXPECT_GE(y0, free.yMin());
-        EXPECT_LE(y1, free.yMax());
+        ExpectFramed(c.craniotomy, view.exploration);
 #if defined(TREPHINE_HAS_DESKTOP)
         if (shots) {
             runtime.Render();
@@ -116,9 +127,26 @@ TEST_P(OperationFieldFraming, FieldIsCentredAndInsideTheFreeView) {
             EXPECT_TRUE(runtime.SaveScreenshot(path, &error)) << error;
         }
 #endif
-        // Centred: the field's middle within a tenth of the free view's size of its middle.
-        EXPECT_NEAR((x0 + x1) / 2, free.center().x, free.width * 0.1f);
-        EXPECT_NEAR((y0 + y1) / 2, free.center().y, free.height * 0.1f);
+    }
+}
+
+// In full screen the panels slide away: the field follows to the middle of the whole view, and
+// back when the panels return.
+TEST_F(OperationFieldFramingLayout, FieldFollowsTheFullScreenLayout) {
+    StartCraniotomySession("Retrosigmoid", true);
+    for (View view :
+         {View{"NS_Craniotomies_Step04", false}, View{"NS_Craniotomies_Step05", true}}) {
+        SCOPED_TRACE(view.scene);
+        ASSERT_EQ(RunScript(std::string("load ") + view.scene +
+                            "\nseconds 2.5\nclick Button_EnterFullscreen\nseconds 1.5\n"
+                            "expect-active Button_ExitFullscreen true\n"),
+                  0)
+            << scriptErrors;
+        EXPECT_LT(FreeView().xMin(), 1) << "the side panel is gone";
+        ExpectFramed("Retrosigmoid", view.exploration);
+        ASSERT_EQ(RunScript("click Button_ExitFullscreen\nseconds 1.5\n"), 0) << scriptErrors;
+        EXPECT_GT(FreeView().xMin(), 100) << "the side panel is back";
+        ExpectFramed("Retrosigmoid", view.exploration);
     }
 }
 
