@@ -496,6 +496,13 @@ void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
     if (worldLabels_.empty()) return;
     Camera::GetAllCameras(cameras_);
     constexpr float kPadX = 0.45f, kPadY = 0.22f;  // of the letter height
+    auto layoutOf = [this](const WorldLabel::Placement& place, const WorldLabel* label) -> auto& {
+        TextLayout::Options o;
+        o.richText = false;  // a name, shown as it is written
+        o.wrap = false;
+        o.fontSize = std::round(place.pixelSize);  // whole pixels: sharp, and laid out less often
+        return LayoutFor(label, label->text, o);
+    };
     std::size_t shown = 0;
     for (auto& item : worldLabels_) {
         item.place = item.label->Place(cameras_);
@@ -507,39 +514,42 @@ void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
               [](const auto& a, const auto& b) { return a.place.depth < b.place.depth; });
     labelBoxes_.clear();
     for (auto& item : worldLabels_) {
-        TextLayout::Options o;
-        o.richText = false;
-        o.wrap = false;
-        o.fontSize = std::round(item.place.pixelSize);
-        const TextLayout& layout = LayoutFor(item.label, item.label->text, o);
-        const float padX = o.fontSize * kPadX, padY = o.fontSize * kPadY;
+        const TextLayout& layout = layoutOf(item.place, item.label);
+        const float size = std::round(item.place.pixelSize);
+        const float padX = size * kPadX, padY = size * kPadY;
         const float w = layout.width + 2 * padX, h = layout.height + 2 * padY;
         labelBoxes_.push_back({std::round(item.place.point.x - w / 2),
                                std::round(item.place.point.y + item.label->lift), w, h});
     }
     SpreadLabels(labelBoxes_);
+    // Leaders first, then the names (farthest first, so the nearest lie on top and a crowd's
+    // leaders pass under the boxes), then the points, which stay visible under any box.
+    for (std::size_t i = 0; i < worldLabels_.size(); ++i) {
+        const auto& item = worldLabels_[i];
+        const Vector2 p = item.place.point;
+        const float length = labelBoxes_[i].yMin() - p.y;
+        batch.SetClip(item.place.camera->pixelRect());
+        batch.DrawRect({p.x - 1.5f, p.y, 3, length}, item.label->backdrop);
+        batch.DrawRect({p.x - 0.5f, p.y, 1, length}, item.label->color);
+    }
     for (std::size_t i = worldLabels_.size(); i-- > 0;) {
         const auto& item = worldLabels_[i];
         const WorldLabel& label = *item.label;
         const Rect& box = labelBoxes_[i];
         batch.SetClip(item.place.camera->pixelRect());
+        batch.DrawRect(box, label.backdrop);
+        const TextLayout& layout = layoutOf(item.place, item.label);
+        const float size = std::round(item.place.pixelSize);
+        const Rect text{box.x + size * kPadX, box.y + size * kPadY, layout.width, layout.height};
+        DrawLayout(batch, layout, text, 1.0f, layout.height, TextAnchor::UpperLeft, label.color);
+    }
+    for (const auto& item : worldLabels_) {
         const Vector2 p = item.place.point;
         const float dot = std::max(3.0f, std::round(item.place.pixelSize * 0.3f));
-        Color ink = label.color;
-        // The leader and the point in the label's colour, on the backdrop's dark for contrast.
-        batch.DrawRect({p.x - 1.5f, p.y, 3, box.yMin() - p.y}, label.backdrop);
-        batch.DrawRect({p.x - 0.5f, p.y, 1, box.yMin() - p.y}, ink);
-        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2}, label.backdrop);
-        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, ink);
-        batch.DrawRect(box, label.backdrop);
-        TextLayout::Options o;
-        o.richText = false;
-        o.wrap = false;
-        o.fontSize = std::round(item.place.pixelSize);
-        const TextLayout& layout = LayoutFor(item.label, label.text, o);
-        const Rect text{box.x + o.fontSize * kPadX, box.y + o.fontSize * kPadY, layout.width,
-                        layout.height};
-        DrawLayout(batch, layout, text, 1.0f, layout.height, TextAnchor::UpperLeft, ink);
+        batch.SetClip(item.place.camera->pixelRect());
+        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2},
+                       item.label->backdrop);
+        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, item.label->color);
     }
     batch.SetClip({});
 }

@@ -26,7 +26,7 @@ class WorldLabel : public Component {
   public:
     std::string text;
     Color color = Color::white();
-    Color backdrop{0.04f, 0.06f, 0.09f, 0.78f};
+    Color backdrop{0.04f, 0.06f, 0.09f, 0.88f};
     float worldSize = 0.004f;  // letter height in world units, before the clamp below
     float minPixelSize = 16, maxPixelSize = 30;
     float lift = 16;  // pixels between the point and the backdrop's lower edge
