@@ -5,21 +5,29 @@
 // Reported per frame: median, p90, p99 frame time, the renderer's CPU time outside the GL driver
 // (scene walk, culling, sorting, and the UI's quad building), and heap allocations in steady
 // state.
+// The six craniotomy steps (Pterional, right side) are measured in the same run against the
+// head-model scene: the load of each (the load request to its first frame drawn), then its
+// frames once it has settled, with the triangles the renderer drew in the last one.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "bench/support/counting_allocator.h"
+#include "catalog/data_service.h"
 #include "desktop/gl.h"
 #include "desktop/runtime.h"
 #include "desktop/ui_renderer.h"
+#include "engine/core/config.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
+#include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
 using namespace trephine;
@@ -168,6 +176,74 @@ void BM_VertexArrayCopyReference(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
+// One craniotomy step scene as the module shows it: the session steps 1 to 3 leave, the scene
+// loaded and drawn once (the load), two seconds of simulated time for its camera moves and
+// start-up waits, then kFrames frames stepped and drawn at 60 Hz.
+void BM_CraniotomyStepFrame(benchmark::State& state) {
+    static const char* const kSteps[] = {"NS_Craniotomies_Step01", "NS_Craniotomies_Step02",
+                                         "NS_Craniotomies_Step03", "NS_Craniotomies_Step04",
+                                         "NS_Craniotomies_Step05", "NS_Craniotomies_Step06"};
+    const std::string scene = kSteps[state.range(0) - 1];
+    const auto dataDir = std::filesystem::temp_directory_path() / "trephine-render-bench";
+    std::filesystem::create_directories(dataDir);
+    std::string error;
+    Config::Get().Clear();
+    Config::Get().LoadFile(TREPHINE_SOURCE_DIR "/config/trephine.json", &error);
+    Config::Get().Set("dataDir", dataDir.string());
+    RegisterAllScenes();
+    Engine engine;
+    engine.application().screenWidth = kWidth;
+    engine.application().screenHeight = kHeight;
+    Resources::SetRoot(TREPHINE_SOURCE_DIR "/content");
+    Resources::SetGeneratedRoot(TREPHINE_GENERATED_DIR);
+    desktop::Runtime runtime;
+    if (!runtime.OpenOffscreen(kWidth, kHeight, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto ui = desktop::InstallUiRenderer(runtime, engine);
+    auto& data = DataService::Instance();
+    data.InitCraniotomy("Pterional");
+    data.ChangeSide(false);
+
+    auto loadStart = std::chrono::steady_clock::now();
+    if (!engine.LoadSceneNow(scene)) {
+        state.SkipWithError(("cannot load " + scene).c_str());
+        return;
+    }
+    engine.Step(1.0 / 60.0);
+    runtime.Render();
+    desktop::gl::Finish();
+    const double loadSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
+    for (int i = 0; i < 120; ++i) {
+        engine.Step(1.0 / 60.0);
+        if (i % 10 == 0 || i >= 110) runtime.Render();
+    }
+    desktop::gl::Finish();
+
+    std::vector<double> frames, outside;
+    frames.reserve(kFrames);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        engine.Step(1.0 / 60.0);
+        runtime.Render();
+        desktop::gl::Finish();
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        frames.push_back(seconds);
+        outside.push_back(runtime.sceneRenderer().stats().collectSeconds + ui->stats().cpuSeconds);
+    }
+    state.SetLabel(scene);
+    state.counters["load_ms"] = loadSeconds * 1e3;
+    state.counters["median_ms"] = Percentile(frames, 0.5) * 1e3;
+    state.counters["p90_ms"] = Percentile(frames, 0.9) * 1e3;
+    state.counters["cpu_outside_gl_us"] = Percentile(outside, 0.5) * 1e6;
+    state.counters["draw_calls"] = runtime.sceneRenderer().stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(runtime.sceneRenderer().stats().triangles);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ClearOnlyFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -177,4 +253,9 @@ BENCHMARK(BM_HeadSceneWithUiFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VertexArrayCopyReference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CraniotomyStepFrame)
+    ->DenseRange(1, 6)
+    ->Iterations(kFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

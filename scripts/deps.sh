@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsecret-1-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri libstb-dev libtinygltf-dev fonts-dejavu-core
   xdg-utils libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth
   dbus-daemon gnome-keyring
-  mricron-data libnifti2-dev libopenvdb-dev libmeshoptimizer-dev
+  mricron-data libnifti2-dev libopenvdb-dev libboost-dev libmeshoptimizer-dev
   libopencv-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
 )
 missing=()

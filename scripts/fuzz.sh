@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer tree, build-fuzz/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # fuzzer's coverage, holding both the test suite (run under the sanitizers by scripts/test.sh)
-# and the libFuzzer targets.
+# and the libFuzzer targets. It takes the generated models (the head built from the MRI templates)
+# from the gcc tree, build/, which scripts/test.sh builds first.
 #   fuzz.sh SECONDS   builds the fuzz targets and runs each for that long (0 does nothing)
 #   fuzz.sh build     builds the whole tree: the tests and the fuzz targets
 set -euo pipefail
@@ -15,7 +16,8 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 [ "$what" = "0" ] && exit 0
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTREPHINE_SANITIZE=ON -DTREPHINE_FUZZ=ON -DTREPHINE_BENCH=OFF >/dev/null
+  -DTREPHINE_SANITIZE=ON -DTREPHINE_FUZZ=ON -DTREPHINE_BENCH=OFF \
+  -DTREPHINE_ANATOMY_DIR="$root/build/generated" >/dev/null
 if [ "$what" = "build" ]; then
   cmake --build "$root/build-fuzz" -j "${JOBS:-$(nproc)}"
   exit 0

@@ -109,6 +109,32 @@ const std::vector<std::string>& BoneNames() {
     return names;
 }
 
+int BoneIndexAlong(Vector3 direction) {
+    auto index = [](const std::string& bone) {
+        const auto& names = BoneNames();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == bone) return static_cast<int>(i);
+        return -1;
+    };
+    Vector3 d = direction.normalized();
+    int found = index(BoneAt(SkullPoint(d)));
+    if (found >= 0) return found;
+    // Rings of growing angle round the direction: the first bone met.
+    Vector3 a = Vector3::Cross(d, std::fabs(d.y) < 0.9f ? Vector3{0, 1, 0} : Vector3{1, 0, 0});
+    a = a.normalized();
+    Vector3 b = Vector3::Cross(d, a);
+    for (float angle = 3; angle <= 45; angle += 3) {
+        float t = std::tan(angle * Mathf::Deg2Rad);
+        for (int k = 0; k < 8; ++k) {
+            float phi = k * Mathf::PI / 4;
+            Vector3 q = (d + (a * std::cos(phi) + b * std::sin(phi)) * t).normalized();
+            found = index(BoneAt(SkullPoint(q)));
+            if (found >= 0) return found;
+        }
+    }
+    return index("Occipital");
+}
+
 bool SkullWindow::Contains(Vector3 d, float scale) const {
     Vector3 c = Direction(azimuth, elevation);
     Vector3 e1 = Direction(azimuth + 90, 0);

@@ -25,6 +25,11 @@ std::string BoneAt(Vector3 skullPoint);
 
 // Every bone object of the head model, in the order they are built.
 const std::vector<std::string>& BoneNames();
+// The bone (its index in BoneNames()) that a point of a scanned skull belongs to, by its
+// direction from the centre of the cranium: the bone of the skull surface above along that
+// direction, so a cut runs through the bone's thickness along the suture. Where that surface is
+// open (the orbits, the foramen magnum) the nearest bone around the opening takes the point.
+int BoneIndexAlong(Vector3 direction);
 
 // An elliptic window on the skull seen from the centre: centre direction, half-widths in
 // degrees along the horizontal (azimuth) and vertical (elevation) tangents.

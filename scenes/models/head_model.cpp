@@ -1,15 +1,24 @@
-// Builds the procedural head: bones cut from one skull surface by region, so that the pieces
-// tile the vault and the base without gaps; the brain as lobes with vertex-colour regions.
+// Builds the head model from the scanned head (the asset build's Models/Anatomy/Head): the skull
+// cut into the named bones along the sutures, each craniotomy's flap and skin area cut from the
+// real surfaces along its site, the brain's lobes with their vertex-colour regions, and the
+// deformable copies the exploration step pushes. The cuts run once per loaded model and are
+// kept; every build shares them but for the deformable meshes, which the exploration step
+// rewrites in place and so are copied per build.
 #include "scenes/models/head_model.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
+#include "engine/core/log.h"
 #include "engine/math/mathf.h"
+#include "engine/render/mesh_cut.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/model.h"
 #include "scenes/models/anatomy.h"
+#include "scenes/models/head_anatomy.h"
 #include "scenes/models/procedural.h"
 
 namespace trephine::models {
@@ -20,51 +29,8 @@ Quaternion RigRotation() {
     return Quaternion::Euler({0, 180, 0});
 }
 
-constexpr int kSkullColumns = 128, kSkullRows = 68;
-
-float Sq(float v) {
-    return v * v;
-}
-
-// Grid parameters to a direction: u runs round the head from the back, v from the bottom.
-Vector3 GridDirection(float u, float v) {
-    return Direction(-180.0f + 360.0f * u, -90.0f + 180.0f * v);
-}
-
-SurfaceGrid SkullGrid() {
-    SurfaceGrid g;
-    g.columns = kSkullColumns;
-    g.rows = kSkullRows;
-    g.wrapU = true;
-    g.position = [](float u, float v) { return SkullPoint(GridDirection(u, v)); };
-    return g;
-}
-
 const Color kBoneColor{0.90f, 0.86f, 0.76f, 1};
-const Color kSutureColor{0.52f, 0.46f, 0.38f, 1};
-
-// The cells of the skull surface that keep() selects, with the sutures (vertices where two
-// bones meet) drawn darker so that each bone reads as its own piece.
-std::shared_ptr<Mesh> SkullCells(const std::string& name,
-                                 std::function<bool(Vector3 dir, const std::string& bone)> keep) {
-    SurfaceGrid g = SkullGrid();
-    g.keep = [keep](float u, float v) {
-        Vector3 d = GridDirection(u, v);
-        return keep(d, BoneAt(SkullPoint(d)));
-    };
-    g.color = [](float u, float v) {
-        const float du = 0.5f / kSkullColumns, dv = 0.5f / kSkullRows;
-        std::string first = BoneAt(SkullPoint(GridDirection(u - du, v - dv)));
-        for (auto [a, b] : {std::pair{du, -dv}, std::pair{-du, dv}, std::pair{du, dv}})
-            if (BoneAt(SkullPoint(GridDirection(u + a, v + b))) != first) return kSutureColor;
-        return kBoneColor;
-    };
-    return BuildSurface(g, {0, 0, 0}, name);
-}
-
-std::shared_ptr<Mesh> BoneCells(const std::string& bone) {
-    return SkullCells(bone, [bone](Vector3, const std::string& b) { return b == bone; });
-}
+const Color kSutureColor{0.42f, 0.35f, 0.27f, 1};
 
 const Color kSocketColor{0.28f, 0.22f, 0.18f, 1};
 const Color kToothColor{0.96f, 0.95f, 0.90f, 1};
@@ -83,51 +49,6 @@ std::shared_ptr<Mesh> Teeth(float halfWidth, float y, float front, float depth, 
         parts.push_back(Ellipsoid(p, {0.0034f, height, 0.0036f}, kToothColor, 8, 6));
     }
     return Merge(parts, "Teeth");
-}
-
-// The maxillae: the face under the orbits, with the dark orbital and nasal cavities behind
-// their openings and the upper teeth.
-std::shared_ptr<Mesh> MaxillaMesh() {
-    // The mid-face mass under the skull surface's own maxillary cells: cheeks, the alveolar
-    // arch and the piriform aperture.
-    SurfaceGrid g;
-    g.columns = 40;
-    g.rows = 20;
-    const Vector3 c{0, -0.058f, 0.046f}, r{0.040f, 0.028f, 0.042f};
-    auto at = [=](float u, float v) {
-        return c + Vector3::Scale(Direction(-100 + 200 * u, -80 + 160 * v), r);
-    };
-    g.position = at;
-    g.keep = [=](float u, float v) {
-        Vector3 p = at(u, v);
-        if (p.y > -0.034f) return false;
-        return !(p.z > 0.07f && p.y > -0.072f && p.y < -0.044f && std::fabs(p.x) < 0.011f);
-    };
-    g.color = [](float, float) { return kBoneColor; };
-    return Merge({BoneCells("Maxilla"), BuildSurface(g, c, "Face"),
-                  Ellipsoid({0.031f, -0.029f, 0.046f}, {0.0185f, 0.018f, 0.020f}, kSocketColor),
-                  Ellipsoid({-0.031f, -0.029f, 0.046f}, {0.0185f, 0.018f, 0.020f}, kSocketColor),
-                  Ellipsoid({0, -0.058f, 0.056f}, {0.011f, 0.015f, 0.016f}, kSocketColor, 12, 8),
-                  Teeth(0.024f, -0.082f, 0.082f, 0.032f, 0.0055f)},
-                 "Maxilla");
-}
-
-std::shared_ptr<Mesh> ZygomaMesh(float s) {
-    // The malar body is part of the skull surface; the arch runs back to the temporal root.
-    auto arch = Painted(BuildTube({{s * 0.058f, -0.050f, 0.048f},
-                                   {s * 0.067f, -0.050f, 0.030f},
-                                   {s * 0.071f, -0.049f, 0.010f},
-                                   {s * 0.069f, -0.046f, -0.008f}},
-                                  0.0040f, 10, "Arch"),
-                        kBoneColor);
-    return Merge({BoneCells(s > 0 ? "Zygoma_R" : "Zygoma_L"), arch},
-                 s > 0 ? "Zygoma_R" : "Zygoma_L");
-}
-
-std::shared_ptr<Mesh> NasalMesh() {
-    auto bridge = Transformed(*Primitives::CreateEllipsoid({0.0060f, 0.011f, 0.0035f}, 16, 10),
-                              {0, -0.040f, 0.084f}, Quaternion::Euler(-25, 0, 0));
-    return Merge({BoneCells("Nasal"), Painted(bridge, kBoneColor)}, "Nasal");
 }
 
 std::shared_ptr<Mesh> MandibleMesh() {
@@ -170,343 +91,153 @@ std::shared_ptr<Mesh> AtlasMesh(bool keepRightArch) {
     return Merge(parts, "Atlas");
 }
 
-std::shared_ptr<Mesh> FaceBone(const std::string& name) {
-    if (name == "Maxilla") return MaxillaMesh();
-    if (name == "Zygoma_R") return ZygomaMesh(1);
-    if (name == "Zygoma_L") return ZygomaMesh(-1);
-    if (name == "Nasal") return NasalMesh();
-    if (name == "Mandible") return MandibleMesh();
-    if (name == "Atlas") return AtlasMesh(true);
-    return nullptr;
-}
-
-// ---- skin ---------------------------------------------------------------------------------
-
-std::shared_ptr<Mesh> SkinMesh() {
-    const Color skin{0.93f, 0.76f, 0.65f, 1};
-    SurfaceGrid scalp;
-    scalp.columns = 100;
-    scalp.rows = 50;
-    scalp.wrapU = true;
-    scalp.position = [](float u, float v) { return ScalpPoint(GridDirection(u, v)); };
-    // The face and the neck take over below the brows and the nuchal line.
-    scalp.keep = [](float u, float v) {
-        Vector3 d = GridDirection(u, v);
-        Vector3 p = ScalpPoint(d);
-        if (p.z > 0.035f && p.y < -0.018f) return false;
-        return p.y > -0.050f;
-    };
-    scalp.color = [=](float, float) { return skin; };
-    SurfaceGrid face;
-    face.columns = 56;
-    face.rows = 32;
-    const Vector3 fc{0, -0.056f, 0.028f}, fr{0.066f, 0.064f, 0.064f};
-    face.position = [=](float u, float v) {
-        Vector3 d = Direction(-115 + 230 * u, -85 + 150 * v);
-        Vector3 p = fc + Vector3::Scale(d, fr);
-        // Cheeks narrower towards the chin, a rounder chin.
-        p.x *= 1.0f - 0.12f * std::max(0.0f, -d.y);
-        return p;
-    };
-    face.keep = [=](float u, float v) {
-        Vector3 d = Direction(-115 + 230 * u, -85 + 150 * v);
-        Vector3 p = fc + Vector3::Scale(d, fr);
-        return p.y < -0.012f;
-    };
-    face.color = scalp.color;
-    std::vector<std::shared_ptr<Mesh>> parts = {BuildSurface(scalp, {0, 0, 0}, "Scalp"),
-                                                BuildSurface(face, fc, "Face")};
-    // Nose, ears, lips and the neck.
-    parts.push_back(
-        Painted(Transformed(*Primitives::CreateEllipsoid({0.012f, 0.026f, 0.016f}, 20, 12),
-                            {0, -0.046f, 0.094f}, Quaternion::Euler(-18, 0, 0)),
-                skin));
-    parts.push_back(Ellipsoid({0, -0.064f, 0.100f}, {0.015f, 0.009f, 0.010f}, skin, 16, 10));
-    for (float s : {-1.0f, 1.0f}) {
-        parts.push_back(
-            Painted(Transformed(*Primitives::CreateEllipsoid({0.006f, 0.030f, 0.017f}, 18, 12),
-                                {s * 0.079f, -0.030f, -0.006f}, Quaternion::Euler(0, s * 12, 0)),
-                    Color{0.90f, 0.70f, 0.60f, 1}));
-    }
-    parts.push_back(Ellipsoid({0, -0.087f, 0.088f}, {0.020f, 0.006f, 0.008f},
-                              Color{0.80f, 0.50f, 0.48f, 1}, 16, 8));
-    parts.push_back(Ellipsoid({0, -0.118f, -0.020f}, {0.052f, 0.070f, 0.050f}, skin, 28, 16));
-    return Merge(parts, "Skin");
-}
-
-std::shared_ptr<Mesh> HairMesh() {
-    SurfaceGrid g;
-    g.columns = 84;
-    g.rows = 42;
-    g.wrapU = true;
-    g.position = [](float u, float v) {
-        Vector3 d = GridDirection(u, v);
-        return ScalpPoint(d) + d * 0.0025f;
-    };
-    // The hairline: high on the forehead, down over the temples, above the ears and the nape.
-    g.keep = [](float u, float v) {
-        float az = std::fabs(-180.0f + 360.0f * u), el = -90.0f + 180.0f * v;
-        float line = az < 40 ? 30.0f - az * 0.35f
-                             : (az < 115 ? 14.0f - (az - 40) * 0.25f : -10.0f - (az - 115) * 0.3f);
-        return el > line;
-    };
-    g.color = [](float, float) { return Color{0.24f, 0.16f, 0.11f, 1}; };
-    return BuildSurface(g, {0, 0, 0}, "Hair");
-}
-
-// ---- brain --------------------------------------------------------------------------------
-
-enum class Lobe { Frontal, MedialFrontal, Parietal, Temporal, Occipital };
-
-Color LobeColor(Lobe l) {
-    switch (l) {
-        case Lobe::Frontal:
-            return {0.93f, 0.72f, 0.70f, 1};
-        case Lobe::MedialFrontal:
-            return {0.86f, 0.62f, 0.66f, 1};
-        case Lobe::Parietal:
-            return {0.92f, 0.78f, 0.73f, 1};
-        case Lobe::Temporal:
-            return {0.87f, 0.68f, 0.62f, 1};
-        case Lobe::Occipital:
-            return {0.89f, 0.74f, 0.78f, 1};
-    }
-    return Color::white();
-}
-
-struct HemisphereSample {
-    Vector3 position;
-    Lobe lobe;
-};
-
-// One cerebral hemisphere (s = +1 right, -1 left) as a gyrated, flattened ellipsoid with a flat
-// medial wall and the sylvian fissure between the frontal and temporal lobes.
-HemisphereSample Hemisphere(float s, float u, float v) {
-    float az = -180.0f + 360.0f * u, el = -88.0f + 176.0f * v;
-    Vector3 d = Direction(az, el);
-    const Vector3 centre{s * 0.0305f, 0.002f, -0.003f};
-    Vector3 p = Vector3::Scale(d, {0.033f, 0.056f, 0.083f});
-    bool medial = s * d.x < 0;
-    if (medial) p.x *= 0.10f;
-    if (p.y < -0.026f) p.y = -0.026f + (p.y + 0.026f) * 0.55f;
-    Vector3 world = centre + p;
-    // Sulci: a meandering pattern of grooves over the convexity.
-    float a = az * Mathf::Deg2Rad, e = el * Mathf::Deg2Rad;
-    float g = std::sin(a * 13.0f + 2.2f * std::sin(e * 6.0f)) *
-              std::sin(e * 11.0f + 1.7f * std::sin(a * 7.0f));
-    float sulcus = 0.0032f * (1.0f - std::fabs(g));
-    // The sylvian fissure runs from the temporal pole up and back over the lateral surface.
-    float fissureY = -0.016f + 0.26f * (0.035f - world.z);
-    float lateral = Mathf::Clamp01((s * world.x - 0.035f) / 0.02f);
-    float fissure =
-        std::exp(-Sq((world.y - fissureY) / 0.0028f)) * lateral * (world.z > -0.03f ? 1.0f : 0.0f);
-    Vector3 n = d;
-    if (medial) n = Vector3{-s, 0, 0};
-    world -= n * (sulcus * (medial ? 0.4f : 1.0f) + 0.0045f * fissure);
-    // Keep the brain a few millimetres inside the inner table wherever the ellipsoid would leave
-    // it.
-    const float limit = SkullPoint(world.normalized()).magnitude() * 0.915f;
-    if (world.magnitude() > limit) world = world * (limit / world.magnitude());
-
-    Lobe lobe;
-    if (world.z < -0.060f)
-        lobe = Lobe::Occipital;
-    else if (!medial && s * world.x > 0.012f && world.y < fissureY && world.z > -0.058f &&
-             world.z < 0.050f)
-        lobe = Lobe::Temporal;
-    else if (world.z > 0.012f - 0.30f * world.y)
-        lobe = medial && s * d.x < -0.2f ? Lobe::MedialFrontal : Lobe::Frontal;
-    else
-        lobe = Lobe::Parietal;
-    return {world, lobe};
-}
-
-// The regions a finger pushes one at a time: the lobes, and within them the surfaces each
-// approach retracts (cingulate gyrus under the superior frontal gyrus, the uncus under the
-// inferior temporal surface). The left hemisphere is a shade darker, so the two frontal lobes
-// of a bifrontal exposure are two regions.
-Color RegionColor(float s, const HemisphereSample& h) {
-    Color c = LobeColor(h.lobe);
-    if (h.lobe == Lobe::MedialFrontal && h.position.y < 0.012f) c = {0.80f, 0.58f, 0.64f, 1};
-    if (h.lobe == Lobe::Temporal && s * h.position.x < 0.030f) c = {0.82f, 0.62f, 0.58f, 1};
-    if (s < 0) c = {c.r * 0.96f, c.g * 0.96f, c.b * 0.96f, 1};
-    return c;
-}
-
-std::shared_ptr<Mesh> HemisphereMesh(float s, std::vector<Lobe> lobes, const std::string& name) {
-    SurfaceGrid g;
-    g.columns = 72;
-    g.rows = 42;
-    g.wrapU = true;
-    g.position = [s](float u, float v) { return Hemisphere(s, u, v).position; };
-    g.color = [s](float u, float v) { return RegionColor(s, Hemisphere(s, u, v)); };
-    g.keep = [s, lobes](float u, float v) {
-        Lobe l = Hemisphere(s, u, v).lobe;
-        return std::find(lobes.begin(), lobes.end(), l) != lobes.end();
-    };
-    return BuildSurface(g, {s * 0.0305f, 0.002f, -0.003f}, name);
-}
-
-const std::vector<Lobe> kAllLobes = {Lobe::Frontal, Lobe::MedialFrontal, Lobe::Parietal,
-                                     Lobe::Temporal, Lobe::Occipital};
-
-std::shared_ptr<Mesh> CerebellumMesh(float s, const std::string& name) {
-    SurfaceGrid g;
-    g.columns = 48;
-    g.rows = 28;
-    g.wrapU = true;
-    const Vector3 c{s * 0.022f, -0.043f, -0.050f};
-    g.position = [=](float u, float v) {
-        Vector3 d = Direction(-180 + 360 * u, -85 + 170 * v);
-        Vector3 p = Vector3::Scale(d, {0.026f, 0.018f, 0.026f});
-        if (s * d.x < 0) p.x *= 0.25f;
-        // Folia: fine parallel grooves.
-        float folia = 0.0011f * std::fabs(std::sin((d.y * 0.9f - d.z * 0.4f) * 26.0f));
-        Vector3 q = c + p - d * folia;
-        // Inside the posterior fossa, whatever the ellipsoid would do.
-        const float limit = SkullPoint(q.normalized()).magnitude() * 0.93f;
-        return q.magnitude() > limit ? q * (limit / q.magnitude()) : q;
-    };
-    // Two regions per hemisphere: the petrosal surface and the tonsil below it.
-    g.color = [=](float u, float v) {
-        Vector3 d = Direction(-180 + 360 * u, -85 + 170 * v);
-        bool tonsil = d.y < -0.55f && s * d.x < 0.45f;
-        Color base = s > 0 ? Color{0.86f, 0.66f, 0.60f, 1} : Color{0.84f, 0.64f, 0.60f, 1};
-        return tonsil ? Color{base.r * 0.93f, base.g * 0.90f, base.b * 0.92f, 1} : base;
-    };
-    return BuildSurface(g, c, name);
-}
-
-std::shared_ptr<Mesh> PituitaryMesh(const std::string& name) {
-    // The gland below, the tumour capsule bulging above it: two regions.
-    auto m = Ellipsoid({0, -0.038f, 0.020f}, {0.0065f, 0.0045f, 0.0055f},
-                       Color{0.90f, 0.62f, 0.50f, 1}, 16, 10);
-    std::vector<Color> colours = m->colors();
-    for (int i = 0; i < m->vertexCount(); ++i)
-        if (m->vertices()[i].y > -0.037f) colours[i] = {0.82f, 0.74f, 0.58f, 1};
-    m->SetColors(std::move(colours));
-    auto stalk =
-        Painted(BuildTube({{0, -0.034f, 0.020f}, {0, -0.024f, 0.014f}}, 0.0013f, 8, "Stalk"),
-                Color{0.90f, 0.62f, 0.50f, 1});
-    return Merge({m, stalk}, name);
-}
-
-std::shared_ptr<Mesh> BrainstemMesh() {
-    return Painted(BuildTube({{0, -0.016f, 0.004f},
-                              {0, -0.030f, -0.010f},
-                              {0, -0.046f, -0.024f},
-                              {0, -0.064f, -0.034f},
-                              {0, -0.090f, -0.036f}},
-                             0.010f, 16, "Brainstem"),
-                   Color{0.90f, 0.80f, 0.70f, 1});
-}
-
-std::shared_ptr<Mesh> StructureMesh(const std::string& name) {
-    if (name == "Hemisphere_R") return HemisphereMesh(1, kAllLobes, name);
-    if (name == "FrontalLobe_R")
-        return HemisphereMesh(1, {Lobe::Frontal, Lobe::MedialFrontal}, name);
-    if (name == "MedialFrontal_R") return HemisphereMesh(1, {Lobe::MedialFrontal}, name);
-    if (name == "TemporalLobe_R") return HemisphereMesh(1, {Lobe::Temporal}, name);
-    if (name == "CerebellarLobe_R") return CerebellumMesh(1, name);
-    if (name == "Cerebellum")
-        return Merge({CerebellumMesh(1, name), CerebellumMesh(-1, name)}, name);
-    if (name == "PituitaryGland") return PituitaryMesh(name);
-    return nullptr;
-}
-
-std::shared_ptr<Mesh> ArteriesMesh() {
-    const Color red{0.78f, 0.14f, 0.12f, 1};
-    std::vector<std::shared_ptr<Mesh>> parts;
-    for (float s : {-1.0f, 1.0f}) {
-        // Internal carotid up through the cavernous sinus, then the middle cerebral artery
-        // out along the sylvian fissure and the anterior cerebral artery to the midline.
-        parts.push_back(BuildTube({{s * 0.016f, -0.060f, 0.004f},
-                                   {s * 0.016f, -0.040f, 0.012f},
-                                   {s * 0.015f, -0.030f, 0.022f},
-                                   {s * 0.014f, -0.022f, 0.026f}},
-                                  0.0022f, 8, "ICA"));
-        parts.push_back(BuildTube({{s * 0.014f, -0.022f, 0.026f},
-                                   {s * 0.030f, -0.020f, 0.028f},
-                                   {s * 0.045f, -0.014f, 0.026f},
-                                   {s * 0.058f, -0.006f, 0.018f}},
-                                  0.0016f, 8, "MCA"));
-        parts.push_back(BuildTube({{s * 0.014f, -0.022f, 0.026f},
-                                   {s * 0.004f, -0.019f, 0.036f},
-                                   {s * 0.002f, -0.008f, 0.050f},
-                                   {s * 0.002f, 0.020f, 0.060f}},
-                                  0.0013f, 8, "ACA"));
-        parts.push_back(BuildTube({{s * 0.012f, -0.070f, -0.040f},
-                                   {s * 0.008f, -0.060f, -0.028f},
-                                   {0.0f, -0.050f, -0.016f}},
-                                  0.0017f, 8, "Vertebral"));
-        parts.push_back(BuildTube(
-            {{0, -0.026f, 0.004f}, {s * 0.010f, -0.024f, 0.000f}, {s * 0.024f, -0.020f, -0.012f}},
-            0.0013f, 8, "PCA"));
-    }
-    parts.push_back(BuildTube({{0, -0.050f, -0.016f}, {0, -0.038f, -0.006f}, {0, -0.026f, 0.004f}},
-                              0.0019f, 8, "Basilar"));
-    parts.push_back(
-        BuildTube({{-0.004f, -0.019f, 0.036f}, {0.004f, -0.019f, 0.036f}}, 0.0010f, 6, "ACoA"));
-    for (auto& p : parts) Painted(p, red);
-    return Merge(parts, "Arteries");
-}
-
-std::shared_ptr<Mesh> SinusesMesh() {
-    const Color blue{0.22f, 0.30f, 0.62f, 1};
-    std::vector<Vector3> sagittal;
-    for (int el = 20; el <= 178; el += 6) {
-        float e = static_cast<float>(el);
-        Vector3 d = Direction(0, e);
-        sagittal.push_back(SkullPoint(d) * 0.94f);
-    }
-    std::vector<std::shared_ptr<Mesh>> parts = {
-        BuildTube(sagittal, 0.0032f, 10, "SuperiorSagittal")};
-    for (float s : {-1.0f, 1.0f}) {
-        std::vector<Vector3> transverse;
-        for (int az = 180; az >= 120; az -= 6)
-            transverse.push_back(SkullPoint(Direction(s * az, -18)) * 0.94f);
-        transverse.push_back(SkullPoint(Direction(s * 112, -30)) * 0.93f);
-        transverse.push_back(SkullPoint(Direction(s * 112, -45)) * 0.90f);
-        transverse.push_back({s * 0.030f, -0.056f, -0.030f});
-        parts.push_back(BuildTube(transverse, 0.0028f, 10, "TransverseSigmoid"));
-    }
-    for (auto& p : parts) Painted(p, blue);
-    return Merge(parts, "Sinuses");
-}
-
-// ---- craniotomies -------------------------------------------------------------------------
+// ---- bones ----------------------------------------------------------------------------------
 
 bool Hidden(const CraniotomySite& site, const std::string& bone) {
     return std::find(site.bonesToHide.begin(), site.bonesToHide.end(), bone) !=
            site.bonesToHide.end();
 }
 
-std::shared_ptr<Mesh> CutBones(const CraniotomySite& site) {
-    std::vector<std::shared_ptr<Mesh>> parts = {
-        SkullCells("Bone", [&](Vector3 d, const std::string& bone) {
-            return Hidden(site, bone) && !InFlap(site, d);
-        })};
-    // A zygoma cut with the flap loses its arch too (the orbitozygomatic bar); the far lateral
-    // takes the right arch of C1.
-    if (Hidden(site, "Atlas")) parts.push_back(AtlasMesh(!site.includesAtlas));
-    return Merge(parts, "Bone");
+// Ivory bone with the sutures drawn darker: the vertices on a piece's cut border (the edges
+// only one of its triangles uses) are where it meets its neighbours; their neighbours take a
+// half shade, so the line reads at the distance of the whole head.
+std::shared_ptr<Mesh> PaintBone(std::shared_ptr<Mesh> mesh) {
+    // Every edge once per triangle using it, as (low, high) vertex pairs; sorted, an edge that
+    // appears once is on the border.
+    std::vector<std::pair<int, int>> edges;
+    const auto& t = mesh->triangles();
+    edges.reserve(t.size());
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+        for (int k = 0; k < 3; ++k) {
+            int a = t[i + k], b = t[i + (k + 1) % 3];
+            edges.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    std::sort(edges.begin(), edges.end());
+    std::vector<char> border(mesh->vertexCount(), 0);
+    for (std::size_t i = 0; i < edges.size();) {
+        std::size_t j = i;
+        while (j < edges.size() && edges[j] == edges[i]) ++j;
+        if (j - i == 1) border[edges[i].first] = border[edges[i].second] = 1;
+        i = j;
+    }
+    std::vector<Color> colours(mesh->vertexCount(), kBoneColor);
+    const Color half = Color::Lerp(kBoneColor, kSutureColor, 0.5f);
+    for (const auto& [a, b] : edges) {
+        if (border[a] && !border[b]) colours[b] = half;
+        if (border[b] && !border[a]) colours[a] = half;
+    }
+    for (int i = 0; i < mesh->vertexCount(); ++i)
+        if (border[i]) colours[i] = kSutureColor;
+    mesh->SetColors(std::move(colours));
+    return mesh;
 }
 
-// The saw cut round the flap, a hair over the bone so it reads over the flap piece.
-std::shared_ptr<Mesh> FlapOutline(const CraniotomySite& site) {
-    auto ring = SkullCells("Outline", [&](Vector3 d, const std::string& bone) {
-        return Hidden(site, bone) && InFlap(site, d, 1.0f) && !InFlap(site, d, 0.86f);
-    });
-    return OffsetCopy(*ring, 0.0005f, "Outline");
+std::vector<std::string> SiteBones(const CraniotomySite& site) {
+    std::vector<std::string> out;
+    for (const auto& b : site.bonesToHide)
+        if (b != "Atlas" && b != "Mandible") out.push_back(b);
+    return out;
 }
 
-// The bone flap itself: the cut bones inside the outline, outer and inner table.
-std::shared_ptr<Mesh> FlapPiece(const CraniotomySite& site) {
-    auto inside = [&](Vector3 d, const std::string& bone) {
-        return Hidden(site, bone) && InFlap(site, d, 0.995f);
-    };
-    auto outer = SkullCells("Flap", inside);
-    return Merge({outer, OffsetCopy(*outer, -0.005f, "Inner")}, "Flap");
+// ---- brain --------------------------------------------------------------------------------
+
+enum class Lobe { Frontal, MedialFrontal, Parietal, Temporal, Occipital, Insula };
+
+Color LobeColor(Lobe l) {
+    switch (l) {
+        case Lobe::Frontal:
+            return {0.93f, 0.74f, 0.70f, 1};
+        case Lobe::MedialFrontal:
+            return {0.90f, 0.70f, 0.70f, 1};
+        case Lobe::Parietal:
+            return {0.92f, 0.78f, 0.73f, 1};
+        case Lobe::Temporal:
+            return {0.87f, 0.68f, 0.62f, 1};
+        case Lobe::Occipital:
+            return {0.89f, 0.74f, 0.78f, 1};
+        case Lobe::Insula:
+            return {0.84f, 0.62f, 0.60f, 1};
+    }
+    return Color::white();
+}
+
+// The regions a finger pushes one at a time: the lobes, and within them the surfaces each
+// approach retracts (the cingulate gyrus under the superior frontal gyrus, the uncus and
+// parahippocampal gyrus under the inferior temporal surface). The left hemisphere is a shade
+// darker, so the two frontal lobes of a bifrontal exposure are two regions.
+// `medial` is how far towards the midline the point lies within its lobe (0 at its lateral
+// edge, 1 at its medial edge).
+Color RegionColor(Lobe lobe, Vector3 p, float medial) {
+    Color c = LobeColor(lobe);
+    if (lobe == Lobe::MedialFrontal && p.y < 0.012f) c = {0.80f, 0.58f, 0.64f, 1};
+    if (lobe == Lobe::Temporal && medial > 0.6f) c = {0.82f, 0.62f, 0.58f, 1};
+    if (p.x < 0) c = {c.r * 0.96f, c.g * 0.96f, c.b * 0.96f, 1};
+    return c;
+}
+
+std::shared_ptr<Mesh> PaintLobe(const Mesh& source, Lobe lobe, const std::string& name) {
+    auto mesh = std::make_shared<Mesh>(source);
+    mesh->name = name;
+    std::vector<Color> colours;
+    colours.reserve(mesh->vertexCount());
+    const Bounds& b = source.bounds();
+    const float lateral = std::max(std::fabs(b.min().x), std::fabs(b.max().x));
+    const float inner = std::min(std::fabs(b.min().x), std::fabs(b.max().x));
+    const float width = std::max(1e-4f, lateral - (b.min().x * b.max().x < 0 ? 0.0f : inner));
+    for (const Vector3& p : mesh->vertices())
+        colours.push_back(RegionColor(lobe, p, Mathf::Clamp01((lateral - std::fabs(p.x)) / width)));
+    mesh->SetColors(std::move(colours));
+    return mesh;
+}
+
+// The medial surface of a frontal lobe: the part facing the falx, within a centimetre of the
+// midline.
+constexpr float kMedialHalfWidth = 0.010f;
+
+// Cerebellum: the petrosal surface and the tonsil below it, two regions per side.
+std::shared_ptr<Mesh> PaintCerebellum(const Mesh& source, const std::string& name) {
+    auto mesh = std::make_shared<Mesh>(source);
+    mesh->name = name;
+    const Bounds& b = source.bounds();
+    std::vector<Color> colours;
+    for (const Vector3& p : mesh->vertices()) {
+        const bool right = p.x >= 0;
+        Color base = right ? Color{0.86f, 0.66f, 0.60f, 1} : Color{0.84f, 0.64f, 0.60f, 1};
+        const float low = b.min().y + 0.3f * (b.max().y - b.min().y);
+        const bool tonsil = p.y < low && std::fabs(p.x) < 0.018f;
+        colours.push_back(tonsil ? Color{base.r * 0.93f, base.g * 0.90f, base.b * 0.92f, 1} : base);
+    }
+    mesh->SetColors(std::move(colours));
+    return mesh;
+}
+
+// The gland below, the tumour capsule bulging above it: two regions.
+std::shared_ptr<Mesh> PaintPituitary(const Mesh& source) {
+    auto mesh = std::make_shared<Mesh>(source);
+    mesh->name = "PituitaryGland";
+    const Bounds& b = source.bounds();
+    const float top = b.min().y + 0.55f * (b.max().y - b.min().y);
+    std::vector<Color> colours;
+    for (const Vector3& p : mesh->vertices())
+        colours.push_back(p.y > top ? Color{0.82f, 0.74f, 0.58f, 1}
+                                    : Color{0.90f, 0.62f, 0.50f, 1});
+    mesh->SetColors(std::move(colours));
+    return mesh;
+}
+
+// ---- skin ---------------------------------------------------------------------------------
+
+const Color kSkinColor{0.93f, 0.76f, 0.65f, 1};
+
+// The hairline by direction: high on the forehead, down over the temples, above the ears and
+// the nape.
+bool UnderHair(Vector3 p) {
+    Vector3 d = p.normalized();
+    float az = std::fabs(std::atan2(d.x, d.z) * Mathf::Rad2Deg);
+    float el = std::asin(std::clamp(d.y, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    float line = az < 40 ? 30.0f - az * 0.35f
+                         : (az < 115 ? 14.0f - (az - 40) * 0.25f : -10.0f - (az - 115) * 0.3f);
+    return el > line;
 }
 
 std::vector<Vector3> IncisionPath(const CraniotomySite& site, float lift) {
@@ -516,43 +247,301 @@ std::vector<Vector3> IncisionPath(const CraniotomySite& site, float lift) {
             Vector2 a = site.incision[i], b = site.incision[i + 1];
             Vector2 q = a + (b - a) * (k / 6.0f);
             Vector3 d = Direction(q.x, q.y);
-            out.push_back(ScalpPoint(d) + d * lift);
+            out.push_back(HeadScalpPoint(d) + d * lift);
         }
     if (!site.incision.empty()) {
         Vector3 d = Direction(site.incision.back().x, site.incision.back().y);
-        out.push_back(ScalpPoint(d) + d * lift);
+        out.push_back(HeadScalpPoint(d) + d * lift);
     }
     return out;
 }
 
-std::shared_ptr<Mesh> SkinArea(const CraniotomySite& site) {
-    const Color prepared{0.80f, 0.52f, 0.30f, 1};  // iodine-prepared skin
-    const Color cut{0.55f, 0.05f, 0.08f, 1};
+// ---- the cut head, kept per loaded model ---------------------------------------------------
+
+struct CutCraniotomy {
+    std::shared_ptr<Mesh> bone, outline, flap, hole;
+};
+
+struct CutHead {
+    std::shared_ptr<const HeadAnatomy> anatomy;
+    std::map<std::string, std::shared_ptr<Mesh>> bones;       // by bone name
+    std::map<std::string, CutCraniotomy> craniotomies;        // by site key
+    std::map<std::string, std::shared_ptr<Mesh>> brain;       // static structures by object name
+    std::map<std::string, std::shared_ptr<Mesh>> deformable;  // rest shapes by structure name
+    std::shared_ptr<Mesh> skin, hair, arteries, sinuses, skullGhost, mandibleGhost;
+    std::map<std::string, Vector3> regions;  // region of interest markers by catalog name
+};
+
+// Where a region's marker goes on the scanned structures: on the structure that carries it,
+// nearest to the region's standard place (the Sylvian fissure on its middle cerebral artery, the
+// mesial temporal region on the temporal lobe ...), or at a structure's centre.
+struct RegionAnchor {
+    const char* region;
+    std::vector<const char*> structures;  // the first the model has
+    bool centre;                          // its centre rather than its nearest point
+};
+const std::vector<RegionAnchor>& RegionAnchors() {
+    static const std::vector<RegionAnchor> anchors = {
+        {"Frontal Lobe", {"FrontalLobe_R"}, false},
+        {"Olfactory Groove", {"FrontalLobe_R"}, false},
+        {"Sellar Region", {"PituitaryGland", "Sella"}, true},
+        {"Cavernous Sinus", {"InternalCarotid_R"}, false},
+        {"ACoA Complex", {"AnteriorCommunicating"}, true},
+        {"Sylvian Fissure", {"MiddleCerebral_R", "Insula_R"}, false},
+        {"Third Ventricle", {"ThirdVentricle"}, true},
+        {"Mesial Temporal", {"TemporalLobe_R"}, false},
+        {"Basilar Apex", {"Basilar"}, false},
+        {"CPA", {"CerebellarLobe_R"}, false},
+        {"Foramen Magnum", {"Brainstem"}, false},
+    };
+    return anchors;
+}
+
+Vector3 PlaceRegion(const HeadAnatomy& a, const std::string& region) {
+    const Vector3 nominal = RegionPosition(region);
+    for (const auto& anchor : RegionAnchors()) {
+        if (region != anchor.region) continue;
+        for (const char* name : anchor.structures) {
+            auto mesh = a.Find(name);
+            if (!mesh || mesh->vertexCount() == 0) continue;
+            if (anchor.centre) return mesh->bounds().center;
+            Vector3 best = mesh->vertices().front();
+            for (const Vector3& v : mesh->vertices())
+                if ((v - nominal).sqrMagnitude() < (best - nominal).sqrMagnitude()) best = v;
+            return best;
+        }
+    }
+    return nominal;
+}
+
+int BoneLabel(Vector3 p) {
+    return BoneIndexAlong(p);
+}
+
+CutCraniotomy CutSite(const CutHead& head, const CraniotomySite& site) {
+    CutCraniotomy out;
+    const std::string hole = "Hole_" + site.key;
     if (site.endonasal) {
         // The right nostril, the corridor's entry.
-        return Merge({Painted(Transformed(*BuildTorus(0.0055f, 0.0012f, 24, 8, "Nostril"),
-                                          {0.007f, -0.066f, 0.104f}, Quaternion::Euler(70, 0, 0)),
-                              cut)},
-                     "Hole_" + site.key);
+        const Color cut{0.55f, 0.05f, 0.08f, 1};
+        out.hole =
+            Merge({Painted(Transformed(*BuildTorus(0.0055f, 0.0012f, 24, 8, "Nostril"),
+                                       {0.007f, -0.066f, 0.104f}, Quaternion::Euler(70, 0, 0)),
+                           cut)},
+                  hole);
     }
-    SurfaceGrid g;
-    g.columns = 112;
-    g.rows = 56;
-    g.wrapU = true;
-    // Above the hair (2.5 mm out), so the prepared area and its incision show on the patient
-    // with the opaque skin too.
-    g.position = [](float u, float v) {
-        Vector3 d = GridDirection(u, v);
-        return ScalpPoint(d) + d * 0.0032f;
+    // The bones the flap is cut from, as one piece; the flap and the bone round it are its two
+    // sides of the flap outline, the saw line a ring just inside it on the outer table.
+    std::vector<std::shared_ptr<Mesh>> bones, outer;
+    for (const auto& b : SiteBones(site)) {
+        auto it = head.bones.find(b);
+        if (it != head.bones.end()) bones.push_back(it->second);
+    }
+    auto cutFrom = Merge(bones, "Bones");
+    auto inFlap = [&site](Vector3 p) { return InFlap(site, p.normalized()); };
+    auto pieces = MeshCut::SplitByLabel(*cutFrom, [&](Vector3 p) { return inFlap(p) ? 1 : 0; }, 2,
+                                        {"Bone", "Flap"});
+    std::vector<std::shared_ptr<Mesh>> boneParts = {PaintBone(pieces[0])};
+    // A zygoma cut with the flap loses its arch too (the orbitozygomatic bar); the far lateral
+    // takes the right arch of C1.
+    if (Hidden(site, "Atlas")) boneParts.push_back(AtlasMesh(!site.includesAtlas));
+    out.bone = Merge(boneParts, "Bone");
+    out.flap = pieces[1];
+    out.flap->SetColor({1.0f, 0.92f, 0.80f, 1});
+    auto ring = MeshCut::Clip(
+        *head.anatomy->outerTable(),
+        [&](Vector3 p) {
+            Vector3 d = p.normalized();
+            return Hidden(site, BoneNames()[BoneLabel(p)]) && InFlap(site, d, 1.0f) &&
+                   !InFlap(site, d, 0.90f);
+        },
+        "Outline");
+    out.outline = OffsetCopy(*ring, 0.0005f, "Outline");
+    if (!site.endonasal) {
+        const Color prepared{0.80f, 0.52f, 0.30f, 1};  // iodine-prepared skin
+        const Color cut{0.55f, 0.05f, 0.08f, 1};
+        const float grow = 1.0f + site.skinMargin / std::max(8.0f, site.flap.front().halfHeight);
+        // Only the skin facing out (the scalp's outer profile, not the folds behind the ear),
+        // so that no part of the area lies where the head itself hides it.
+        auto area = MeshCut::Clip(
+            *head.skin,
+            [&](Vector3 p) {
+                Vector3 d = p.normalized();
+                return InFlap(site, d, grow) &&
+                       p.magnitude() > head.anatomy->ScalpPoint(d).magnitude() - 0.004f;
+            },
+            "Area");
+        // 4.5 mm out, 2 mm over the hair, so the prepared area and its incision show on the
+        // patient with the opaque skin too.
+        std::vector<std::shared_ptr<Mesh>> parts = {
+            Painted(OffsetCopy(*area, 0.0045f, "Area"), prepared)};
+        if (site.incision.size() >= 2)
+            parts.push_back(
+                Painted(BuildTube(IncisionPath(site, 0.0050f), 0.0011f, 6, "Incision"), cut));
+        out.hole = Merge(parts, hole);
+    }
+    return out;
+}
+
+std::shared_ptr<Mesh> MergeFound(const HeadAnatomy& a, const std::vector<std::string>& names,
+                                 const std::string& name) {
+    std::vector<std::shared_ptr<Mesh>> parts;
+    for (const auto& n : names)
+        if (auto m = a.Find(n)) parts.push_back(std::make_shared<Mesh>(*m));
+    return Merge(parts, name);
+}
+
+const std::vector<std::string>& VesselNames() {
+    static const std::vector<std::string> names = {"InternalCarotid_L",
+                                                   "InternalCarotid_R",
+                                                   "MiddleCerebral_L",
+                                                   "MiddleCerebral_R",
+                                                   "AnteriorCerebral_L",
+                                                   "AnteriorCerebral_R",
+                                                   "PosteriorCerebral_L",
+                                                   "PosteriorCerebral_R",
+                                                   "PosteriorCommunicating_L",
+                                                   "PosteriorCommunicating_R",
+                                                   "AnteriorCommunicating",
+                                                   "Basilar",
+                                                   "Vertebral_L",
+                                                   "Vertebral_R"};
+    return names;
+}
+
+std::shared_ptr<Mesh> SinusesMesh() {
+    const Color blue{0.22f, 0.30f, 0.62f, 1};
+    std::vector<Vector3> sagittal;
+    for (int el = 20; el <= 178; el += 6) {
+        Vector3 d = Direction(0, static_cast<float>(el));
+        sagittal.push_back(HeadSkullPoint(d) * 0.94f);
+    }
+    std::vector<std::shared_ptr<Mesh>> parts = {
+        BuildTube(sagittal, 0.0032f, 10, "SuperiorSagittal")};
+    for (float s : {-1.0f, 1.0f}) {
+        std::vector<Vector3> transverse;
+        for (int az = 180; az >= 120; az -= 6)
+            transverse.push_back(HeadSkullPoint(Direction(s * az, -18)) * 0.94f);
+        transverse.push_back(HeadSkullPoint(Direction(s * 112, -30)) * 0.93f);
+        transverse.push_back(HeadSkullPoint(Direction(s * 112, -45)) * 0.90f);
+        transverse.push_back({s * 0.030f, -0.056f, -0.030f});
+        parts.push_back(BuildTube(transverse, 0.0028f, 10, "TransverseSigmoid"));
+    }
+    for (auto& p : parts) Painted(p, blue);
+    return Merge(parts, "Sinuses");
+}
+
+std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> anatomy) {
+    auto head = std::make_shared<CutHead>();
+    head->anatomy = anatomy;
+    const HeadAnatomy& a = *anatomy;
+
+    // The skull into its bones; the jaw and C1 lie below the scan and stay modelled.
+    const auto& names = BoneNames();
+    auto pieces =
+        MeshCut::SplitByLabel(*a.Get("Skull"), BoneLabel, static_cast<int>(names.size()), names);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == "Mandible")
+            head->bones[names[i]] = MandibleMesh();
+        else if (names[i] == "Atlas")
+            head->bones[names[i]] = AtlasMesh(true);
+        else
+            head->bones[names[i]] = PaintBone(pieces[i]);
+    }
+
+    // The brain and the skin are drawn at the detail the close-ups need: the cortex keeps its
+    // gyri and sulci at a third of the scan's triangles, the skin (see-through, or under
+    // the drapes) at two fifths.
+    auto lod = [&a](const std::string& name, float ratio) {
+        return Simplified(std::make_shared<Mesh>(*a.Get(name)), ratio);
     };
-    const float grow = 1.0f + site.skinMargin / std::max(8.0f, site.flap.front().halfHeight);
-    g.keep = [&site, grow](float u, float v) { return InFlap(site, GridDirection(u, v), grow); };
-    g.color = [=](float, float) { return prepared; };
-    std::vector<std::shared_ptr<Mesh>> parts = {BuildSurface(g, {0, 0, 0}, "Area")};
-    if (site.incision.size() >= 2)
-        parts.push_back(
-            Painted(BuildTube(IncisionPath(site, 0.0038f), 0.0011f, 6, "Incision"), cut));
-    return Merge(parts, "Hole_" + site.key);
+    constexpr float kCortex = 0.33f;
+    head->skin = Painted(lod("Skin", 0.4f), kSkinColor);
+    head->hair =
+        Painted(OffsetCopy(*MeshCut::Clip(*head->skin, UnderHair, "Hair"), 0.0025f, "Hair"),
+                Color{0.24f, 0.16f, 0.11f, 1});
+    for (const auto& site : CraniotomySites()) head->craniotomies[site.key] = CutSite(*head, site);
+
+    for (const char* side : {"_L", "_R"}) {
+        const std::string s = side;
+        auto frontal = MeshCut::SplitByLabel(
+            *lod("FrontalLobe" + s, kCortex),
+            [](Vector3 p) { return std::fabs(p.x) < kMedialHalfWidth ? 0 : 1; }, 2);
+        head->brain["MedialFrontal" + s] =
+            PaintLobe(*frontal[0], Lobe::MedialFrontal, "MedialFrontal" + s);
+        head->brain["LateralFrontal" + s] =
+            PaintLobe(*frontal[1], Lobe::Frontal, "LateralFrontal" + s);
+        head->brain["TemporalLobe" + s] =
+            PaintLobe(*lod("TemporalLobe" + s, kCortex), Lobe::Temporal, "TemporalLobe" + s);
+        head->brain["Insula" + s] = PaintLobe(*a.Get("Insula" + s), Lobe::Insula, "Insula" + s);
+        head->brain["ParietoOccipital" + s] =
+            Merge({PaintLobe(*lod("ParietalLobe" + s, kCortex), Lobe::Parietal, "Parietal"),
+                   PaintLobe(*lod("OccipitalLobe" + s, kCortex), Lobe::Occipital, "Occipital")},
+                  "ParietoOccipital" + s);
+        head->brain["CerebellarLobe" + s] =
+            PaintCerebellum(*lod("CerebellarLobe" + s, 0.5f), "CerebellarLobe" + s);
+    }
+    head->brain["Brainstem"] =
+        Painted(std::make_shared<Mesh>(*a.Get("Brainstem")), {0.90f, 0.80f, 0.70f, 1});
+    head->brain["PituitaryGland"] = PaintPituitary(*a.Get("PituitaryGland"));
+    head->brain["Ventricles"] = Painted(
+        MergeFound(a, {"LateralVentricle_L", "LateralVentricle_R", "ThirdVentricle"}, "Ventricles"),
+        {0.62f, 0.74f, 0.86f, 1});
+    head->arteries = Painted(MergeFound(a, VesselNames(), "Arteries"), {0.78f, 0.14f, 0.12f, 1});
+
+    // The deformable structures' rest shapes, with the static structures' regions.
+    auto& b = head->brain;
+    auto& d = head->deformable;
+    d["FrontalLobe_R"] = Merge({b["MedialFrontal_R"], b["LateralFrontal_R"]}, "FrontalLobe_R");
+    d["MedialFrontal_R"] = b["MedialFrontal_R"];
+    d["TemporalLobe_R"] = b["TemporalLobe_R"];
+    d["Hemisphere_R"] =
+        Merge({d["FrontalLobe_R"], b["TemporalLobe_R"], b["Insula_R"], b["ParietoOccipital_R"]},
+              "Hemisphere_R");
+    d["CerebellarLobe_R"] = b["CerebellarLobe_R"];
+    d["Cerebellum"] = Merge({b["CerebellarLobe_L"], b["CerebellarLobe_R"]}, "Cerebellum");
+    d["PituitaryGland"] = b["PituitaryGland"];
+
+    for (const auto& region : RegionNames()) head->regions[region] = PlaceRegion(a, region);
+    head->sinuses = SinusesMesh();
+    head->skullGhost = std::make_shared<Mesh>(*a.Get("Skull"));
+    head->skullGhost->name = "SkullGhost";
+    head->mandibleGhost = MandibleMesh();
+    return head;
+}
+
+// The cut head of the loaded model, cut on first use and kept while the model is. Throws
+// ModelError as HeadAnatomy::Load does.
+std::shared_ptr<const CutHead> LoadCutHead() {
+    static std::shared_ptr<const CutHead> cached;
+    auto anatomy = HeadAnatomy::Load();
+    if (!cached || cached->anatomy != anatomy) cached = BuildCutHead(anatomy);
+    return cached;
+}
+
+// What a head without its model is made of: every object the steps look up, with nothing to
+// draw, so that the module still runs (and the content check names what is empty).
+std::shared_ptr<const CutHead> EmptyCutHead() {
+    auto head = std::make_shared<CutHead>();
+    auto empty = [](const std::string& name) { return std::make_shared<Mesh>(name); };
+    for (const auto& b : BoneNames()) head->bones[b] = empty(b);
+    for (const auto& site : CraniotomySites())
+        head->craniotomies[site.key] = {empty("Bone"), empty("Outline"), empty("Flap"),
+                                        empty("Hole_" + site.key)};
+    for (const char* side : {"_L", "_R"})
+        for (const char* lobe : {"MedialFrontal", "LateralFrontal", "TemporalLobe", "Insula",
+                                 "ParietoOccipital", "CerebellarLobe"})
+            head->brain[lobe + std::string(side)] = empty(lobe + std::string(side));
+    for (const char* name : {"Brainstem", "PituitaryGland", "Ventricles"})
+        head->brain[name] = empty(name);
+    for (const auto& name : DeformableStructureNames()) head->deformable[name] = empty(name);
+    head->skin = empty("Skin");
+    head->hair = empty("Hair");
+    head->arteries = empty("Arteries");
+    head->sinuses = empty("Sinuses");
+    head->skullGhost = empty("SkullGhost");
+    head->mandibleGhost = empty("MandibleGhost");
+    return head;
 }
 
 // ---- labels and regions -------------------------------------------------------------------
@@ -595,7 +584,7 @@ std::string RegionObjectName(int index, const std::string& regionName) {
 
 const std::vector<std::string>& DeformableStructureNames() {
     static const std::vector<std::string> names = {
-        "Hemisphere_R",           "FrontalLobe_R", "MedialFrontal_R", "TemporalLobe_R",
+        "Hemisphere_R",     "FrontalLobe_R", "MedialFrontal_R", "TemporalLobe_R",
         "CerebellarLobe_R", "Cerebellum",    "PituitaryGland"};
     return names;
 }
@@ -610,9 +599,20 @@ const std::vector<std::string>& LabelAnchorNames() {
 }
 
 HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
+    // A missing or malformed model is an error in the log naming the file; the head is then
+    // built with nothing to draw rather than failing the whole scene.
+    std::shared_ptr<const CutHead> head;
+    try {
+        head = LoadCutHead();
+    } catch (const ModelError& e) {
+        Log::Error(std::string("the head model cannot be built: ") + e.what());
+        head = EmptyCutHead();
+    }
     HeadModelParts parts;
-    parts.boneMaterial = MakeMaterial("Bone", Color::white(), true);  // ivory in the vertices
-    parts.skinMaterial = MakeMaterial("SkinMaterial", Color{0.93f, 0.76f, 0.65f, 1});
+    // Ivory in the vertices; one-sided, as the scanned skull is a closed shell (outer and inner
+    // table), so its back faces need no drawing.
+    parts.boneMaterial = MakeMaterial("Bone", Color::white());
+    parts.skinMaterial = MakeMaterial("SkinMaterial", kSkinColor);
     parts.ghostMaterial = MakeMaterial("GhostMaterial", Color{0.95f, 0.80f, 0.72f, 0.22f});
     auto vertexColoured = MakeMaterial("Tissue", Color::white());
     auto brainMaterial = MakeMaterial("Brain", Color::white());
@@ -623,74 +623,65 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     SceneObject* rig = parts.headRig = AddEmpty(parent, "HeadRig", {0, 0.1f, 0});
     rig->transform().SetLocalRotation(RigRotation());
 
-    // Bones: the vault and base from one surface, the face as shaped masses.
     parts.headModel = AddEmpty(rig, "HeadModel");
-    for (const std::string& bone : BoneNames()) {
-        if (auto face = FaceBone(bone)) {
-            AddMeshObject(parts.headModel, bone, face, vertexColoured);
-            continue;
-        }
-        AddMeshObject(parts.headModel, bone, BoneCells(bone), parts.boneMaterial);
-    }
+    for (const std::string& bone : BoneNames())
+        AddMeshObject(parts.headModel, bone, head->bones.at(bone),
+                      bone == "Mandible" || bone == "Atlas" ? vertexColoured : parts.boneMaterial);
 
     parts.craniotomiesModel = AddEmpty(rig, "CraniotomiesModel");
     parts.craniotomyAreas = AddEmpty(rig, "CraniotomyAreas");
     for (const auto& site : CraniotomySites()) {
+        const CutCraniotomy& cut = head->craniotomies.at(site.key);
         SceneObject* cr = AddEmpty(parts.craniotomiesModel, "CR_" + site.key);
-        AddMeshObject(cr, "Bone", CutBones(site), vertexColoured);
-        AddMeshObject(cr, "Outline", FlapOutline(site), outline);
-        AddMeshObject(cr, "Flap", FlapPiece(site), flapMaterial)
+        AddMeshObject(cr, "Bone", cut.bone, vertexColoured);
+        AddMeshObject(cr, "Outline", cut.outline, outline);
+        AddMeshObject(cr, "Flap", cut.flap, flapMaterial)
             ->SetActive(flapPieces == FlapPieces::Shown);
         cr->SetActive(false);
-        SceneObject* hole = AddMeshObject(parts.craniotomyAreas, "Hole_" + site.key, SkinArea(site),
-                                          vertexColoured);
+        SceneObject* hole =
+            AddMeshObject(parts.craniotomyAreas, "Hole_" + site.key, cut.hole, vertexColoured);
         hole->GetComponent<MeshRenderer>()->SetEnabled(false);
     }
 
-    parts.skin = AddMeshObject(rig, "Skin", SkinMesh(), parts.ghostMaterial);
-    parts.patientHeadMask = AddMeshObject(rig, "PatientHeadMask", HairMesh(), vertexColoured);
+    parts.skin = AddMeshObject(rig, "Skin", head->skin, parts.ghostMaterial);
+    parts.patientHeadMask = AddMeshObject(rig, "PatientHeadMask", head->hair, vertexColoured);
 
     // The static brain; lobes as children so that one structure can be switched off alone.
     parts.headInternalRoot = AddEmpty(rig, "HeadInternalRoot");
-    for (float s : {-1.0f, 1.0f}) {
-        const std::string side = s > 0 ? "_R" : "_L";
-        SceneObject* hemi = AddEmpty(parts.headInternalRoot, "Hemisphere" + side);
-        SceneObject* frontal = AddEmpty(hemi, "FrontalLobe" + side);
-        AddMeshObject(frontal, "MedialFrontal" + side,
-                      HemisphereMesh(s, {Lobe::MedialFrontal}, "MedialFrontal"), brainMaterial);
-        AddMeshObject(frontal, "LateralFrontal" + side,
-                      HemisphereMesh(s, {Lobe::Frontal}, "LateralFrontal"), brainMaterial);
-        AddMeshObject(hemi, "TemporalLobe" + side,
-                      HemisphereMesh(s, {Lobe::Temporal}, "TemporalLobe"), brainMaterial);
-        AddMeshObject(hemi, "ParietoOccipital" + side,
-                      HemisphereMesh(s, {Lobe::Parietal, Lobe::Occipital}, "ParietoOccipital"),
-                      brainMaterial);
+    const auto& brain = head->brain;
+    for (const char* side : {"_L", "_R"}) {
+        const std::string s = side;
+        SceneObject* hemi = AddEmpty(parts.headInternalRoot, "Hemisphere" + s);
+        SceneObject* frontal = AddEmpty(hemi, "FrontalLobe" + s);
+        for (const std::string& name : {"MedialFrontal" + s, "LateralFrontal" + s})
+            AddMeshObject(frontal, name, brain.at(name), brainMaterial);
+        for (const std::string& name : {"TemporalLobe" + s, "Insula" + s, "ParietoOccipital" + s})
+            AddMeshObject(hemi, name, brain.at(name), brainMaterial);
     }
     SceneObject* cerebellum = AddEmpty(parts.headInternalRoot, "Cerebellum");
-    AddMeshObject(cerebellum, "CerebellarLobe_L", CerebellumMesh(-1, "CerebellarLobe_L"),
-                  brainMaterial);
-    AddMeshObject(cerebellum, "CerebellarLobe_R", CerebellumMesh(1, "CerebellarLobe_R"),
-                  brainMaterial);
-    AddMeshObject(parts.headInternalRoot, "Brainstem", BrainstemMesh(), brainMaterial);
-    AddMeshObject(parts.headInternalRoot, "PituitaryGland", PituitaryMesh("PituitaryGland"),
-                  brainMaterial);
-    AddMeshObject(parts.headInternalRoot, "Arteries", ArteriesMesh(), vertexColoured);
+    for (const char* name : {"CerebellarLobe_L", "CerebellarLobe_R"})
+        AddMeshObject(cerebellum, name, brain.at(name), brainMaterial);
+    for (const char* name : {"Brainstem", "PituitaryGland"})
+        AddMeshObject(parts.headInternalRoot, name, brain.at(name), brainMaterial);
+    // Inside the hemispheres: shown only by what looks into the brain.
+    AddMeshObject(parts.headInternalRoot, "Ventricles", brain.at("Ventricles"), brainMaterial)
+        ->SetActive(false);
+    AddMeshObject(parts.headInternalRoot, "Arteries", head->arteries, vertexColoured);
 
     // Deformable copies sit a hair outside the static ones, so whatever static part stays on
     // never shows through them; the target is the structure retracted by a spatula's depth.
     parts.deformableRoot = AddEmpty(rig, "DeformableRoot");
     for (const std::string& name : DeformableStructureNames()) {
-        auto rest = StructureMesh(name);
-        auto shown = OffsetCopy(*rest, 0.0006f, name);
-        AddMeshObject(parts.deformableRoot, name, shown, brainMaterial);
+        const Mesh& rest = *head->deformable.at(name);
+        AddMeshObject(parts.deformableRoot, name, OffsetCopy(rest, 0.0006f, name), brainMaterial);
         SceneObject* target =
             AddMeshObject(parts.deformableRoot, name + "_DEF",
-                          OffsetCopy(*rest, -0.006f, name + "_DEF"), brainMaterial);
+                          OffsetCopy(rest, -0.006f, name + "_DEF"), brainMaterial);
         target->GetComponent<MeshRenderer>()->SetEnabled(false);
     }
     parts.deformableRoot->SetActive(false);
 
-    parts.sinuses = AddMeshObject(rig, "Sinuses", SinusesMesh(), vertexColoured);
+    parts.sinuses = AddMeshObject(rig, "Sinuses", head->sinuses, vertexColoured);
     parts.sinuses->SetActive(false);
 
     auto regionMaterial = MakeMaterial("Region", Color{1.0f, 0.62f, 0.15f, 0.55f});
@@ -699,18 +690,17 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     const auto& regions = RegionNames();
     for (std::size_t i = 0; i < regions.size(); ++i)
         AddMeshObject(parts.roisModel, RegionObjectName(static_cast<int>(i), regions[i]),
-                      regionMesh, regionMaterial, RegionPosition(regions[i]));
+                      regionMesh, regionMaterial,
+                      head->regions.count(regions[i]) ? head->regions.at(regions[i])
+                                                      : RegionPosition(regions[i]));
 
     parts.labelsRoot = AddEmpty(rig, "Labels");
     for (const auto& a : LabelAnchors()) AddEmpty(parts.labelsRoot, a.name, a.position);
 
     parts.transparentModels = AddEmpty(rig, "TransparentModels");
     auto ghostBone = MakeMaterial("GhostBone", Color{0.92f, 0.90f, 0.84f, 0.18f});
-    AddMeshObject(
-        parts.transparentModels, "SkullGhost",
-        SkullCells("SkullGhost", [](Vector3, const std::string& b) { return !b.empty(); }),
-        ghostBone);
-    AddMeshObject(parts.transparentModels, "MandibleGhost", MandibleMesh(), ghostBone);
+    AddMeshObject(parts.transparentModels, "SkullGhost", head->skullGhost, ghostBone);
+    AddMeshObject(parts.transparentModels, "MandibleGhost", head->mandibleGhost, ghostBone);
     parts.transparentModels->SetActive(false);
 
     auto marker = MakeMaterial("SelectedRegion", Color{1.0f, 0.43f, 0.0f, 1});
@@ -724,6 +714,14 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     for (const auto& child : rig->children())
         child->transform().SetLocalPosition(child->transform().localPosition() + kContentInRig);
     return parts;
+}
+
+std::shared_ptr<const Mesh> CraniotomyFlapMesh(const std::string& key) {
+    try {
+        return LoadCutHead()->craniotomies.at(key).flap;
+    } catch (const ModelError&) {
+        return std::make_shared<Mesh>("Flap");  // the head's own build names the fault
+    }
 }
 
 Quaternion SupineHeadRotation() {

@@ -1,5 +1,5 @@
-// The procedural head of the craniotomy module: skull bones as named pieces, scalp, brain with
-// its deformable structures, one bone flap and one skin area per craniotomy, the regions of
+// The head of the craniotomy module, made from the scanned head: skull bones as named pieces,
+// scalp, brain with its deformable structures, one bone flap and one skin area per craniotomy, the regions of
 // interest, the label anchors and the see-through models.
 //
 // Tree made under the given parent (head space: metres, y up, the face along +z, right = +x):
@@ -18,8 +18,8 @@
 //     PatientHeadMask            the hair, shown with the opaque skin
 //     HeadInternalRoot           the static brain: Hemisphere_L/R (FrontalLobe_x with
 //                                MedialFrontal_x and LateralFrontal_x, TemporalLobe_x,
-//                                ParietoOccipital_x below), Cerebellum
-//                                (CerebellarLobe_L/R), Brainstem, PituitaryGland,
+//                                Insula_x, ParietoOccipital_x below), Cerebellum
+//                                (CerebellarLobe_L/R), Brainstem, PituitaryGland, Ventricles,
 //                                Arteries. The lobes are nested, so a structure named inside a
 //                                hemisphere is found at depth. No structure's name holds
 //                                another's: the exploration step keeps on every deformable
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "engine/render/material.h"
+#include "engine/render/mesh.h"
 #include "engine/scene/object.h"
 
 namespace trephine::models {
@@ -79,7 +80,14 @@ enum class FlapPieces { Shown, Hidden };
 // turned half a turn about x) then keeps the head where it was.
 inline constexpr Vector3 kContentInRig{0, 0.04f, 0};
 
+// Builds the head from the scanned head model (Models/Anatomy/Head). When that model is missing,
+// malformed or lacks a structure the head is made of, the error goes to the log naming the file
+// and what is wrong, and every object is still made, with nothing to draw.
 HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
+
+// A craniotomy's bone flap as the head's CR_<key>/Flap shows it (head space; shared: copy it
+// before changing it); empty when the head model cannot be read.
+std::shared_ptr<const Mesh> CraniotomyFlapMesh(const std::string& key);
 
 // The rotation of the head rig's parent that lays the head supine as on the operating table:
 // face up, the vertex towards -z.

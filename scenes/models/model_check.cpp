@@ -5,7 +5,10 @@
 
 #include "engine/animation/animator.h"
 #include "engine/core/engine.h"
+#include "engine/render/renderer.h"
+#include "engine/resources/model.h"
 #include "engine/scene/scene.h"
+#include "scenes/models/head_anatomy.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/operation_field.h"
 
@@ -46,6 +49,21 @@ void CheckTemplate(const CraniotomyModelRequest& c, const std::string& key,
     Engine::Current().DestroyImmediate(model);
 }
 
+// "" when the object draws a mesh with triangles, else what is wrong with it.
+std::string MeshProblem(const SceneObject& o) {
+    auto* filter = o.GetComponent<MeshFilter>();
+    if (!filter || !filter->sharedMesh) return "has no mesh";
+    if (filter->sharedMesh->triangleCount() == 0) return "has an empty mesh";
+    return {};
+}
+
+void CheckMesh(const std::string& craniotomy, const SceneObject* o, const std::string& what,
+               std::vector<std::string>& out) {
+    if (!o) return;  // reported as missing by the caller
+    std::string problem = MeshProblem(*o);
+    if (!problem.empty()) out.push_back(craniotomy + ": " + what + " " + problem);
+}
+
 }  // namespace
 
 // The exploration step hides the static copy S under HeadInternalRoot, deforms S under
@@ -61,6 +79,8 @@ void CheckDeformStructure(const CraniotomyModelRequest& c, const HeadModelParts&
     }
     if (!head.headInternalRoot->FindDescendant(S))
         out.push_back(c.name + ": no static copy " + S + " under HeadInternalRoot");
+    for (const std::string& name : {S, S + "_DEF"})
+        CheckMesh(c.name, head.deformableRoot->FindChild(name), "deformable " + name, out);
     for (const auto& child : head.deformableRoot->children()) {
         const std::string& n = child->name();
         if (n != S && n != S + "_DEF" && n.find(S) != std::string::npos)
@@ -71,18 +91,35 @@ void CheckDeformStructure(const CraniotomyModelRequest& c, const HeadModelParts&
 std::vector<std::string> CheckCraniotomyModels(
     const std::vector<CraniotomyModelRequest>& craniotomies) {
     std::vector<std::string> out;
+    try {
+        HeadAnatomy::Load();
+    } catch (const ModelError& e) {
+        out.push_back(std::string("the head model: ") + e.what());
+    }
     SceneObject* scratch = CreateObject("CraniotomyModelCheck");
     HeadModelParts head = BuildHeadModel(scratch);
     const auto& structures = DeformableStructureNames();
     for (const auto& c : craniotomies) {
         const std::string key = CraniotomyKey(c.name);
-        if (!head.craniotomiesModel->FindChild("CR_" + key))
+        const SceneObject* cr = head.craniotomiesModel->FindChild("CR_" + key);
+        if (!cr)
             out.push_back(c.name + ": no bone flap CR_" + key + " under CraniotomiesModel");
-        if (!head.craniotomyAreas->FindChild("Hole_" + key))
-            out.push_back(c.name + ": no skin area Hole_" + key + " under CraniotomyAreas");
-        for (const auto& bone : c.bonesToHide)
-            if (!head.headModel->FindChild(bone))
-                out.push_back(c.name + ": no bone " + bone + " under HeadModel");
+        else
+            for (const char* piece : {"Bone", "Outline", "Flap"}) {
+                const SceneObject* p = cr->FindChild(piece);
+                if (!p)
+                    out.push_back(c.name + ": no " + piece + " under CR_" + key);
+                else
+                    CheckMesh(c.name, p, "CR_" + key + "/" + piece, out);
+            }
+        const SceneObject* hole = head.craniotomyAreas->FindChild("Hole_" + key);
+        if (!hole) out.push_back(c.name + ": no skin area Hole_" + key + " under CraniotomyAreas");
+        CheckMesh(c.name, hole, "the skin area Hole_" + key, out);
+        for (const auto& bone : c.bonesToHide) {
+            const SceneObject* b = head.headModel->FindChild(bone);
+            if (!b) out.push_back(c.name + ": no bone " + bone + " under HeadModel");
+            CheckMesh(c.name, b, "the bone " + bone, out);
+        }
         if (!c.deformStructure.empty()) CheckDeformStructure(c, head, structures, out);
         CheckTemplate(c, key, out);
     }

@@ -18,8 +18,9 @@ struct CraniotomyModelRequest {
 // The key of a craniotomy name: the name without blanks.
 std::string CraniotomyKey(const std::string& name);
 
-// One message per missing piece ("Pterional: no bone flap CR_Pterional" ...); empty when all
-// is there. Builds the head and instantiates each template, so it needs a running engine; the
+// One message per missing piece ("Pterional: no bone flap CR_Pterional" ...) or mesh that is
+// missing or empty ("Pterional: CR_Pterional/Flap has an empty mesh"), and one when the head
+// model cannot be read; empty when all is there. Builds the head and instantiates each template, so it needs a running engine; the
 // objects it makes are destroyed before it returns.
 std::vector<std::string> CheckCraniotomyModels(
     const std::vector<CraniotomyModelRequest>& craniotomies);

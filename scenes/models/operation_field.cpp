@@ -10,11 +10,14 @@
 
 #include "engine/animation/animator.h"
 #include "engine/math/mathf.h"
+#include "engine/render/mesh_cut.h"
 #include "engine/render/primitives.h"
-#include "scenes/models/head_model.h"
+#include "engine/resources/model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "scenes/models/anatomy.h"
+#include "scenes/models/head_anatomy.h"
+#include "scenes/models/head_model.h"
 #include "scenes/models/procedural.h"
 
 namespace trephine::models {
@@ -115,6 +118,16 @@ Vector3 GridDirection(float u, float v) {
     return Direction(-180.0f + 360.0f * u, -90.0f + 180.0f * v);
 }
 
+// The scanned head's skin, or null when the head model cannot be read (its error is reported
+// where the head is built).
+std::shared_ptr<const Mesh> ScannedSkin() {
+    try {
+        return HeadAnatomy::Load()->Get("Skin");
+    } catch (const ModelError&) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<Mesh> Layer(const std::string& name, std::function<Vector3(Vector3)> surface,
                             std::function<bool(Vector3)> keep, Color c, int columns = 144,
                             int rows = 80) {
@@ -123,9 +136,12 @@ std::shared_ptr<Mesh> Layer(const std::string& name, std::function<Vector3(Vecto
     g.rows = rows;
     g.wrapU = true;
     g.position = [surface](float u, float v) { return surface(GridDirection(u, v)); };
-    g.keep = [keep](float u, float v) { return keep(GridDirection(u, v)); };
     g.color = [c](float, float) { return c; };
-    return BuildSurface(g, {0, 0, 0}, name);
+    // The whole surface cut along the layer's outline, so its edge follows the outline rather
+    // than the grid's cells.
+    auto whole = BuildSurface(g, {0, 0, 0}, name);
+    return MeshCut::Clip(
+        *whole, [&keep](Vector3 p) { return keep(p.normalized()); }, name);
 }
 
 const Color kSkin{0.93f, 0.76f, 0.65f, 1};
@@ -146,7 +162,7 @@ SceneObject* Piece(SceneObject* parent, const std::string& name, std::shared_ptr
 // units of the half sizes) and the tangent along that edge.
 Hinge EdgeHinge(const SkullWindow& w, float du, float dv, float radiusScale, bool scalp) {
     Vector3 d = Direction(w.azimuth + du * w.halfWidth, w.elevation + dv * w.halfHeight);
-    Vector3 p = (scalp ? ScalpPoint(d) : SkullPoint(d)) * radiusScale;
+    Vector3 p = (scalp ? HeadScalpPoint(d) : HeadSkullPoint(d)) * radiusScale;
     Vector3 c = Direction(w.azimuth, w.elevation);
     Vector3 edgeDir = (d - c).normalized();
     Vector3 axis = Vector3::Cross(Normal(p), edgeDir).normalized();
@@ -167,23 +183,40 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     const float hingeU = posterior ? 0.0f : (w.azimuth > 30 ? -0.3f : 0.0f);
     const float hingeV =
         w.elevation > 45 ? 1.0f : -1.0f;  // a vertex flap folds towards the midline
-    Piece(field, "Scalp",
-          Layer(
-              "Scalp", [](Vector3 d) { return ScalpPoint(d) + d * 0.0004f; },
-              [&](Vector3 d) {
-                  Vector3 p = ScalpPoint(d);
-                  return !inSkin(d) && p.y > -0.050f && !(p.z > 0.035f && p.y < -0.018f);
-              },
-              kSkin, 112, 56),
-          tissue);
+    // The scalp round the field and the skin flap: the scanned skin cut along the field's
+    // outline (a hair out, so it covers the head's own skin), the flap's underside 3.5 mm in.
+    auto scalpKept = [&](Vector3 d) {
+        Vector3 p = HeadScalpPoint(d);
+        return !inSkin(d) && p.y > -0.050f && !(p.z > 0.035f && p.y < -0.018f);
+    };
+    std::shared_ptr<Mesh> scalp, flapMesh;
+    if (auto skin = ScannedSkin()) {
+        auto cut = MeshCut::SplitByLabel(
+            *skin,
+            [&](Vector3 p) {
+                return inSkin(p.normalized()) ? 1 : scalpKept(p.normalized()) ? 0 : -1;
+            },
+            2);
+        scalp = Painted(OffsetCopy(*cut[0], 0.0004f, "Scalp"), kSkin);
+        flapMesh = Merge({Painted(OffsetCopy(*cut[1], 0.0004f, "Outer"), kSkin),
+                          Painted(OffsetCopy(*cut[1], -0.0035f, "Inner"), kSkinInside)},
+                         "SkinFlap");
+    } else {
+        scalp = Layer(
+            "Scalp", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; }, scalpKept, kSkin,
+            112, 56);
+        flapMesh = Merge({Layer(
+                              "Outer", [](Vector3 d) { return HeadScalpPoint(d) + d * 0.0004f; },
+                              inSkin, kSkin, 112, 56),
+                          Layer(
+                              "Inner", [](Vector3 d) { return HeadScalpPoint(d) - d * 0.0035f; },
+                              inSkin, kSkinInside, 112, 56)},
+                         "SkinFlap");
+    }
+    // The scalp round the field stays in place and is only seen from outside: one-sided, so the
+    // rasteriser skips its back faces (the folding layers below are seen from both sides).
+    Piece(field, "Scalp", scalp, MakeMaterial("FieldScalp", Color::white()));
     Hinge skinHinge = EdgeHinge(w, hingeU, hingeV * grow, 1.0f, true);
-    auto flapMesh = Merge({Layer(
-                               "Outer", [](Vector3 d) { return ScalpPoint(d) + d * 0.0004f; },
-                               inSkin, kSkin, 112, 56),
-                           Layer(
-                               "Inner", [](Vector3 d) { return ScalpPoint(d) - d * 0.0035f; },
-                               inSkin, kSkinInside, 112, 56)},
-                          "SkinFlap");
     SceneObject* skinFlap =
         Piece(field, "SkinFlap", AroundHinge(flapMesh, skinHinge.point), tissue, skinHinge.point);
     (void)skinFlap;
@@ -194,7 +227,7 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
         for (int k = 0; k < 6; ++k) {
             Vector2 q = site.incision[i] + (site.incision[i + 1] - site.incision[i]) * (k / 6.0f);
             Vector3 d = Direction(q.x, q.y);
-            cut.push_back(ScalpPoint(d) + d * 0.0012f);
+            cut.push_back(HeadScalpPoint(d) + d * 0.0012f);
         }
     if (cut.size() >= 2) {
         Piece(field, "Incision",
@@ -212,7 +245,7 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     }
 
     // Muscle between scalp and bone, retracted towards its base.
-    auto muscleSurface = [](Vector3 d) { return SkullPoint(d) + d * 0.0025f; };
+    auto muscleSurface = [](Vector3 d) { return HeadSkullPoint(d) + d * 0.0025f; };
     auto inMuscle = [&](Vector3 d) { return InFlap(site, d, 1.12f); };
     Hinge muscleHinge = EdgeHinge(w, 0, -1.12f, 1.0f, false);
     muscleHinge.point = muscleHinge.point + Normal(muscleHinge.point) * 0.0025f;
@@ -226,25 +259,16 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     const float corners[][2] = {{-0.8f, -0.7f}, {0.8f, -0.7f}, {0.0f, 0.95f}};
     for (const auto& c : corners) {
         Vector3 d = Direction(w.azimuth + c[0] * w.halfWidth, w.elevation + c[1] * w.halfHeight);
-        Vector3 p = SkullPoint(d) + d * 0.0004f;
+        Vector3 p = HeadSkullPoint(d) + d * 0.0004f;
         holes.push_back(Transformed(*Primitives::CreateCylinder(0.0055f, 0.0012f, 20), p,
                                     Quaternion::FromToRotation({0, 1, 0}, Normal(p))));
     }
     Piece(field, "BurrHoles", Painted(Merge(holes, "BurrHoles"), kDark), tissue);
 
-    // The bone flap with its inner table, lifted off and set aside.
-    auto inBone = [&](Vector3 d) {
-        std::string b = BoneAt(SkullPoint(d));
-        return InFlap(site, d) && std::find(site.bonesToHide.begin(), site.bonesToHide.end(), b) !=
-                                      site.bonesToHide.end();
-    };
-    const Vector3 flapCentre = FlapCentre(site);
-    auto boneMesh = Merge({Layer(
-                               "Outer", [](Vector3 d) { return SkullPoint(d); }, inBone, kBone),
-                           Layer(
-                               "Inner", [](Vector3 d) { return SkullPoint(d) * 0.93f; }, inBone,
-                               Color{0.82f, 0.74f, 0.62f, 1})},
-                          "BoneFlap");
+    // The bone flap with its inner table, lifted off and set aside: the same piece the head's
+    // CR_<key> shows, cut from the scanned skull.
+    const Vector3 flapCentre = HeadSkullPoint(Direction(w.azimuth, w.elevation));
+    auto boneMesh = Painted(std::make_shared<Mesh>(*CraniotomyFlapMesh(site.key)), kBone);
     Piece(field, "BoneFlap", Transformed(*boneMesh, -flapCentre), tissue, flapCentre);
 
     // Titanium plates across the cut, for the fixation.
@@ -252,7 +276,7 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     for (const auto& c : corners) {
         Vector3 d = Direction(w.azimuth + c[0] * w.halfWidth * 0.98f,
                               w.elevation + c[1] * w.halfHeight * 0.98f);
-        Vector3 p = SkullPoint(d) + d * 0.0009f;
+        Vector3 p = HeadSkullPoint(d) + d * 0.0009f;
         plates.push_back(
             Transformed(*Primitives::CreateBox({0.004f, 0.0006f, 0.012f}), p,
                         Quaternion::LookRotation((p - flapCentre).normalized(), Normal(p))));
@@ -260,16 +284,16 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
     Piece(field, "Plates", Painted(Merge(plates, "Plates"), kMetal), tissue);
 
     // The bone ridge drilled flat at the flap's base (sphenoid ridge, orbital rim, sinus edges).
-    Vector3 ridgeAt =
-        SkullPoint(Direction(w.azimuth - 0.2f * w.halfWidth, w.elevation - 1.1f * w.halfHeight)) *
-        0.985f;
+    Vector3 ridgeAt = HeadSkullPoint(Direction(w.azimuth - 0.2f * w.halfWidth,
+                                               w.elevation - 1.1f * w.halfHeight)) *
+                      0.985f;
     Piece(field, "Ridge",
           Painted(Transformed(*Primitives::CreateEllipsoid({0.009f, 0.004f, 0.009f}, 16, 8), {}),
                   kBone),
           tissue, ridgeAt);
 
     // Dura under the flap, opened in a curve and reflected towards the base.
-    auto duraSurface = [](Vector3 d) { return SkullPoint(d) * 0.925f; };
+    auto duraSurface = [](Vector3 d) { return HeadSkullPoint(d) * 0.925f; };
     auto inDura = [&](Vector3 d) { return InFlap(site, d, 0.92f); };
     Hinge duraHinge =
         EdgeHinge(w, hingeU, -0.92f * (w.elevation > 45 ? -1.0f : 1.0f), 0.925f, false);
@@ -277,7 +301,7 @@ void BuildCranialField(SceneObject* field, AnimationClip& clip, const Craniotomy
           tissue, duraHinge.point);
 
     // A brain spatula for the deep corridor (shown from the field's stage on).
-    Vector3 deep = SkullPoint(Direction(w.azimuth, w.elevation)) * 0.80f;
+    Vector3 deep = HeadSkullPoint(Direction(w.azimuth, w.elevation)) * 0.80f;
     Piece(field, "Spatula",
           Painted(BuildTube({deep, deep + Normal(deep) * 0.07f,
                              deep + Normal(deep) * 0.09f + Vector3{0, 0.02f, 0}},
@@ -502,19 +526,19 @@ Vector3 HotspotPosition(const std::string& key, const std::string& hotspot) {
     }
     const SkullWindow& w = site->flap.front();
     auto skull = [&](float du, float dv, float s) {
-        return SkullPoint(
+        return HeadSkullPoint(
                    Direction(w.azimuth + du * w.halfWidth, w.elevation + dv * w.halfHeight)) *
                s;
     };
     auto scalp = [&](float du, float dv) {
         Vector3 d = Direction(w.azimuth + du * w.halfWidth, w.elevation + dv * w.halfHeight);
-        return ScalpPoint(d) + d * 0.002f;
+        return HeadScalpPoint(d) + d * 0.002f;
     };
     if (hotspot == "HS_Incision" || hotspot == "HS_SkinClosure") {
         if (!site->incision.empty()) {
             Vector2 q = site->incision[site->incision.size() / 2];
             Vector3 d = Direction(q.x, q.y);
-            return ScalpPoint(d) + d * 0.002f;
+            return HeadScalpPoint(d) + d * 0.002f;
         }
         return scalp(0, 0);
     }

@@ -8,6 +8,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "scenes/models/anatomy.h"
+#include "scenes/models/head_anatomy.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/procedural.h"
 
@@ -47,10 +48,10 @@ std::vector<Vector3> ScalpLine(const std::vector<Vector2>& azEl, float lift = 0.
         for (int k = 0; k < 8; ++k) {
             Vector2 q = azEl[i] + (azEl[i + 1] - azEl[i]) * (k / 8.0f);
             Vector3 d = Direction(q.x, q.y);
-            out.push_back(ScalpPoint(d) + d * lift);
+            out.push_back(HeadScalpPoint(d) + d * lift);
         }
     Vector3 d = Direction(azEl.back().x, azEl.back().y);
-    out.push_back(ScalpPoint(d) + d * lift);
+    out.push_back(HeadScalpPoint(d) + d * lift);
     return out;
 }
 
@@ -65,7 +66,7 @@ std::shared_ptr<Mesh> LandmarkLines() {
         BuildTube(ScalpLine({{38, 8}, {70, 22}, {110, 24}, {140, 6}}), r, 6, "SuperiorTemporal"),
         BuildTube(ScalpLine({{180, -20}, {150, -20}, {122, -22}}), r, 6, "TransverseSinus"),
         Transformed(*Primitives::CreateSphere(0.0025f, 12, 8),
-                    ScalpPoint(Direction(124, -26)) + Direction(124, -26) * 0.001f),
+                    HeadScalpPoint(Direction(124, -26)) + Direction(124, -26) * 0.001f),
     };
     return Painted(Merge(parts, "RepereLines"), Color{0.10f, 0.35f, 0.85f, 1});
 }

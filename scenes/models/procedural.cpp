@@ -1,6 +1,10 @@
 // Mesh building blocks for the procedural anatomy.
 #include "scenes/models/procedural.h"
 
+#ifdef TREPHINE_HAVE_MESHOPTIMIZER
+#include <meshoptimizer.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -197,6 +201,45 @@ std::shared_ptr<Mesh> BuildTorus(float radius, float tubeRadius, int segments, i
 std::shared_ptr<Mesh> Painted(std::shared_ptr<Mesh> mesh, Color c) {
     mesh->SetColor(c);
     return mesh;
+}
+
+std::shared_ptr<Mesh> Simplified(std::shared_ptr<Mesh> mesh, float ratio) {
+#ifdef TREPHINE_HAVE_MESHOPTIMIZER
+    if (!mesh || mesh->triangleCount() < 2000 || ratio >= 1) return mesh;
+    const auto& v = mesh->vertices();
+    std::vector<unsigned int> in(mesh->triangles().begin(), mesh->triangles().end());
+    std::vector<unsigned int> out(in.size());
+    const std::size_t target = static_cast<std::size_t>(in.size() / 3 * ratio) * 3;
+    out.resize(meshopt_simplify(out.data(), in.data(), in.size(), &v[0].x, v.size(),
+                                sizeof(Vector3), target, 0.02f));
+    // Only the vertices the kept triangles use, in first-use order.
+    std::vector<int> remap(v.size(), -1), tris;
+    std::vector<int> used;
+    for (unsigned int i : out) {
+        if (remap[i] < 0) {
+            remap[i] = static_cast<int>(used.size());
+            used.push_back(static_cast<int>(i));
+        }
+        tris.push_back(remap[i]);
+    }
+    auto result = std::make_shared<Mesh>(mesh->name);
+    std::vector<Vector3> pos, nrm;
+    std::vector<Color> col;
+    for (int i : used) {
+        pos.push_back(v[i]);
+        if (i < static_cast<int>(mesh->normals().size())) nrm.push_back(mesh->normals()[i]);
+        if (i < static_cast<int>(mesh->colors().size())) col.push_back(mesh->colors()[i]);
+    }
+    result->SetVertices(std::move(pos));
+    if (nrm.size() == used.size()) result->SetNormals(std::move(nrm));
+    if (col.size() == used.size()) result->SetColors(std::move(col));
+    result->SetTriangles(std::move(tris));
+    if (result->normals().empty()) result->RecalculateNormals();
+    return result;
+#else
+    (void)ratio;
+    return mesh;
+#endif
 }
 
 std::shared_ptr<Mesh> Merge(const std::vector<std::shared_ptr<Mesh>>& parts,

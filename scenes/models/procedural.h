@@ -54,6 +54,11 @@ std::shared_ptr<Mesh> Merge(const std::vector<std::shared_ptr<Mesh>>& parts,
 std::shared_ptr<Mesh> Transformed(const Mesh& mesh, Vector3 offset, Quaternion rotation = {},
                                   Vector3 scale = {1, 1, 1});
 
+// The mesh with about `ratio` of its triangles, its shape kept (quadric simplification; the
+// kept vertices keep their normals and colours). The mesh itself where it is small or the
+// build has no simplifier.
+std::shared_ptr<Mesh> Simplified(std::shared_ptr<Mesh> mesh, float ratio);
+
 // A child object drawing `mesh` with `material`, at a local position.
 SceneObject* AddMeshObject(SceneObject* parent, const std::string& name, std::shared_ptr<Mesh> mesh,
                            std::shared_ptr<Material> material, Vector3 localPosition = {});

@@ -1,26 +1,30 @@
-// The procedural craniotomy models against what the catalog, the marker files and the steps
-// look up: flaps, skin areas, bones, deformable structures, regions, operation-field
+// The craniotomy models built on the scanned head against what the catalog, the marker files and
+// the steps look up: flaps, skin areas, bones, deformable structures, regions, operation-field
 // templates and their staged clips, the body positions and the head clamp.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "engine/animation/animation.h"
 #include "engine/animation/animator.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/model.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "scenes/models/anatomy.h"
+#include "scenes/models/head_anatomy.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/model_check.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/models/patient_model.h"
 #include "scenes/models/positioning_rig.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/glb_writer.h"
 
 using namespace trephine;
 using namespace trephine::models;
@@ -67,6 +71,8 @@ std::vector<CatalogCraniotomy> Craniotomies(std::vector<std::string>* regions = 
     return out;
 }
 
+using HeadModelFile = trephine::testing::EngineTest;
+
 class ModelsTest : public trephine::testing::EngineTest {
   protected:
     void SetUp() override {
@@ -84,6 +90,31 @@ int Triangles(SceneObject& o) {
             n += f->sharedMesh->triangleCount();
     });
     return n;
+}
+
+// What a frame draws of the tree: active objects with an enabled renderer.
+int DrawnTriangles(SceneObject& o) {
+    int n = 0;
+    o.ForEachInHierarchy([&](SceneObject& x) {
+        auto* r = x.GetComponent<MeshRenderer>();
+        auto* f = x.GetComponent<MeshFilter>();
+        if (x.activeInHierarchy() && r && r->enabled() && f && f->sharedMesh)
+            n += f->sharedMesh->triangleCount();
+    });
+    return n;
+}
+
+const Mesh& MeshOf(SceneObject& o) {
+    return *o.GetComponent<MeshFilter>()->sharedMesh;
+}
+
+float Area(const Mesh& m) {
+    float sum = 0;
+    const auto& v = m.vertices();
+    const auto& t = m.triangles();
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+        sum += Vector3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]).magnitude() * 0.5f;
+    return sum;
 }
 
 TEST_F(ModelsTest, EveryCraniotomyHasItsFlapAndSkinArea) {
@@ -221,9 +252,140 @@ TEST_F(ModelsTest, RegionsCarryTheirPrefixAndCatalogName) {
 }
 
 TEST_F(ModelsTest, TheHeadSceneStaysWithinItsTriangleBudget) {
-    int n = Triangles(*head.headRig);
-    EXPECT_LT(n, 200000);
+    // As the selection step first shows it, and with one craniotomy's pieces and skin area on.
+    int n = DrawnTriangles(*head.headRig);
+    EXPECT_LT(n, 300000);
     EXPECT_GT(n, 20000);
+    head.craniotomiesModel->FindChild("CR_Pterional")->SetActive(true);
+    for (const auto& bone : FindSite("Pterional")->bonesToHide)
+        head.headModel->FindChild(bone)->SetActive(false);
+    head.craniotomyAreas->FindChild("Hole_Pterional")
+        ->GetComponent<MeshRenderer>()
+        ->SetEnabled(true);
+    EXPECT_LT(DrawnTriangles(*head.headRig), 300000);
+}
+
+TEST_F(ModelsTest, EveryBoneAndLobeIsMadeFromTheScannedHead) {
+    for (const auto& bone : BoneNames()) {
+        SceneObject* b = head.headModel->FindChild(bone);
+        ASSERT_NE(b, nullptr) << bone;
+        EXPECT_GT(MeshOf(*b).triangleCount(), 20) << bone;
+    }
+    for (const char* side : {"_L", "_R"})
+        for (const char* lobe : {"MedialFrontal", "LateralFrontal", "TemporalLobe", "Insula",
+                                 "ParietoOccipital", "CerebellarLobe"}) {
+            SceneObject* o = head.headInternalRoot->FindDescendant(lobe + std::string(side));
+            ASSERT_NE(o, nullptr) << lobe << side;
+            EXPECT_GT(MeshOf(*o).triangleCount(), 100) << lobe << side;
+        }
+    for (const char* name : {"Brainstem", "PituitaryGland", "Arteries"}) {
+        SceneObject* o = head.headInternalRoot->FindDescendant(name);
+        ASSERT_NE(o, nullptr) << name;
+        EXPECT_GT(MeshOf(*o).triangleCount(), 0) << name;
+    }
+    // The bones tile the scanned skull: together they are as large as the skull itself.
+    float bones = 0;
+    for (const auto& bone : BoneNames())
+        if (bone != "Mandible" && bone != "Atlas")
+            bones += Area(MeshOf(*head.headModel->FindChild(bone)));
+    EXPECT_NEAR(bones, Area(MeshOf(*head.transparentModels->FindChild("SkullGhost"))),
+                bones * 0.002f);
+}
+
+TEST_F(ModelsTest, EachFlapAndTheBoneAroundItTileTheBonesItIsCutFrom) {
+    for (const auto& site : CraniotomySites()) {
+        if (site.endonasal) continue;
+        SCOPED_TRACE(site.key);
+        SceneObject* cr = head.craniotomiesModel->FindChild("CR_" + site.key);
+        const Mesh& flap = MeshOf(*cr->FindChild("Flap"));
+        const Mesh& bone = MeshOf(*cr->FindChild("Bone"));
+        const Mesh& outline = MeshOf(*cr->FindChild("Outline"));
+        EXPECT_GT(flap.triangleCount(), 50);
+        EXPECT_GT(outline.triangleCount(), 20);
+        float hidden = 0, atlas = 0;
+        for (const auto& b : site.bonesToHide) {
+            float a = Area(MeshOf(*head.headModel->FindChild(b)));
+            (b == "Atlas" ? atlas : hidden) += a;
+        }
+        // The flap and the bone left round it are the hidden bones cut in two, nothing more
+        // (C1's arch goes with the far lateral flap, so it is left out of the sum).
+        const float cut = Area(flap) + Area(bone);
+        EXPECT_GE(cut, hidden * 0.998f);
+        EXPECT_LE(cut, hidden * 1.002f + atlas);
+        // Every point of the flap lies in the window, and nearly all of its surface on the bones
+        // it hides: where a thin strip of a neighbour (the sphenoid wing at the pterion) runs
+        // inside one of the skull's triangles, the cut cannot see it.
+        int outside = 0;
+        for (const Vector3& p : flap.vertices())
+            if (!InFlap(site, p.normalized(), 1.01f)) ++outside;
+        EXPECT_EQ(outside, 0) << outside << " of " << flap.vertexCount();
+        float onHidden = 0;
+        const auto& v = flap.vertices();
+        const auto& t = flap.triangles();
+        for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+            Vector3 centre = (v[t[i]] + v[t[i + 1]] + v[t[i + 2]]) / 3.0f;
+            const std::string& b = BoneNames()[BoneIndexAlong(centre)];
+            if (std::find(site.bonesToHide.begin(), site.bonesToHide.end(), b) !=
+                site.bonesToHide.end())
+                onHidden +=
+                    Vector3::Cross(v[t[i + 1]] - v[t[i]], v[t[i + 2]] - v[t[i]]).magnitude() * 0.5f;
+        }
+        EXPECT_GE(onHidden, Area(flap) * 0.95f);
+    }
+}
+
+// A head model that is missing or lacks a structure is an error naming the file; the head is
+// still made (every object the steps look up), with nothing to draw.
+TEST_F(HeadModelFile, AMissingOrIncompleteHeadModelIsAnErrorNamingTheFile) {
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("trephine-head-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "Models/Anatomy");
+    Resources::SetGeneratedRoot(dir.string());
+    try {
+        HeadAnatomy::Load();
+        ADD_FAILURE() << "a missing model loaded";
+    } catch (const ModelError& e) {
+        EXPECT_NE(std::string(e.what()).find("Models/Anatomy/Head"), std::string::npos) << e.what();
+    }
+    SceneObject* root = CreateObject("Root");
+    HeadModelParts head = BuildHeadModel(root);
+    EXPECT_TRUE(log.Contains("Models/Anatomy/Head")) << log.All();
+    ASSERT_NE(head.craniotomiesModel->FindChild("CR_Pterional"), nullptr);
+    EXPECT_EQ(DrawnTriangles(*head.headModel), 0);
+    // The content check says so, and names the empty pieces.
+    auto problems = CheckCraniotomyModels({{"Pterional", {"Frontal"}, "", {}, 0}});
+    auto has = [&](const std::string& text) {
+        return std::any_of(problems.begin(), problems.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has("the head model: Models/Anatomy/Head"));
+    EXPECT_TRUE(has("Pterional: CR_Pterional/Flap has an empty mesh"));
+    EXPECT_TRUE(has("Pterional: the bone Frontal has an empty mesh"));
+
+    // A model with the scalp but no skull.
+    trephine::testing::GlbWriter w;
+    std::vector<float> positions = {0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0};
+    std::vector<std::uint16_t> indices = {0, 1, 2};
+    int pos = w.AddAccessor(positions, trephine::testing::GlbWriter::kFloat, "VEC3", 3);
+    int idx = w.AddAccessor(indices, trephine::testing::GlbWriter::kUnsignedShort, "SCALAR", 1);
+    w.Push("meshes", {{"name", "Skin"},
+                      {"primitives", {{{"attributes", {{"POSITION", pos}}}, {"indices", idx}}}}});
+    w.Push("nodes", {{"name", "Skin"}, {"mesh", 0}});
+    w.gltf["scenes"] = {{{"nodes", {0}}}};
+    w.gltf["scene"] = 0;
+    const std::string file = (dir / "Models/Anatomy/Head.glb").string();
+    trephine::testing::GlbWriter::WriteFile(file, w.Glb());
+    Resources::SetGeneratedRoot(dir.string());
+    try {
+        HeadAnatomy::Load();
+        ADD_FAILURE() << "a model without a skull loaded";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(e.file(), file);
+        EXPECT_NE(e.problem().find("Skull"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ---- operation fields ---------------------------------------------------------------------
@@ -288,7 +450,8 @@ TEST_F(OperationFieldTest, TheStagesFollowTheMarkerTimes) {
         FieldCopy f = Make(c.key);
         Transform& flap = f.field->FindChild("BoneFlap")->transform();
         Transform& duraLayer = f.field->FindChild("Dura")->transform();
-        const Vector3 inPlace = FlapCentre(*site);
+        const Vector3 inPlace =
+            HeadSkullPoint(Direction(site->flap.front().azimuth, site->flap.front().elevation));
         // In place when its marker stops the playback, lifted away by the next marker.
         f.At(markers[*bone].time);
         EXPECT_LT((flap.localPosition() - inPlace).magnitude(), 0.001f);

@@ -11,10 +11,21 @@ std::string SourceDir() {
     return TREPHINE_SOURCE_DIR;
 }
 
-std::string ContentDir() { return SourceDir() + "/content"; }
+std::string ContentDir() {
+    return SourceDir() + "/content";
+}
 
-EngineTest::EngineTest() : engine(std::make_unique<Engine>()) { Resources::SetRoot(ContentDir()); }
+std::string GeneratedDir() {
+    return TREPHINE_GENERATED_DIR;
+}
 
-EngineTest::~EngineTest() { engine.reset(); }
+EngineTest::EngineTest() : engine(std::make_unique<Engine>()) {
+    Resources::SetRoot(ContentDir());
+    Resources::SetGeneratedRoot(GeneratedDir());
+}
+
+EngineTest::~EngineTest() {
+    engine.reset();
+}
 
 }  // namespace trephine::testing

@@ -12,9 +12,11 @@ namespace trephine::testing {
 
 std::string SourceDir();  // the repository root
 std::string ContentDir();
+// The assets the build generates (the scanned head model) in this build tree.
+std::string GeneratedDir();
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest();
     ~EngineTest() override;
     void Frames(int n) { engine->RunFrames(n, 1.0 / 60.0); }
