@@ -522,15 +522,19 @@ void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
                                std::round(item.place.point.y + item.label->lift), w, h});
     }
     SpreadLabels(labelBoxes_);
-    // Leaders first, then the names (farthest first, so the nearest lie on top and a crowd's
-    // leaders pass under the boxes), then the points, which stay visible under any box.
+    // Leaders and points first, then the names farthest first: the nearest lie on top, and a
+    // crowd's leaders and points pass under the boxes instead of across their letters.
     for (std::size_t i = 0; i < worldLabels_.size(); ++i) {
         const auto& item = worldLabels_[i];
         const Vector2 p = item.place.point;
         const float length = labelBoxes_[i].yMin() - p.y;
+        const float dot = std::max(3.0f, std::round(item.place.pixelSize * 0.3f));
         batch.SetClip(item.place.camera->pixelRect());
         batch.DrawRect({p.x - 1.5f, p.y, 3, length}, item.label->backdrop);
         batch.DrawRect({p.x - 0.5f, p.y, 1, length}, item.label->color);
+        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2},
+                       item.label->backdrop);
+        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, item.label->color);
     }
     for (std::size_t i = worldLabels_.size(); i-- > 0;) {
         const auto& item = worldLabels_[i];
@@ -542,14 +546,6 @@ void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
         const float size = std::round(item.place.pixelSize);
         const Rect text{box.x + size * kPadX, box.y + size * kPadY, layout.width, layout.height};
         DrawLayout(batch, layout, text, 1.0f, layout.height, TextAnchor::UpperLeft, label.color);
-    }
-    for (const auto& item : worldLabels_) {
-        const Vector2 p = item.place.point;
-        const float dot = std::max(3.0f, std::round(item.place.pixelSize * 0.3f));
-        batch.SetClip(item.place.camera->pixelRect());
-        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2},
-                       item.label->backdrop);
-        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, item.label->color);
     }
     batch.SetClip({});
 }
