@@ -14,6 +14,8 @@
 #include "desktop/runtime.h"
 #include "engine/core/engine.h"
 #include "engine/core/immediate_gui.h"
+#include "engine/render/camera.h"
+#include "engine/render/world_label.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/ui_system.h"
 
@@ -357,6 +359,8 @@ void UiRenderer::Draw(QuadBatch& batch, int screenWidth, int screenHeight, doubl
     UiSystem& ui = UiSystem::Of(*engine);
     ui.EnsureLayout();
     const Rect screen{0, 0, static_cast<float>(screenWidth), static_cast<float>(screenHeight)};
+    // Under the canvases: a panel over the 3D view covers the names in it too.
+    DrawWorldLabels(batch);
     for (Canvas* canvas : ui.canvases()) {
         if (!canvas->isActiveAndEnabled()) continue;
         for (Graphic* g : canvas->graphics()) {
@@ -480,6 +484,72 @@ void UiRenderer::DrawLayout(QuadBatch& batch, const TextLayout& layout, const Re
         else
             batch.DrawTexturedRect(quad, font.texture(), c, uv);
     }
+}
+
+void UiRenderer::DrawWorldLabels(QuadBatch& batch) {
+    worldLabels_.clear();
+    Engine::Current().ForEachObject([this](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (auto* label = dynamic_cast<const WorldLabel*>(c.get());
+                label && label->isActiveAndEnabled() && !label->text.empty())
+                worldLabels_.push_back({label, {}});
+    });
+    if (worldLabels_.empty()) return;
+    Camera::GetAllCameras(cameras_);
+    constexpr float kPadX = 0.45f, kPadY = 0.22f;  // of the letter height
+    auto layoutOf = [this](const WorldLabel::Placement& place, const WorldLabel* label) -> auto& {
+        TextLayout::Options o;
+        o.richText = false;  // a name, shown as it is written
+        o.wrap = false;
+        o.fontSize = std::round(place.pixelSize);  // whole pixels: sharp, and laid out less often
+        return LayoutFor(label, label->text, o);
+    };
+    std::size_t shown = 0;
+    for (auto& item : worldLabels_) {
+        item.place = item.label->Place(cameras_);
+        if (item.place.visible) worldLabels_[shown++] = item;
+    }
+    worldLabels_.resize(shown);
+    // The nearest keep their places when names crowd; the farthest are drawn first, under them.
+    std::sort(worldLabels_.begin(), worldLabels_.end(),
+              [](const auto& a, const auto& b) { return a.place.depth < b.place.depth; });
+    labelBoxes_.clear();
+    for (auto& item : worldLabels_) {
+        const TextLayout& layout = layoutOf(item.place, item.label);
+        const float size = std::round(item.place.pixelSize);
+        const float padX = size * kPadX, padY = size * kPadY;
+        const float w = layout.width + 2 * padX, h = layout.height + 2 * padY;
+        labelBoxes_.push_back({std::round(item.place.point.x - w / 2),
+                               std::round(item.place.point.y + item.label->lift), w, h});
+    }
+    SpreadLabels(labelBoxes_);
+    // Leaders and points first, then the names farthest first: the nearest lie on top, and a
+    // crowd's leaders and points pass under the boxes instead of across their letters.
+    for (std::size_t i = 0; i < worldLabels_.size(); ++i) {
+        const auto& item = worldLabels_[i];
+        const Vector2 p = item.place.point;
+        const float length = labelBoxes_[i].yMin() - p.y;
+        const float dot = std::max(3.0f, std::round(item.place.pixelSize * 0.3f));
+        batch.SetClip(item.place.camera->pixelRect());
+        batch.DrawRect({p.x - 1.5f, p.y, 3, length}, item.label->backdrop);
+        batch.DrawRect({p.x - 0.5f, p.y, 1, length}, item.label->color);
+        batch.DrawRect({p.x - dot / 2 - 1, p.y - dot / 2 - 1, dot + 2, dot + 2},
+                       item.label->backdrop);
+        batch.DrawRect({p.x - dot / 2, p.y - dot / 2, dot, dot}, item.label->color);
+    }
+    for (std::size_t i = worldLabels_.size(); i-- > 0;) {
+        const auto& item = worldLabels_[i];
+        const WorldLabel& label = *item.label;
+        const Rect& box = labelBoxes_[i];
+        batch.SetClip(item.place.camera->pixelRect());
+        batch.DrawRect(box, label.backdrop);
+        const TextLayout& layout = layoutOf(item.place, item.label);
+        const float size = std::round(item.place.pixelSize);
+        const Rect text{box.x + size * kPadX, box.y + size * kPadY, layout.width, layout.height};
+        DrawLayout(batch, layout, text, 1.0f, layout.height, TextAnchor::UpperLeft, label.color);
+    }
+    batch.SetClip({});
 }
 
 void UiRenderer::DrawLabels(QuadBatch& batch, int screenHeight) {

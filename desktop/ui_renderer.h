@@ -20,11 +20,13 @@
 #include "desktop/texture_cache.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
+#include "engine/render/world_label.h"
 #include "engine/ui/graphic.h"
 
 namespace trephine {
+class Camera;
 class Engine;
-}
+}  // namespace trephine
 
 namespace trephine::desktop {
 
@@ -110,6 +112,8 @@ class UiRenderer {
     void DrawLayout(QuadBatch& batch, const TextLayout& layout, const Rect& rect, float scale,
                     float localHeight, TextAnchor alignment, Color color);
     void DrawLabels(QuadBatch& batch, int screenHeight);
+    // The names in the 3D view (WorldLabel), each through the camera that shows its point.
+    void DrawWorldLabels(QuadBatch& batch);
     const TextLayout& LayoutFor(const void* key, const std::string& text,
                                 const TextLayout::Options& options);
     void PruneCache();
@@ -119,6 +123,13 @@ class UiRenderer {
     std::shared_ptr<const FontMetrics> regularMetrics_, boldMetrics_;
     TextureCache textures_;
     std::unordered_map<const void*, CachedText> cache_;
+    struct PlacedLabel {
+        const WorldLabel* label;
+        WorldLabel::Placement place;
+    };
+    std::vector<PlacedLabel> worldLabels_;  // reused every frame
+    std::vector<Rect> labelBoxes_;
+    std::vector<Camera*> cameras_;
     std::uint64_t frame_ = 0;
     Stats stats_;
 };

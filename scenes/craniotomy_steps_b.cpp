@@ -10,16 +10,19 @@
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/render/world_label.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/field_framing.h"
 #include "modules/craniotomy/mesh_deform_morph.h"
 #include "modules/craniotomy/ns_craniotomies_step04.h"
 #include "modules/craniotomy/ns_craniotomies_step05.h"
 #include "modules/craniotomy/ns_craniotomies_step06.h"
+#include "modules/craniotomy/simple_labels.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/positioning_rig.h"
 #include "scenes/module_scene.h"
@@ -128,31 +131,41 @@ void AddRestartPopUp(SceneObject* holder, const ModuleScene& scene) {
     holder->AddComponent<PopUpHotspot>()->behaviour = popUp;
 }
 
-// The module frame of an operation-field step. The orbit pivot goes to the field's camera point,
-// and the module screen's lens shift shows the pivot near the top edge of the view (just below the
-// header on a landscape screen). The camera looks up a little from the pivot instead, so the field
-// shows just above the middle of the free area in the normal layout and a little below it in full
-// screen; the angle does not depend on the distance, so zooming keeps the field where it is.
-ModuleScene BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
+// The module frame of an operation-field step. The orbit pivot goes to the field's centre, and the
+// framing keeps the pivot in the middle of the view the panels leave free (whatever the lens
+// shift the module screen gives the camera in each layout) and tells the step how far back the
+// camera must stand for the field to fit.
+struct FieldFrame {
+    ModuleScene scene;
+    FieldFraming* framing = nullptr;
+};
+
+FieldFrame BuildFieldFrame(SceneController* step, const std::string& title, bool floatingButton) {
     ModuleSceneOptions options;
     options.title = title;
     options.withNextFrameButton = floatingButton;
     options.breadcrumb = true;
     options.withAr = true;
-    ModuleScene scene = BuildModuleScene(step, options);
-    constexpr float kPivotDrop = 0.8f;  // of the half screen height
-    float halfFov = scene.MainCamera->fieldOfView() * 0.5f * Mathf::Deg2Rad;
-    float tilt = std::atan(kPivotDrop * std::tan(halfFov)) * Mathf::Rad2Deg;
-    scene.MainCamera->transform().SetLocalEulerAngles({-tilt, 0, 0});
-    return scene;
+    FieldFrame frame{BuildModuleScene(step, options)};
+    const ModuleScene& scene = frame.scene;
+    frame.framing = scene.screen->AddComponent<FieldFraming>();
+    frame.framing->pivot = scene.CameraDummy;
+    frame.framing->cameras = {scene.MainCamera};
+    frame.framing->header = scene.viewport ? scene.viewport->header : nullptr;
+    if (scene.leftPanel) frame.framing->sidePanel = scene.leftPanel->GetComponent<RectTransform>();
+    if (scene.bottomPanel)
+        frame.framing->bottomBar = scene.bottomPanel->GetComponent<RectTransform>();
+    return frame;
 }
 
 void BuildStep04() {
     AddDataHotspot();
     // The step after its frame, so that it starts after the floating button it announces to.
-    ModuleScene scene = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
+    FieldFrame frame = BuildFieldFrame(nullptr, "Step 4: Opening of the operation field", true);
+    ModuleScene& scene = frame.scene;
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step04>();
+    step->framing = frame.framing;
     step->flow = {kStep05, kStep03};
     AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);
@@ -168,7 +181,9 @@ void BuildStep05() {
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step05>();
     step->flow = {kStep06, kStep04};
-    ModuleScene scene = BuildFieldFrame(step, "Step 5: Exploration", false);
+    FieldFrame frame = BuildFieldFrame(step, "Step 5: Exploration", false);
+    ModuleScene& scene = frame.scene;
+    step->framing = frame.framing;
     // The exploration jumps to its viewpoint without turning the camera: it starts from the
     // surgeon's view down onto the field that steps 4 and 6 fly to.
     scene.CameraDummy->transform().SetLocalEulerAngles({60, 0, 0});
@@ -191,11 +206,9 @@ void BuildStep05() {
     if (parts.skin) parts.skin->SetActive(false);
     if (parts.patientHeadMask) parts.patientHeadMask->SetActive(false);
 
-    // The microscope looks through the orbit camera; its focal length is the zoom.
+    // The microscope looks through the orbit camera; its focal length is the zoom. The framing
+    // aims it like the orbit camera, for its own lens.
     SceneObject* microscopeObject = CreateObject("MicroscopeCamera", &scene.MainCamera->object());
-    // It has no lens shift, so it looks straight at the pivot, without the frame's upward look.
-    microscopeObject->transform().SetLocalRotation(
-        Quaternion::Inverse(scene.MainCamera->transform().localRotation()));
     auto* microscope = microscopeObject->AddComponent<Camera>();
     microscope->depth = scene.MainCamera->depth + 1;
     microscope->clearFlags = Camera::ClearFlags::SolidColor;
@@ -205,6 +218,7 @@ void BuildStep05() {
     microscope->SetFocalLength(step->zoomValue);
     step->MicroscopeCamera = microscope;
     scene.viewport->cameras.push_back(microscope);
+    frame.framing->cameras.push_back(microscope);
 
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
     step->Button_Previous =
@@ -224,6 +238,12 @@ void BuildStep05() {
         MakeToggle(left, "Toggle_Labels", "Labels", {0.5f, 1}, {0, -60}, {300, 60}, true);
     AddChoiceTexts(scene, step->Text_PrevSelCR, step->Text_PrevSelROI, step->Text_PrevSelPOS);
     AddRestartPopUp(holder, scene);
+
+    // The names of the regions and structures the craniotomy reaches, on their markers (those it
+    // does not reach are switched off with their markers, and the labels toggle hides them all).
+    auto* labels = holder->AddComponent<SimpleLabels>();
+    labels->LabelsRootName = parts.roisModel ? parts.roisModel->name() : "";
+    labels->LabelTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::FieldLabel);
 
     // The finger deformation of the craniotomy's deformable structure.
     if (parts.deformableRoot) parts.deformableRoot->SetActive(true);
@@ -253,9 +273,11 @@ void BuildStep05() {
 
 void BuildStep06() {
     AddDataHotspot();
-    ModuleScene scene = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
+    FieldFrame frame = BuildFieldFrame(nullptr, "Step 6: Closing of the operation field", true);
+    ModuleScene& scene = frame.scene;
     SceneObject* holder = CreateObject("SceneController");
     auto* step = holder->AddComponent<NS_Craniotomies_Step06>();
+    step->framing = frame.framing;
     step->flow = {"", kStep05};
     AttachController(scene, step);
     Head head = BuildPosedHead(scene.model);
@@ -277,6 +299,8 @@ void RegisterCraniotomyStepsB() {
         rect->SetFixed({0, 0.5f}, {0, 0}, {6, 30});
         AddImage(&root, palette::Accent);
     });
+    Registry::Get().RegisterTemplate(CraniotomyTemplates::FieldLabel,
+                                     [](SceneObject& root) { root.AddComponent<WorldLabel>(); });
     Registry::Get().RegisterScene(kStep04, [](Scene&) { BuildStep04(); });
     Registry::Get().RegisterScene(kStep05, [](Scene&) { BuildStep05(); });
     Registry::Get().RegisterScene(kStep06, [](Scene&) { BuildStep06(); });

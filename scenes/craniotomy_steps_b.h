@@ -7,9 +7,10 @@ namespace trephine {
 
 namespace CraniotomyTemplates {
 inline constexpr const char* TimeMarker = "UI/TimeMarker";  // one mark on the animation slider
+inline constexpr const char* FieldLabel = "3D/FieldLabel";  // a name in the 3D view (WorldLabel)
 }  // namespace CraniotomyTemplates
 
-// Registers the three step scenes and the time-mark template (idempotent).
+// Registers the three step scenes and their templates (idempotent).
 void RegisterCraniotomyStepsB();
 
 }  // namespace trephine

@@ -116,11 +116,15 @@ void NS_Craniotomies_Step05::InitializeOperationField() {
     AnimCameraDummy = OperationField::FindInFirstChild(model, "ExploreCamera");
     if (model && !AnimCameraDummy) Log::Warning(animationName + ": ExploreCamera non trovata");
     OperationField::SetRootYaw(SceneRoot, *c, left);
+    // The regions it shows belong to the field it frames.
+    ShowReachedRegions(*c);
+    auto field = OperationField::CentreOnField(AnimCameraDummy, HeadRoot, animationName,
+                                               currentAnimation, ROIsModel);
     if (AnimCameraDummy && OnSetCameraPos.HasListeners())
         OnSetCameraPos.Raise(AnimCameraDummy->transform().position(), 0, 0);
     if (currentAnimation && OnSetCameraDistance.HasListeners())
-        OnSetCameraDistance.Raise(currentAnimation->camDistance * 0.01f, 0, 0);
-    ShowReachedRegions(*c);
+        OnSetCameraDistance.Raise(OperationField::CameraDistance(*currentAnimation, framing, field),
+                                  0, 0);
 }
 
 void NS_Craniotomies_Step05::CutRegionPrefixes() {

@@ -16,6 +16,7 @@ class Animator;
 class Button;
 class Camera;
 class Craniotomy;
+class FieldFraming;
 class InputReceiver;
 class MeshDeformMorph;
 class Slider;
@@ -55,7 +56,8 @@ class NS_Craniotomies_Step05 : public SceneController, public IPopUp {
     std::shared_ptr<const AnimationClip> currentClip;
     float zoomValue = 75;  // the microscope's focal length
 
-    InputReceiver* input = nullptr;  // the scene's gesture source, found at start when not set
+    InputReceiver* input = nullptr;   // the scene's gesture source, found at start when not set
+    FieldFraming* framing = nullptr;  // optional: fits the field into the free view
 
     // Where the gyroscope set-up and the pinch come from: by default the scene's GyroController
     // and `input`; tests and scenes may point elsewhere. The deformation component is found in

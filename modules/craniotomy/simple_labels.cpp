@@ -6,11 +6,27 @@
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/world_label.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
 #include "interaction/next_frame_button.h"
 
 namespace trephine {
+
+namespace {
+// The anchor's name as its label reads: the listed words removed and camel case split. A name with
+// blanks is already written for reading (a region of the catalog, "ACoA Complex"): splitting it
+// would break its abbreviations and double its blanks, so it only loses the listed words.
+std::string LabelText(const std::string& anchorName) {
+    const bool readable = anchorName.find(' ') != std::string::npos;
+    std::string text = DataService::FormatString(anchorName, true, false, !readable);
+    std::string out;
+    for (char ch : text)
+        if (ch != ' ' || (!out.empty() && out.back() != ' ')) out += ch;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+}  // namespace
 
 void SimpleLabels::Start() {
     if (!currentCamera) currentCamera = Camera::main();
@@ -41,8 +57,13 @@ Routine SimpleLabels::CreateLabels() {
         label->SetName(anchor->name());
         label->transform().SetLocalPosition({0, 0, 0});
         label->transform().SetLocalEulerAngles({0, 0, 0});
+        const std::string name = LabelText(anchor->name());
+        if (auto* text = label->GetComponentInChildren<WorldLabel>(true)) {
+            text->text = name;
+            text->color = LabelColor;
+        }
         if (auto* text = label->GetComponentInChildren<Text>(true)) {
-            text->SetText(DataService::FormatString(anchor->name(), true, false, true));
+            text->SetText(name);
             text->SetColor(LabelColor);
         }
         if (auto* sprite = label->GetComponentInChildren<Image>(true)) sprite->SetColor(LabelColor);

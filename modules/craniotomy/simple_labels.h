@@ -1,6 +1,7 @@
 // SimpleLabels: puts a readable name label on each anchor of a label set (the children of the
 // object named LabelsRootName) and keeps every anchor turned like the camera, so the labels face
 // the viewer. On the left side the labels undo the mirrored head, so their text reads normally.
+// The label's 3D text is its WorldLabel (drawn upright on the screen at the anchor) or a Text.
 #pragma once
 #include <string>
 
@@ -18,7 +19,7 @@ class ObjectTemplate;
 class SimpleLabels : public Component {
   public:
     std::string LabelsRootName;                     // the object whose children are the anchors
-    const ObjectTemplate* LabelTemplate = nullptr;  // one label: a Text and an Image (the sprite)
+    const ObjectTemplate* LabelTemplate = nullptr;  // one label: a WorldLabel or Text, an Image
     Color LabelColor = Color::white();
     float LabelsScale = 1;
     SceneObject* LabelsRoot = nullptr;  // found by name

@@ -14,6 +14,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "interaction/next_frame_button.h"
+#include "modules/craniotomy/field_framing.h"
 #include "modules/craniotomy/step01_head_view.h"
 #include "ui/ui_controller.h"
 
@@ -105,6 +106,51 @@ void SetRootYaw(SceneObject* SceneRoot, const Craniotomy& craniotomy, bool leftS
     if (!SceneRoot) return;
     float r = leftSide ? -craniotomy.rotationOffset : craniotomy.rotationOffset;
     SceneRoot->transform().SetEulerAngles({0, r, 0});
+}
+
+std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
+                                  const AnimationData* animation, const SceneObject* regions) {
+    std::optional<Bounds> field;
+    auto add = [&field](const Bounds& b) {
+        if (field)
+            field->Encapsulate(b);
+        else
+            field = b;
+    };
+    if (regions)
+        for (const auto& region : regions->children())
+            if (region->activeSelf()) add(Bounds(region->transform().position(), {}));
+    if (!HeadRoot) return field;
+    // The flap in its place is the bone window, even while the model lifts its own copy.
+    if (SceneObject* cr = HeadRoot->FindDescendant("CR_" + key)) {
+        SceneObject* window = cr->FindChild("Flap");
+        if (!window) window = cr->FindChild("Outline");
+        if (auto* renderer = window ? window->GetComponent<MeshRenderer>() : nullptr;
+            renderer && renderer->mesh() && renderer->mesh()->isValid())
+            add(renderer->bounds());
+    }
+    if (animation)
+        for (const auto* markers : {&animation->openingValues, &animation->closingValues})
+            for (const auto& marker : *markers)
+                if (!marker.objectToInteract.empty())
+                    if (SceneObject* hotspot = HeadRoot->FindDescendant(marker.objectToInteract))
+                        add(Bounds(hotspot->transform().position(), {}));
+    return field;
+}
+
+std::optional<Bounds> CentreOnField(SceneObject* cameraPoint, SceneObject* HeadRoot,
+                                    const std::string& key, const AnimationData* animation,
+                                    const SceneObject* regions) {
+    std::optional<Bounds> field = FieldBounds(HeadRoot, key, animation, regions);
+    if (cameraPoint && field) cameraPoint->transform().SetPosition(field->center);
+    return field;
+}
+
+float CameraDistance(const AnimationData& animation, const FieldFraming* framing,
+                     const std::optional<Bounds>& field) {
+    float distance = animation.camDistance * 0.01f;
+    if (framing && field) distance = std::max(distance, framing->DistanceToFit(*field));
+    return distance;
 }
 
 }  // namespace OperationField
@@ -229,11 +275,14 @@ void OperationFieldPlayback::InitializeOperationField() {
     AnimCameraDummy = OperationField::FindInFirstChild(model, "AnimCamera");
     if (model && !AnimCameraDummy) Log::Warning(animationName + ": AnimCamera non trovata");
     ResetRootRotation();
+    auto field =
+        OperationField::CentreOnField(AnimCameraDummy, HeadRoot, animationName, currentAnimation);
     if (AnimCameraDummy && OnSetCameraPos.HasListeners())
         OnSetCameraPos.Raise(AnimCameraDummy->transform().position(), 1, 0);
     if (OnSetCameraRot.HasListeners()) OnSetCameraRot.Raise({60, 0, 0}, 1, 0);
     if (currentAnimation && OnSetCameraDistance.HasListeners())
-        OnSetCameraDistance.Raise(currentAnimation->camDistance * 0.01f, 1, 0);
+        OnSetCameraDistance.Raise(OperationField::CameraDistance(*currentAnimation, framing, field),
+                                  1, 0);
     UpdateAnim(0);
 }
 

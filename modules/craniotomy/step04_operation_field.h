@@ -7,6 +7,7 @@
 //   OperationFieldPlayback  the playback controller of steps 4 and 6 (one phase, with an offset)
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "catalog/data_types.h"
 #include "engine/animation/animation_clip.h"
 #include "engine/event/event.h"
+#include "engine/render/bounds.h"
 #include "engine/scene/scene.h"
 
 namespace trephine {
@@ -22,6 +24,7 @@ class Animator;
 class Button;
 class Camera;
 class Craniotomy;
+class FieldFraming;
 class RectTransform;
 class Session;
 class Slider;
@@ -53,6 +56,24 @@ std::shared_ptr<const AnimationClip> FirstClip(const Animator* animator);
 std::string StateOf(const Animator& animator, const AnimationClip* clip);
 // ± the craniotomy's rotationOffset (negative on the left side) as SceneRoot's world yaw.
 void SetRootYaw(SceneObject* SceneRoot, const Craniotomy& craniotomy, bool leftSide);
+// The field as the head is posed, in world space: the bone window (the craniotomy's flap "CR_" +
+// key, in place) and every marker's hotspot of the animation (where each stage's work is done,
+// from the skin down to the deep corridor), and the active children of `regions` when given (the
+// regions the exploration shows). None when there is nothing of these.
+std::optional<Bounds> FieldBounds(SceneObject* HeadRoot, const std::string& key,
+                                  const AnimationData* animation,
+                                  const SceneObject* regions = nullptr);
+// Puts the model's camera point on the field's centre, so the camera's pivot (which the field
+// steps' framing shows in the middle of the free view) is the middle of what is worked on
+// whatever the head's geometry and pose. Leaves it where the model put it when there is no field;
+// returns the field.
+std::optional<Bounds> CentreOnField(SceneObject* cameraPoint, SceneObject* HeadRoot,
+                                    const std::string& key, const AnimationData* animation,
+                                    const SceneObject* regions = nullptr);
+// The record's camera distance (camDistance hundredths), or farther when the field would not fit
+// in the free view from there.
+float CameraDistance(const AnimationData& animation, const FieldFraming* framing,
+                     const std::optional<Bounds>& field);
 
 }  // namespace OperationField
 
@@ -88,6 +109,7 @@ class OperationFieldPlayback : public SceneController {
     Text* Text_PrevSelROI = nullptr;
     Text* Text_PrevSelPOS = nullptr;
     Component* arController = nullptr;
+    FieldFraming* framing = nullptr;  // optional: fits the field into the free view
     // Playback
     AnimationValue nextAnimationValue;
     bool isStarted = false;

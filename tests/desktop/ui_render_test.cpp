@@ -14,7 +14,9 @@
 #include "desktop/script_runner.h"
 #include "desktop/ui_renderer.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/texture.h"
+#include "engine/render/world_label.h"
 #include "engine/resources/resources.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/scroll_rect.h"
@@ -309,6 +311,33 @@ TEST_F(UiRender, ImmediateLabelsDrawOnTopFromTheTopLeft) {
     auto [inside, outside] = Count({0, kHeight - size - 2, kWidth / 2.0f, size + 2}, Bright);
     EXPECT_GT(inside, 30) << "the frame-time label over the canvas, top-left";
     EXPECT_EQ(outside, 0);
+}
+
+// A name in the 3D view: drawn above its point, the same pixels under a mirrored or turned
+// parent (it is never read backwards), and covered by a panel drawn over the view.
+TEST_F(UiRender, WorldLabelsReadTheSameUnderAMirroredParentAndGoUnderPanels) {
+    auto* cameraObject = CreateObject("Main Camera");
+    cameraObject->transform().SetPosition({0, 0, -1});
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->clearFlags = Camera::ClearFlags::SolidColor;
+    camera->backgroundColor = Color::black();
+    SceneObject* parent = CreateObject("Head");
+    SceneObject* anchor = CreateObject("Anchor", parent);
+    auto* label = anchor->AddComponent<WorldLabel>();
+    label->text = "Sylvian Fissure";
+    const Vector2 point = Vector2(camera->WorldToScreenPoint({0, 0, 0}));
+    const Rect above{point.x - 150, point.y + label->lift, 300, 60};
+    Draw();
+    EXPECT_GT(Count(above, Bright).first, 40) << "the text above its point";
+    const std::vector<std::uint8_t> upright = pixels;
+    parent->transform().SetLocalScale({-1, 1, 1});
+    parent->transform().SetLocalEulerAngles({0, 0, 30});
+    Draw();
+    EXPECT_TRUE(pixels == upright) << "a mirrored, turned parent changes nothing on the screen";
+    Box(canvas, "Panel", {0, 0, 1920, 1080}, {0, 0, 0.5f, 1});
+    Draw();
+    auto [covered, elsewhere] = Count(above, Bright);
+    EXPECT_EQ(covered + elsewhere, 0) << "the panel covers the name";
 }
 
 TEST_F(UiRender, MissingSpriteDrawsItsColourAndIsReportedOnce) {

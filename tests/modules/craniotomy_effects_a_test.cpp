@@ -4,6 +4,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/world_label.h"
 #include "interaction/next_frame_button.h"
 #include "modules/craniotomy/head_rotation_per_craniotomy.h"
 #include "modules/craniotomy/simple_labels.h"
@@ -66,6 +67,32 @@ TEST_F(Labels, EachAnchorGetsAFormattedLabelAfterAFifthOfASecond) {
     EXPECT_EQ(label->transform().localScale(), (Vector3{0.5f, 0.5f, 0.5f}));
     EXPECT_EQ(label->transform().localPosition(), (Vector3{0, 0, 0}));
     EXPECT_EQ(root->children().size(), 2u);  // the labels went under the anchors, not beside them
+}
+
+// A 3D text label (WorldLabel) gets the same text and colour; a name already written for reading
+// (a catalog region, with blanks) keeps its abbreviations and single blanks.
+TEST_F(Labels, WorldLabelsTakeTheTextAndReadableNamesStayAsWritten) {
+    Registry::Get().RegisterTemplate("Tests/WorldLabel",
+                                     [](SceneObject& root) { root.AddComponent<WorldLabel>(); });
+    Build(false);
+    labels->LabelTemplate = Registry::Get().FindTemplate("Tests/WorldLabel");
+    CreateObject("ACoA Complex", root);
+    Seconds(0.3);
+    struct Case {
+        const char* anchor;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{"ACoA Complex", "ACoA Complex"},
+          Case{"Label_SylvianFissureLeft",
+               DataService::FormatString("Label_SylvianFissureLeft", true, false, true)}}) {
+        SceneObject* anchor = root->FindChild(c.anchor);
+        ASSERT_NE(anchor, nullptr) << c.anchor;
+        auto* label = anchor->GetComponentInChildren<WorldLabel>();
+        ASSERT_NE(label, nullptr) << c.anchor;
+        EXPECT_EQ(label->text, c.text);
+        EXPECT_EQ(label->color, labels->LabelColor);
+    }
 }
 
 TEST_F(Labels, OnTheLeftTheLabelsUndoTheMirroredHead) {
