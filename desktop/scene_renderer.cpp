@@ -302,7 +302,12 @@ void SceneRenderer::Render() {
         gl::ClearColor(0, 0, 0, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    for (const Camera* camera : cameras_) RenderCamera(*camera);
+    // A camera that clears the whole screen hides everything drawn before it (the exploration's
+    // microscope over its orbit camera): drawing starts at the last such camera.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < cameras_.size(); ++i)
+        if (CoversScreen(*cameras_[i], width, height)) first = i;
+    for (std::size_t i = first; i < cameras_.size(); ++i) RenderCamera(*cameras_[i]);
     // A camera gone (or without its picture now) gives its texture back.
     for (auto it = backgrounds_.begin(); it != backgrounds_.end();) {
         bool drawn = std::any_of(cameras_.begin(), cameras_.end(), [&](const Camera* c) {
@@ -320,6 +325,15 @@ void SceneRenderer::Render() {
     if (frame_ % 60 == 0) EvictDestroyed();
     stats_.cameras = static_cast<int>(cameras_.size());
     stats_.submitSeconds = Now() - start - stats_.collectSeconds;
+}
+
+bool SceneRenderer::CoversScreen(const Camera& camera, int width, int height) {
+    if (camera.clearFlags != Camera::ClearFlags::SolidColor &&
+        camera.clearFlags != Camera::ClearFlags::Skybox)
+        return false;
+    Rect r = camera.pixelRect();
+    return std::lround(r.x) <= 0 && std::lround(r.y) <= 0 && std::lround(r.x + r.width) >= width &&
+           std::lround(r.y + r.height) >= height;
 }
 
 void SceneRenderer::RenderCamera(const Camera& camera) {
@@ -525,7 +539,8 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     gl::UniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());
     gl::Uniform4f(u_.color, color.r, color.g, color.b, color.a);
     gl::Uniform1i(u_.unlit, m && m->unlit ? 1 : 0);
-    const unsigned texture = m && !m->mainTexture.empty() ? textures_.Get(m->mainTexture).texture : 0;
+    const unsigned texture =
+        m && !m->mainTexture.empty() ? textures_.Get(m->mainTexture).texture : 0;
     gl::Uniform1i(u_.textured, texture ? 1 : 0);
     if (texture) {
         gl::ActiveTexture(GL_TEXTURE0);

@@ -16,7 +16,7 @@ if [ "${1:-}" = "--aarch64" ]; then
   # debug information (backtraces keep file and line): full debug information makes the cross
   # tree's compile a good third slower, which the two-core CI pays at every cold cache.
   config=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DTREPHINE_DESKTOP=OFF
-          -DTREPHINE_BENCH=OFF -DTREPHINE_ANATOMY_DIR="$root/build/generated"
+          -DTREPHINE_BENCH=OFF -DTREPHINE_GENERATED_FROM="$root/build/generated"
           -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 fi
 # Paths relative to the checkout, so that another clone (CI's, a worktree) reuses the cache.

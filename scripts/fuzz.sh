@@ -17,7 +17,7 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 [ "$what" = "0" ] && exit 0
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTREPHINE_SANITIZE=ON -DTREPHINE_FUZZ=ON -DTREPHINE_BENCH=OFF \
-  -DTREPHINE_ANATOMY_DIR="$root/build/generated" >/dev/null
+  -DTREPHINE_GENERATED_FROM="$root/build/generated" >/dev/null
 if [ "$what" = "build" ]; then
   cmake --build "$root/build-fuzz" -j "${JOBS:-$(nproc)}"
   exit 0

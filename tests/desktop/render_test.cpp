@@ -14,10 +14,10 @@
 #include "desktop/runtime.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/render/live_pictures.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/trail_renderer.h"
-#include "engine/render/live_pictures.h"
 #include "engine/resources/model.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/glb_writer.h"
@@ -231,6 +231,38 @@ TEST_F(OffscreenRender, LaterCameraDrawsOverTheEarlierOne) {
     ExpectNear(Project({-1, -0.5f, 0}), {255, 0, 0, 255}, 2, "main view outside it");
 }
 
+// A later camera that clears the whole screen hides the earlier one's view, so that view is not
+// drawn at all; one that clears only the depth, or a part of the screen, leaves it drawn.
+TEST_F(OffscreenRender, AViewHiddenByALaterFullScreenCameraIsNotDrawn) {
+    Add("Ball", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
+    auto* laterObject = CreateObject("Later Camera");
+    laterObject->transform().SetPosition({0, 0, -5});
+    auto* later = laterObject->AddComponent<Camera>();
+    later->depth = 1;
+    later->backgroundColor = Color::white();
+    struct Case {
+        Camera::ClearFlags clear;
+        Rect rect;
+        int drawCalls;  // the ball, once per camera that draws
+    };
+    for (const Case& c : {Case{Camera::ClearFlags::SolidColor, {0, 0, 1, 1}, 1},
+                          Case{Camera::ClearFlags::Skybox, {0, 0, 1, 1}, 1},
+                          Case{Camera::ClearFlags::Depth, {0, 0, 1, 1}, 2},
+                          Case{Camera::ClearFlags::SolidColor, {0.5f, 0.5f, 0.5f, 0.5f}, 2}}) {
+        later->clearFlags = c.clear;
+        later->rect = c.rect;
+        Draw();
+        EXPECT_EQ(runtime.sceneRenderer().stats().drawCalls, c.drawCalls)
+            << "clear " << static_cast<int>(c.clear) << ", rect width " << c.rect.width;
+    }
+    // What shows is the later camera's own view of the ball.
+    later->clearFlags = Camera::ClearFlags::SolidColor;
+    later->rect = {0, 0, 1, 1};
+    Draw();
+    ExpectNear(At({kWidth * 0.5f, kHeight * 0.5f}), {255, 0, 0, 255}, 2,
+               "the ball, seen by the later camera");
+}
+
 TEST_F(OffscreenRender, MeshEditsReachTheScreen) {
     auto* r = Add("Tinted", Primitives::CreateSphere(0.4f), {0, 0, 0}, Color::white());
     auto mesh = r->GetComponent<MeshFilter>()->sharedMesh;
@@ -283,9 +315,15 @@ TEST_F(OffscreenRender, AnUnchangedFrameIsLeftUndrawnWhenSkippingIsOn) {
     runtime.SetSkipUnchangedFrames(true, 1e9);  // no timed refresh: only changes draw
     EXPECT_FALSE(runtime.Render()) << "the same picture as the frame drawn before";
     const std::function<void()> changes[] = {
-        [&] { box->transform().SetPosition({0.5f, 0, 0}); },
-        [&] { box->sharedMaterial()->SetMainColor({0, 1, 0, 1}); },
-        [&] { camera->backgroundColor = {1, 1, 1, 1}; },
+        [&] {
+            box->transform().SetPosition({0.5f, 0, 0});
+        },
+        [&] {
+            box->sharedMaterial()->SetMainColor({0, 1, 0, 1});
+        },
+        [&] {
+            camera->backgroundColor = {1, 1, 1, 1};
+        },
         [&] { box->object().GetComponent<MeshFilter>()->sharedMesh->MarkModified(); },
         [&] { box->SetEnabled(false); },
     };
