@@ -247,6 +247,10 @@ bool MarkerTracker::Solve(Reference& ref, const std::vector<cv::Point2f>& object
                      cv::solvePnP(object, image, k, d, rvec, tvec, true, cv::SOLVEPNP_ITERATIVE))
                   : cv::solvePnP(object, image, k, d, rvec, tvec, false, cv::SOLVEPNP_IPPE);
     if (!ok || tvec.at<double>(2) <= 0) return false;
+    // IPPE's pose comes from the points' homography, which minimises an algebraic error, not the
+    // reprojection: near a face-on view that leaves a degree or so of tilt, which a few
+    // Levenberg-Marquardt steps on the reprojection remove.
+    if (!(ref.hasPose && ref.tracked)) cv::solvePnPRefineLM(object, image, k, d, rvec, tvec);
 
     std::vector<cv::Point2f> projected;
     cv::projectPoints(object, rvec, tvec, k, d, projected);

@@ -6,10 +6,9 @@
 // each flow step the picture's own full-resolution corners are placed by the homography found and
 // settled on the frame against the picture warped there, so the pose rests on sub-pixel points
 // tied to the picture rather than on ORB's coarse-scale keypoints or on flow that drifts from
-// frame to frame. A filter smooths the pose
-// against jitter; the tracking state follows the inliers (limited when few or when the marker is
-// seen at a grazing angle or half out of the frame, none when lost), so a poorly seen marker never
-// shows a model at a wild pose.
+// frame to frame. A filter smooths the pose against jitter; the tracking state follows the
+// inliers (limited when few or when the marker is seen at a grazing angle or half out of the
+// frame, none when lost), so a poorly seen marker never shows a model at a wild pose.
 //
 // Poses are in the engine's camera frame (x right, y up, z forward), in the tracked image's
 // convention: local y is the picture's normal towards the viewer, local z its "up".
