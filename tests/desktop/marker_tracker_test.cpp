@@ -125,7 +125,8 @@ TEST_F(MarkerTrackerTest, APoseFollowedLongAfterItsDetectionStaysOnTheMarker) {
         shot.gain = 0.8 + 0.4 * t;
         cv::Mat rvec, tvec, grey;
         cv::cvtColor(synth.Render(shot, &rvec, &tvec), grey, cv::COLOR_BGR2GRAY);
-        const MarkerObservation* seen = Find(follower.Track(grey, camera));
+        const std::vector<MarkerObservation> observations = follower.Track(grey, camera);
+        const MarkerObservation* seen = Find(observations);
         ASSERT_NE(seen, nullptr) << "frame " << i;
         ASSERT_EQ(follower.lastWasDetection(), i == 0) << "frame " << i;
         Pose truth = PoseFromOpenCv(rvec, tvec);
