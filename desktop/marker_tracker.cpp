@@ -27,6 +27,12 @@ constexpr int kReplenishBelow = 80;  // followed points: fewer, and new ones are
 constexpr int kReplenishCount = 160;
 constexpr float kJitterMetres = 0.004f;  // pose changes below these are smoothed as jitter
 constexpr float kJitterDegrees = 1.0f;
+// Alignment against the picture: its corners, found once at full resolution, are placed in the
+// frame by the current homography and settled by optical flow from the picture warped there.
+constexpr int kPictureCorners = 150;
+constexpr double kPictureCornerSpacing = 10;  // picture pixels
+constexpr double kAlignRansacPx = 1.5;
+constexpr int kAlignMarginPx = 10;  // the flow's window must fit inside the patch
 
 cv::Mat CameraMatrix(const CameraIntrinsics& c) {
     return (cv::Mat_<double>(3, 3) << c.fx, 0, c.cx, 0, c.fy, c.cy, 0, 0, 1);
@@ -162,6 +168,11 @@ struct MarkerTracker::Reference {
     cv::Size size;     // pixels
     std::vector<cv::KeyPoint> keys;
     cv::Mat descriptors;
+    // The picture halved per level (each level's pixel i centred on the one above's 2i), and its
+    // corners at full-resolution, sub-pixel precision: ORB's keypoints lie on the grid of the
+    // scale they were found at, too coarse for a pose a couple of degrees exact.
+    std::vector<cv::Mat> pyramid;
+    std::vector<cv::Point2f> corners;
     // Tracking
     bool tracked = false;
     int framesSinceDetection = 0;
@@ -205,6 +216,17 @@ bool MarkerTracker::AddReference(const std::string& name, double widthMeters,
     if (static_cast<int>(ref->keys.size()) < settings_.minReferenceFeatures)
         return fail("too few features to be recognised (" + std::to_string(ref->keys.size()) +
                     ", at least " + std::to_string(settings_.minReferenceFeatures) + ")");
+    ref->pyramid.push_back(grey.clone());
+    while (std::min(ref->pyramid.back().cols, ref->pyramid.back().rows) >= 64) {
+        cv::Mat half;
+        cv::pyrDown(ref->pyramid.back(), half);
+        ref->pyramid.push_back(half);
+    }
+    cv::goodFeaturesToTrack(grey, ref->corners, kPictureCorners, 0.01, kPictureCornerSpacing);
+    if (!ref->corners.empty())
+        cv::cornerSubPix(
+            grey, ref->corners, cv::Size(5, 5), cv::Size(-1, -1),
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01));
     refs_.push_back(std::move(ref));
     return true;
 }
@@ -225,6 +247,10 @@ bool MarkerTracker::Solve(Reference& ref, const std::vector<cv::Point2f>& object
                      cv::solvePnP(object, image, k, d, rvec, tvec, true, cv::SOLVEPNP_ITERATIVE))
                   : cv::solvePnP(object, image, k, d, rvec, tvec, false, cv::SOLVEPNP_IPPE);
     if (!ok || tvec.at<double>(2) <= 0) return false;
+    // IPPE's pose comes from the points' homography, which minimises an algebraic error, not the
+    // reprojection: near a face-on view that leaves a degree or so of tilt, which a few
+    // Levenberg-Marquardt steps on the reprojection remove.
+    if (!(ref.hasPose && ref.tracked)) cv::solvePnPRefineLM(object, image, k, d, rvec, tvec);
 
     std::vector<cv::Point2f> projected;
     cv::projectPoints(object, rvec, tvec, k, d, projected);
@@ -300,10 +326,95 @@ bool MarkerTracker::Detect(Reference& ref, const cv::Mat& grey,
     ref.objectPx = Kept(src, mask);
     ref.imagePx = Kept(dst, mask);
     ref.inliers = inliers;
+    Align(ref, grey, h);
     ref.tracked = false;  // a fresh start for the pose solver
     if (!Solve(ref, ref.objectPx, ref.imagePx, camera, grey.size())) return false;
     ref.tracked = true;
     ref.framesSinceDetection = 0;
+    return true;
+}
+
+// The picture's own corners settled in the frame: the homography places them and the picture,
+// warped there over the frame and brought to its brightness, is followed onto the frame by flow
+// over a few pixels. The points then carry the picture's full-resolution positions and the
+// frame's sub-pixel ones, and, taken afresh from the picture each time, they do not drift.
+// False (and nothing changed) when too few settle consistently.
+bool MarkerTracker::Align(Reference& ref, const cv::Mat& grey, const cv::Mat& h) {
+    if (ref.corners.empty()) return false;
+    std::vector<cv::Point2f> quad = Corners(h, ref.size);
+    cv::Rect frameRect(0, 0, grey.cols, grey.rows);
+    cv::Rect roi = cv::boundingRect(quad);
+    roi = cv::Rect(roi.x - kAlignMarginPx, roi.y - kAlignMarginPx, roi.width + 2 * kAlignMarginPx,
+                   roi.height + 2 * kAlignMarginPx) &
+          frameRect;
+    if (roi.width <= 2 * kAlignMarginPx || roi.height <= 2 * kAlignMarginPx) return false;
+
+    // The coarsest level of the picture still at least as fine as the frame sees it along its
+    // least foreshortened side (a tilted marker is squeezed along one axis only).
+    double scale = 0;
+    for (std::size_t i = 0; i < quad.size(); ++i) {
+        double side = i % 2 ? ref.size.height : ref.size.width;
+        scale = std::max(scale, cv::norm(quad[(i + 1) % quad.size()] - quad[i]) / side);
+    }
+    std::size_t level = 0;
+    while (level + 1 < ref.pyramid.size() && scale * (2 << level) <= 1.0) ++level;
+    const double up = static_cast<double>(1 << level);
+    cv::Mat toPatch = (cv::Mat_<double>(3, 3) << 1, 0, -roi.x, 0, 1, -roi.y, 0, 0, 1);
+    cv::Mat fromLevel = (cv::Mat_<double>(3, 3) << up, 0, 0, 0, up, 0, 0, 0, 1);
+    cv::Mat placed = toPatch * h;
+    cv::Mat warped;
+    cv::warpPerspective(ref.pyramid[level], warped, placed * fromLevel, roi.size(),
+                        cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    std::vector<cv::Point> outline;
+    for (const cv::Point2f& q : quad)
+        outline.emplace_back(cvRound(q.x - roi.x), cvRound(q.y - roi.y));
+    cv::Mat inside = cv::Mat::zeros(roi.size(), CV_8U);
+    cv::fillConvexPoly(inside, outline, cv::Scalar(255));
+    const cv::Mat seen = grey(roi);
+    cv::Scalar pictureMean, pictureSpread, seenMean, seenSpread;
+    cv::meanStdDev(warped, pictureMean, pictureSpread, inside);
+    cv::meanStdDev(seen, seenMean, seenSpread, inside);
+    if (pictureSpread[0] < 1 || seenSpread[0] < 1) return false;
+    double gain = seenSpread[0] / pictureSpread[0];
+    cv::Mat patch = seen.clone();
+    warped.convertTo(warped, -1, gain, seenMean[0] - gain * pictureMean[0]);
+    warped.copyTo(patch, inside);
+
+    std::vector<cv::Point2f> projected, object, start;
+    cv::perspectiveTransform(ref.corners, projected, placed);
+    const cv::Rect2f usable(kAlignMarginPx, kAlignMarginPx, roi.width - 2 * kAlignMarginPx,
+                            roi.height - 2 * kAlignMarginPx);
+    for (std::size_t i = 0; i < projected.size(); ++i)
+        if (usable.contains(projected[i])) {
+            object.push_back(ref.corners[i]);
+            start.push_back(projected[i]);
+        }
+    if (static_cast<int>(object.size()) < settings_.minInliers) return false;
+    std::vector<cv::Point2f> settled;
+    std::vector<unsigned char> status;
+    std::vector<float> err;
+    cv::calcOpticalFlowPyrLK(
+        patch, seen, start, settled, status, err, cv::Size(15, 15), 1,
+        cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.01));
+    object = Kept(object, status);
+    settled = Kept(settled, status);
+    if (static_cast<int>(object.size()) < settings_.minInliers) return false;
+    for (cv::Point2f& p : settled)
+        p += cv::Point2f(static_cast<float>(roi.x), static_cast<float>(roi.y));
+    std::vector<unsigned char> mask;
+    cv::Mat refined =
+        cv::findHomography(object, settled, cv::RANSAC, kAlignRansacPx, mask, 500, 0.995);
+    if (refined.empty()) return false;
+    // Most of the corners settle on one homography near the first when the picture and the frame
+    // agree; fewer means the picture is seen too differently (a strong blur, a reflection) and
+    // the points it was placed by stay.
+    int inliers = cv::countNonZero(mask);
+    if (inliers < settings_.minInliers || 2 * inliers < static_cast<int>(object.size()) ||
+        !Plausible(Corners(refined, ref.size)))
+        return false;
+    ref.objectPx = Kept(object, mask);
+    ref.imagePx = Kept(settled, mask);
+    ref.inliers = inliers;
     return true;
 }
 
@@ -341,9 +452,10 @@ bool MarkerTracker::Follow(Reference& ref, const cv::Mat& grey, const CameraIntr
     ref.objectPx = Kept(obj, mask);
     ref.imagePx = Kept(img, mask);
     ref.inliers = inliers;
+    bool aligned = Align(ref, grey, h);
     if (!Solve(ref, ref.objectPx, ref.imagePx, camera, grey.size())) return false;
     ++ref.framesSinceDetection;
-    if (static_cast<int>(ref.imagePx.size()) < kReplenishBelow) Replenish(ref, grey, h);
+    if (!aligned && static_cast<int>(ref.imagePx.size()) < kReplenishBelow) Replenish(ref, grey, h);
     return true;
 }
 

@@ -2,10 +2,13 @@
 // computed once; a frame is matched against them (ratio test), a RANSAC homography keeps the
 // consistent matches, and the pose comes from solvePnP on those points laid out at the image's
 // physical width with the camera's intrinsics. Between detections the inlier points are followed
-// with pyramidal optical flow, which costs a fraction of a detection. A filter smooths the pose
-// against jitter; the tracking state follows the inliers (limited when few or when the marker is
-// seen at a grazing angle or half out of the frame, none when lost), so a poorly seen marker never
-// shows a model at a wild pose.
+// with pyramidal optical flow, which costs a fraction of a detection. After each detection and
+// each flow step the picture's own full-resolution corners are placed by the homography found and
+// settled on the frame against the picture warped there, so the pose rests on sub-pixel points
+// tied to the picture rather than on ORB's coarse-scale keypoints or on flow that drifts from
+// frame to frame. A filter smooths the pose against jitter; the tracking state follows the
+// inliers (limited when few or when the marker is seen at a grazing angle or half out of the
+// frame, none when lost), so a poorly seen marker never shows a model at a wild pose.
 //
 // Poses are in the engine's camera frame (x right, y up, z forward), in the tracked image's
 // convention: local y is the picture's normal towards the viewer, local z its "up".
@@ -77,6 +80,7 @@ class MarkerTracker {
     bool Detect(Reference& ref, const cv::Mat& grey, const std::vector<cv::KeyPoint>& keys,
                 const cv::Mat& descriptors, const CameraIntrinsics& camera);
     bool Follow(Reference& ref, const cv::Mat& grey, const CameraIntrinsics& camera);
+    bool Align(Reference& ref, const cv::Mat& grey, const cv::Mat& h);
     void Replenish(Reference& ref, const cv::Mat& grey, const cv::Mat& h);
     bool Solve(Reference& ref, const std::vector<cv::Point2f>& objectPx,
                const std::vector<cv::Point2f>& image, const CameraIntrinsics& camera,

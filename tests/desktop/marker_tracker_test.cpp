@@ -102,6 +102,43 @@ TEST_F(MarkerTrackerTest, RecognisesTheMarkerAlongAMovingSequenceWithAnAccurateP
     EXPECT_LE(Median(rotationErrors), 2.0) << "degrees";
 }
 
+// Followed frames only, no detection after the first: the pose must not drift away from the
+// truth as the flow carries the points along a marker that moves, tilts and turns.
+TEST_F(MarkerTrackerTest, APoseFollowedLongAfterItsDetectionStaysOnTheMarker) {
+    MarkerTracker::Settings settings;
+    settings.redetectEvery = 1000;
+    settings.smoothing = 1;  // the solver's own pose
+    MarkerTracker follower(settings);
+    std::string error;
+    ASSERT_TRUE(follower.AddReference("m", kWidth, MarkerPicture(), &error)) << error;
+    constexpr int kFrames = 45;
+    double worstMetres = 0, worstDegrees = 0;
+    for (int i = 0; i < kFrames; ++i) {
+        double t = static_cast<double>(i) / (kFrames - 1);
+        MarkerShot shot;
+        shot.distance = 0.4 + 0.25 * t;
+        shot.tilt = 50 * t;
+        shot.turn = 15 * std::sin(t * CV_PI);
+        shot.offsetX = 0.03 * std::sin(t * 4);
+        shot.noise = 4;
+        shot.blur = 0.8;
+        shot.gain = 0.8 + 0.4 * t;
+        cv::Mat rvec, tvec, grey;
+        cv::cvtColor(synth.Render(shot, &rvec, &tvec), grey, cv::COLOR_BGR2GRAY);
+        const std::vector<MarkerObservation> observations = follower.Track(grey, camera);
+        const MarkerObservation* seen = Find(observations);
+        ASSERT_NE(seen, nullptr) << "frame " << i;
+        ASSERT_EQ(follower.lastWasDetection(), i == 0) << "frame " << i;
+        Pose truth = PoseFromOpenCv(rvec, tvec);
+        worstMetres =
+            std::max<double>(worstMetres, (seen->pose.position - truth.position).magnitude());
+        worstDegrees =
+            std::max<double>(worstDegrees, Quaternion::Angle(seen->pose.rotation, truth.rotation));
+    }
+    EXPECT_LE(worstMetres, 0.005);
+    EXPECT_LE(worstDegrees, 1.0);
+}
+
 TEST_F(MarkerTrackerTest, NothingIsDetectedInFramesWithoutTheMarker) {
     for (int i = 0; i < 60; ++i) {
         MarkerShot shot;
