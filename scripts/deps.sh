@@ -29,7 +29,8 @@ if [ "$cross" = 1 ]; then
   packages+=(g++-aarch64-linux-gnu qemu-user
     libpugixml-dev:arm64 libsodium-dev:arm64 libsqlite3-dev:arm64 libutf8proc-dev:arm64
     libcpp-httplib-dev:arm64 libmicrohttpd-dev:arm64 libcurl4-openssl-dev:arm64 libssl-dev:arm64
-    libgtest-dev:arm64 libgmock-dev:arm64)
+    libgtest-dev:arm64 libgmock-dev:arm64
+    libavformat-dev:arm64 libavcodec-dev:arm64 libavutil-dev:arm64 libswscale-dev:arm64 libswresample-dev:arm64)
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then
     $sudo dpkg --add-architecture arm64
     $sudo apt-get update -q

@@ -2,6 +2,9 @@
 // its record lines, at the rate and size asked for; a command line without what it needs fails.
 #include <gtest/gtest.h>
 
+// render-video draws through the desktop runtime.
+#if defined(TREPHINE_HAS_DESKTOP)
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -56,3 +59,5 @@ TEST(RenderVideo, ACommandLineWithoutItsPartsFails) {
 }
 
 }  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP

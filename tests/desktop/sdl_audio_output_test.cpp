@@ -3,6 +3,9 @@
 // starts it again at zero.
 #include <gtest/gtest.h>
 
+// The sound output is part of the desktop runtime (SDL2).
+#if defined(TREPHINE_HAS_DESKTOP)
+
 #include <SDL.h>
 
 #include <chrono>
@@ -50,3 +53,5 @@ TEST(SdlAudioOutput, PlaysQueuedSoundAndCountsWhatWasPlayed) {
 }
 
 }  // namespace
+
+#endif  // TREPHINE_HAS_DESKTOP
