@@ -212,6 +212,10 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
         return;
     }
     engine.Step(1.0 / 60.0);
+    // The load in two parts: the scene's build and first step, then the first frame's drawing
+    // (which uploads the meshes to a renderer that has not drawn them yet).
+    const double buildSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
     runtime.Render();
     desktop::gl::Finish();
     const double loadSeconds =
@@ -237,6 +241,7 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
     }
     state.SetLabel(scene);
     state.counters["load_ms"] = loadSeconds * 1e3;
+    state.counters["build_ms"] = buildSeconds * 1e3;
     state.counters["median_ms"] = Percentile(frames, 0.5) * 1e3;
     state.counters["p90_ms"] = Percentile(frames, 0.9) * 1e3;
     state.counters["cpu_outside_gl_us"] = Percentile(outside, 0.5) * 1e6;

@@ -302,12 +302,14 @@ void SceneRenderer::Render() {
         gl::ClearColor(0, 0, 0, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
-    // A camera that clears the whole screen hides everything drawn before it (the exploration's
-    // microscope over its orbit camera): drawing starts at the last such camera.
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < cameras_.size(); ++i)
-        if (CoversScreen(*cameras_[i], width, height)) first = i;
-    for (std::size_t i = first; i < cameras_.size(); ++i) RenderCamera(*cameras_[i]);
+    // A camera whose view a later camera clears entirely is hidden (the exploration's orbit view
+    // under its microscope): it is not drawn.
+    for (std::size_t i = 0; i < cameras_.size(); ++i) {
+        bool hidden = false;
+        for (std::size_t j = i + 1; j < cameras_.size() && !hidden; ++j)
+            hidden = Covers(*cameras_[j], *cameras_[i]);
+        if (!hidden) RenderCamera(*cameras_[i]);
+    }
     // A camera gone (or without its picture now) gives its texture back.
     for (auto it = backgrounds_.begin(); it != backgrounds_.end();) {
         bool drawn = std::any_of(cameras_.begin(), cameras_.end(), [&](const Camera* c) {
@@ -327,13 +329,14 @@ void SceneRenderer::Render() {
     stats_.submitSeconds = Now() - start - stats_.collectSeconds;
 }
 
-bool SceneRenderer::CoversScreen(const Camera& camera, int width, int height) {
-    if (camera.clearFlags != Camera::ClearFlags::SolidColor &&
-        camera.clearFlags != Camera::ClearFlags::Skybox)
+bool SceneRenderer::Covers(const Camera& later, const Camera& earlier) {
+    if (later.clearFlags != Camera::ClearFlags::SolidColor &&
+        later.clearFlags != Camera::ClearFlags::Skybox)
         return false;
-    Rect r = camera.pixelRect();
-    return std::lround(r.x) <= 0 && std::lround(r.y) <= 0 && std::lround(r.x + r.width) >= width &&
-           std::lround(r.y + r.height) >= height;
+    Rect a = later.pixelRect(), b = earlier.pixelRect();
+    return std::lround(a.x) <= std::lround(b.x) && std::lround(a.y) <= std::lround(b.y) &&
+           std::lround(a.x + a.width) >= std::lround(b.x + b.width) &&
+           std::lround(a.y + a.height) >= std::lround(b.y + b.height);
 }
 
 void SceneRenderer::RenderCamera(const Camera& camera) {

@@ -86,8 +86,8 @@ class SceneRenderer {
 
     void CollectScene();
     void RenderCamera(const Camera& camera);
-    // Whether the camera clears every pixel of the screen (what was drawn before it is hidden).
-    static bool CoversScreen(const Camera& camera, int width, int height);
+    // Whether `later` clears every pixel of `earlier`'s view (which is then hidden).
+    static bool Covers(const Camera& later, const Camera& earlier);
     void Draw(const DrawItem& item, const Camera& camera);
     void DrawTrail(const TrailRenderer& trail, const Camera& camera);
     GpuMesh& Upload(const Mesh& mesh);

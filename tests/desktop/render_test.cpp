@@ -231,9 +231,9 @@ TEST_F(OffscreenRender, LaterCameraDrawsOverTheEarlierOne) {
     ExpectNear(Project({-1, -0.5f, 0}), {255, 0, 0, 255}, 2, "main view outside it");
 }
 
-// A later camera that clears the whole screen hides the earlier one's view, so that view is not
-// drawn at all; one that clears only the depth, or a part of the screen, leaves it drawn.
-TEST_F(OffscreenRender, AViewHiddenByALaterFullScreenCameraIsNotDrawn) {
+// A later camera that clears all of an earlier one's view hides it, so that view is not drawn at
+// all; one that clears only the depth, or a part of that view, leaves it drawn.
+TEST_F(OffscreenRender, AViewALaterCameraClearsIsNotDrawn) {
     Add("Ball", Primitives::CreateSphere(0.3f), {0, 0, 0}, Color::red());
     auto* laterObject = CreateObject("Later Camera");
     laterObject->transform().SetPosition({0, 0, -5});
@@ -242,19 +242,26 @@ TEST_F(OffscreenRender, AViewHiddenByALaterFullScreenCameraIsNotDrawn) {
     later->backgroundColor = Color::white();
     struct Case {
         Camera::ClearFlags clear;
-        Rect rect;
+        Rect rect, earlierRect;
         int drawCalls;  // the ball, once per camera that draws
     };
-    for (const Case& c : {Case{Camera::ClearFlags::SolidColor, {0, 0, 1, 1}, 1},
-                          Case{Camera::ClearFlags::Skybox, {0, 0, 1, 1}, 1},
-                          Case{Camera::ClearFlags::Depth, {0, 0, 1, 1}, 2},
-                          Case{Camera::ClearFlags::SolidColor, {0.5f, 0.5f, 0.5f, 0.5f}, 2}}) {
+    const Rect whole{0, 0, 1, 1}, belowHeader{0, 0, 1, 0.8f}, corner{0.5f, 0.5f, 0.5f, 0.5f};
+    for (const Case& c : {Case{Camera::ClearFlags::SolidColor, whole, whole, 1},
+                          Case{Camera::ClearFlags::Skybox, whole, whole, 1},
+                          Case{Camera::ClearFlags::SolidColor, belowHeader, belowHeader, 1},
+                          Case{Camera::ClearFlags::SolidColor, whole, belowHeader, 1},
+                          Case{Camera::ClearFlags::Depth, whole, whole, 2},
+                          Case{Camera::ClearFlags::SolidColor, corner, whole, 2},
+                          Case{Camera::ClearFlags::SolidColor, belowHeader, whole, 2}}) {
         later->clearFlags = c.clear;
         later->rect = c.rect;
+        camera->rect = c.earlierRect;
         Draw();
         EXPECT_EQ(runtime.sceneRenderer().stats().drawCalls, c.drawCalls)
-            << "clear " << static_cast<int>(c.clear) << ", rect width " << c.rect.width;
+            << "clear " << static_cast<int>(c.clear) << ", rect height " << c.rect.height
+            << ", earlier rect height " << c.earlierRect.height;
     }
+    camera->rect = whole;
     // What shows is the later camera's own view of the ball.
     later->clearFlags = Camera::ClearFlags::SolidColor;
     later->rect = {0, 0, 1, 1};
