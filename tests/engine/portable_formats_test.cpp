@@ -1,13 +1,14 @@
 // The byte-for-byte formats read and write the same bytes on every machine the app runs on (x86
-// desktops, aarch64 phones): files in tests/engine/data/portable/, written once on one machine,
-// are read here and compared with what this machine writes and reads. The values reach the
-// usual traps: bytes above 0x7f (the signedness of char), the extreme whole numbers, keys that
-// sort differently when bytes are compared as signed, little-endian numbers in every width,
-// strided and offset accessors.
+// desktops, aarch64 phones): files in tests/engine/data/portable/, written once on one machine
+// (the model kept as its digest), are read here and compared with what this machine writes and
+// reads. The values reach the usual traps: bytes above 0x7f (the signedness of char), the extreme
+// whole numbers, keys that sort differently when bytes are compared as signed, little-endian
+// numbers in every width, strided and offset accessors.
 //
 // To write the files again (only when a format changes on purpose):
 //   TREPHINE_WRITE_FIXTURES=1 build/tests/engine_tests --gtest_filter='PortableFormats.*'
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -257,20 +258,30 @@ std::string Describe(const Model& model) {
     return out.str();
 }
 
+// The model's bytes are not kept: the machine that wrote the fixtures kept their BLAKE2b digest
+// and what its reader made of them. This machine's writer must give bytes of the same digest (so
+// the very same bytes), and its reader must make the same of them.
 TEST(PortableFormats, AGlbModelHasTheSameBytesAndReadsTheSameOnEveryMachine) {
-    const fs::path glb = FixtureDir() / "model.glb";
+    const fs::path digestFile = FixtureDir() / "model_glb.blake2b";
     const fs::path described = FixtureDir() / "model_read.txt";
     const std::vector<unsigned char> bytes = PortableModel().Glb();
+    unsigned char digest[crypto_generichash_BYTES];
+    crypto_generichash(digest, sizeof digest, bytes.data(), bytes.size(), nullptr, 0);
+    char hex[2 * crypto_generichash_BYTES + 1];
+    sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+    TempDir dir;
+    const fs::path glb = dir.path / "model.glb";
+    GlbWriter::WriteFile(glb.string(), bytes);
     if (Rewriting()) {
-        GlbWriter::WriteFile(glb.string(), bytes);
+        WriteBytes(digestFile, std::string(hex) + "\n");
         WriteBytes(described, Describe(Model::ReadFile(glb.string())));
     }
-    const std::string stored = ReadBytes(glb);
-    ASSERT_FALSE(stored.empty()) << glb;
-    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == stored)
-        << "this machine writes the model differently from " << glb;
+    const std::string stored = ReadBytes(digestFile);
+    ASSERT_FALSE(stored.empty()) << digestFile;
+    EXPECT_EQ(std::string(hex) + "\n", stored)
+        << "this machine writes the model differently from the machine that wrote " << digestFile;
     EXPECT_EQ(Describe(Model::ReadFile(glb.string())), ReadBytes(described))
-        << "this machine reads " << glb << " differently";
+        << "this machine reads the model differently";
 }
 
 }  // namespace
