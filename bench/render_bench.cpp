@@ -7,7 +7,10 @@
 // state.
 // The six craniotomy steps (Pterional, right side) are measured in the same run against the
 // head-model scene: the load of each (the load request to its first frame drawn), then its
-// frames once it has settled, with the triangles the renderer drew in the last one.
+// frames once it has settled, with the triangles the renderer drew in the last one. As in the
+// app, the scanned head is read and cut on a worker at start-up (`prepare_ms`, the wait for it:
+// the whole preparation in a run's first step, nothing after), before the step is opened;
+// BM_HeadModelPrepare measures that preparation alone, cold.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/resources.h"
+#include "scenes/models/head_model.h"
 #include "scenes/scenes.h"
 #include "scenes/ui_builder.h"
 
@@ -205,6 +209,12 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
     auto& data = DataService::Instance();
     data.InitCraniotomy("Pterional");
     data.ChangeSide(false);
+    // The app prepares the head while the start screen and the dashboard show.
+    const auto prepareStart = std::chrono::steady_clock::now();
+    models::PrepareHeadModelInBackground(engine);
+    while (engine.HasWorkInFlight()) engine.Step(1.0 / 60.0);
+    const double prepareSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - prepareStart).count();
 
     auto loadStart = std::chrono::steady_clock::now();
     if (!engine.LoadSceneNow(scene)) {
@@ -242,6 +252,7 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
     state.SetLabel(scene);
     state.counters["load_ms"] = loadSeconds * 1e3;
     state.counters["build_ms"] = buildSeconds * 1e3;
+    state.counters["prepare_ms"] = prepareSeconds * 1e3;
     state.counters["median_ms"] = Percentile(frames, 0.5) * 1e3;
     state.counters["p90_ms"] = Percentile(frames, 0.9) * 1e3;
     state.counters["cpu_outside_gl_us"] = Percentile(outside, 0.5) * 1e6;
@@ -249,8 +260,21 @@ void BM_CraniotomyStepFrame(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(runtime.sceneRenderer().stats().triangles);
 }
 
+// The scanned head read and cut from cold (the model read again each time), on the calling thread.
+void BM_HeadModelPrepare(benchmark::State& state) {
+    Engine engine;
+    for (auto _ : state) {
+        Resources::SetGeneratedRoot("");  // forgets the model read, so the next read is cold
+        Resources::SetRoot(TREPHINE_SOURCE_DIR "/content");
+        Resources::SetGeneratedRoot(TREPHINE_GENERATED_DIR);
+        models::PrepareHeadModelInBackground(engine);
+        while (engine.HasWorkInFlight()) engine.Step(1.0 / 60.0);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_HeadModelPrepare)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearOnlyFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadSceneFrame)->Iterations(kFrames)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadSceneWithUiFrame)

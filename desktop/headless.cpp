@@ -21,6 +21,7 @@
 #include "desktop/secret_service_keyring.h"
 #include "desktop/ui_renderer.h"
 #include "desktop/url_opener.h"
+#include "scenes/models/head_model.h"
 #include "engine/ar/ar_service.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
@@ -201,6 +202,9 @@ int RunApp(const Options& o) {
     std::shared_ptr<desktop::UiRenderer> ui;
     if (rt.isOpen()) ui = desktop::InstallUiRenderer(rt, engine);
 
+    // The craniotomy steps' head takes a few tenths of a second to read and cut: it is prepared
+    // while the start screen and the dashboard show.
+    models::PrepareHeadModelInBackground(engine);
     std::string first = o.scene.empty() ? SceneNames::Start : o.scene;
     if (!engine.LoadSceneNow(first)) return 1;
 

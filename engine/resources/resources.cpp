@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "engine/resources/model.h"
@@ -20,7 +21,10 @@ const char* kExtensions[] = {".xml", ".txt", ".json", ".png", ".jpg", ".jpeg", "
 const char* kTextExtensions[] = {".xml", ".txt", ".json"};
 const char* kModelExtensions[] = {".glb", ".gltf"};
 // Models by file, so that every instance of one shares its meshes and materials.
+// Models may be read on a worker (a model prepared while the user is elsewhere), so the map is
+// guarded; the roots are set at start-up, before any worker reads.
 std::map<std::string, std::shared_ptr<const Model>> g_models;
+std::mutex g_modelsMutex;
 
 std::optional<std::string> ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -55,14 +59,18 @@ std::optional<std::string> FindFile(const std::string& name, const char* const (
 }  // namespace
 
 void Resources::SetRoot(const std::string& dir) {
+    if (dir == g_root) return;  // the same folder: what was read from it still stands
     g_root = dir;
+    std::lock_guard lock(g_modelsMutex);
     g_models.clear();
 }
 const std::string& Resources::Root() {
     return g_root;
 }
 void Resources::SetGeneratedRoot(const std::string& dir) {
+    if (dir == g_generatedRoot) return;
     g_generatedRoot = dir;
+    std::lock_guard lock(g_modelsMutex);
     g_models.clear();
 }
 const std::string& Resources::GeneratedRoot() {
@@ -123,6 +131,9 @@ std::shared_ptr<const Model> Resources::LoadModel(const std::string& path) {
         std::string where = g_generatedRoot.empty() ? g_root : g_root + " or " + g_generatedRoot;
         throw ModelError(path, "no model file (" + path + ".glb or .gltf) in " + where);
     }
+    // Held while reading, so that a second caller of the same model waits for the first one's
+    // read instead of reading it again.
+    std::lock_guard lock(g_modelsMutex);
     if (auto it = g_models.find(*file); it != g_models.end()) return it->second;
     auto model = std::make_shared<const Model>(Model::ReadFile(*file));
     g_models[*file] = model;

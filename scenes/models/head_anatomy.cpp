@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/math/mathf.h"
 #include "engine/resources/model.h"
@@ -160,6 +161,10 @@ std::shared_ptr<const HeadAnatomy> HeadAnatomy::Load() {
     static std::weak_ptr<const Model> cachedModel;
     static std::shared_ptr<const HeadAnatomy> cached;
     static std::string cachedRoots;
+    // The head may be prepared on a worker while the main thread asks for surface points;
+    // recursive because preparing it asks for them too.
+    static std::recursive_mutex mutex;
+    std::lock_guard lock(mutex);
     const std::string roots = Resources::Root() + "\n" + Resources::GeneratedRoot();
     if (cached && roots == cachedRoots && !cachedModel.expired()) return cached;
     auto model = Resources::LoadModel(kHeadAnatomyPath);

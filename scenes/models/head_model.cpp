@@ -10,13 +10,16 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/math/mathf.h"
 #include "engine/render/mesh_cut.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/resources/model.h"
+#include "engine/routine/worker.h"
 #include "scenes/models/anatomy.h"
 #include "scenes/models/head_anatomy.h"
 #include "scenes/models/procedural.h"
@@ -514,6 +517,10 @@ std::shared_ptr<const CutHead> BuildCutHead(std::shared_ptr<const HeadAnatomy> a
 // ModelError as HeadAnatomy::Load does.
 std::shared_ptr<const CutHead> LoadCutHead() {
     static std::shared_ptr<const CutHead> cached;
+    // Held for the whole cut: a step opened while the start-up preparation (below) is still
+    // cutting waits for that cut rather than making its own.
+    static std::recursive_mutex mutex;
+    std::lock_guard lock(mutex);
     auto anatomy = HeadAnatomy::Load();
     if (!cached || cached->anatomy != anatomy) cached = BuildCutHead(anatomy);
     return cached;
@@ -714,6 +721,17 @@ HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces) {
     for (const auto& child : rig->children())
         child->transform().SetLocalPosition(child->transform().localPosition() + kContentInRig);
     return parts;
+}
+
+void PrepareHeadModelInBackground(Engine& engine) {
+    engine.workers().Enqueue([](std::stop_token) {
+        try {
+            LoadCutHead();
+        } catch (const ModelError& e) {
+            // The first step that builds the head reports the fault on the main thread.
+            Log::Info(std::string("the head model is not prepared ahead: ") + e.what());
+        }
+    });
 }
 
 std::shared_ptr<const Mesh> CraniotomyFlapMesh(const std::string& key) {

@@ -42,6 +42,10 @@
 #include "engine/render/mesh.h"
 #include "engine/scene/object.h"
 
+namespace trephine {
+class Engine;
+}
+
 namespace trephine::models {
 
 struct HeadModelParts {
@@ -84,6 +88,11 @@ inline constexpr Vector3 kContentInRig{0, 0.04f, 0};
 // malformed or lacks a structure the head is made of, the error goes to the log naming the file
 // and what is wrong, and every object is still made, with nothing to draw.
 HeadModelParts BuildHeadModel(SceneObject* parent, FlapPieces flapPieces = FlapPieces::Shown);
+
+// Reads and cuts the scanned head on one of the engine's workers, so that the first step that
+// builds the head (usually opened well after start-up) finds it ready; a step opened while it is
+// still being cut waits for that cut. A model that cannot be read is left to that step to report.
+void PrepareHeadModelInBackground(Engine& engine);
 
 // A craniotomy's bone flap as the head's CR_<key>/Flap shows it (head space; shared: copy it
 // before changing it); empty when the head model cannot be read.

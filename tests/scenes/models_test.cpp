@@ -388,6 +388,24 @@ TEST_F(HeadModelFile, AMissingOrIncompleteHeadModelIsAnErrorNamingTheFile) {
     std::filesystem::remove_all(dir);
 }
 
+// The head read and cut on a worker at start-up is the one the steps build: a step opened while
+// the cut is still running waits for it and shares its meshes; nothing is cut twice.
+TEST_F(HeadModelFile, TheHeadPreparedInTheBackgroundIsTheOneTheStepsBuild) {
+    const std::string generated = Resources::GeneratedRoot();
+    Resources::SetGeneratedRoot("");  // forgets the model read, so the preparation starts cold
+    Resources::SetGeneratedRoot(generated);
+    models::PrepareHeadModelInBackground(*engine);
+    SceneObject* root = CreateObject("Root");
+    HeadModelParts head = BuildHeadModel(root);  // while the worker may still be cutting
+    const auto flap = CraniotomyFlapMesh("Pterional");
+    ASSERT_GT(flap->triangleCount(), 0);
+    EXPECT_EQ(&MeshOf(*head.craniotomiesModel->FindChild("CR_Pterional")->FindChild("Flap")),
+              flap.get());
+    while (engine->HasWorkInFlight()) Frames(1);
+    EXPECT_EQ(CraniotomyFlapMesh("Pterional"), flap);
+    EXPECT_FALSE(log.Contains("not prepared ahead")) << log.All();
+}
+
 // ---- operation fields ---------------------------------------------------------------------
 
 struct FieldCopy {
