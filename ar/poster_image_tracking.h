@@ -72,6 +72,7 @@ class PosterImageTracking : public Component {
     void UpdateImage(const TrackedImage& image);
     Subscription reports_, meshToggled_;
     std::set<std::string> unknownImages_;  // images without a model, already logged
+    std::set<int> inView_;                 // images tracked since they came into view (ids)
     SubscriptionSet empty_;  // the empty handlers the two announcing events start with
 };
 

@@ -44,13 +44,19 @@ void SuturesImageTracking::Update() {
 }
 
 void SuturesImageTracking::OnImageChange(const TrackedImagesChanged& eventArgs) {
+    for (const TrackedImage& image : eventArgs.removed) inView_.erase(image.id);
     for (const TrackedImage& image : eventArgs.updated) UpdateImage(image);
 }
 
 void SuturesImageTracking::UpdateImage(const TrackedImage& image) {
-    if (image.trackingState != TrackingState::Tracking) return;
+    if (image.trackingState != TrackingState::Tracking) {
+        inView_.erase(image.id);  // when it is tracked again it takes over as a new image
+        return;
+    }
     if (image.id != lastTrackedImage) {
-        SpawnImage(image);
+        // Only an image that has just come into view takes over: two pictures in view at once
+        // would otherwise take turns at every report, each hiding the other.
+        if (inView_.insert(image.id).second) SpawnImage(image);
         return;
     }
     if (!canDetectMarkers || !lastSpawnedModel) return;

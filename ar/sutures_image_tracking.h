@@ -69,6 +69,7 @@ class SuturesImageTracking : public Component {
     void UpdateImage(const TrackedImage& image);
     Subscription reports_;
     std::set<std::string> unknownImages_;  // images without a model, already logged
+    std::set<int> inView_;                 // images tracked since they came into view (ids)
 };
 
 }  // namespace trephine

@@ -5,6 +5,7 @@
 #include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/module_scene.h"
+#include "scenes/poster_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
@@ -29,6 +30,7 @@ void RegisterAllScenes() {
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
+    RegisterPosterScene();
 }
 
 }  // namespace trephine
