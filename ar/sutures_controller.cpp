@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/scene_names.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/render/material.h"
@@ -27,11 +28,15 @@ void SuturesController::Start() {
     if (transparency_Slider)
         subs_ += transparency_Slider->onValueChanged.Subscribe(
             [this](float v) { TransparencyChanged(v); });
+    if (Button_Back)
+        subs_ +=
+            Button_Back->onClick.Subscribe([] { SceneManager::LoadScene(SceneNames::Dashboard); });
 }
 
 void SuturesController::SetNewSutures(SceneObject* newObject) {
     if (!newObject) return;
     newObject->SetActive(true);
+    if (Panel_ARHelp) Panel_ARHelp->SetActive(false);
     auto* reference = newObject->GetComponent<SutureReference>();
     if (!reference) return;  // shown as it is: no video to drive
     if (currentPlayer && currentPlayer != reference->videoPlayer) currentPlayer->Stop();

@@ -11,7 +11,8 @@
 //                    video goes on from the slider. Released (PointerUp): the video to the
 //                    slider's whole seconds, the next stop the first step at or after it
 //   transparency     the video material's "_BaseColor" alpha, its colour kept
-// A pad without a SutureReference is shown and left alone.
+// A pad without a SutureReference is shown and left alone. The help hides with the first pad
+// seen; Button_Back goes back to the dashboard (the tracker resets the AR session as it goes).
 #pragma once
 #include "ar/sutures_image_tracking.h"
 #include "engine/math/color.h"
@@ -19,6 +20,7 @@
 
 namespace trephine {
 
+class Button;
 class RectTransform;
 class Slider;
 class Text;
@@ -34,6 +36,8 @@ class SuturesController : public Component {
     Slider* transparency_Slider = nullptr;
     const ObjectTemplate* TimeMarkerTemplate = nullptr;  // a step's tick
     RectTransform* TimeMarkersParent = nullptr;          // the time bar
+    SceneObject* Panel_ARHelp = nullptr;  // optional: shown until a first pad is seen
+    Button* Button_Back = nullptr;        // optional: back to "NS_Dashboard"
     // Run time
     bool isUpdating = false;  // the slider advances
     SutureReference* currentReference = nullptr;

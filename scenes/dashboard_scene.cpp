@@ -131,6 +131,9 @@ void BuildArSection(SceneObject* section, NS_Dashboard* dashboard) {
     dashboard->Button_PalomirOneMarker = MakeCard(
         section, "Ar_OneMarker", "One marker", "The whole head on a single printed marker.",
         "Training/Covers/tns_manual", {1040, -360}, {390, 700}, "Button_PalomirOneMarker", "Open");
+    dashboard->Button_Sutures = MakeCard(
+        section, "Ar_Sutures", "Suture pad", "Interrupted stitches, step by step, on your pad.",
+        "Training/Covers/aneurysm_manual", {1460, -360}, {390, 700}, "Button_Sutures", "Open");
 }
 
 // The news column down the right side, with its shadow under the top edge.

@@ -12,6 +12,7 @@
 #include "engine/math/mathf.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/ui.h"
@@ -104,6 +105,32 @@ MarkerRig BuildMarkerRig() {
     light->transform().SetLocalEulerAngles({45, 25, 0});
     light->AddComponent<Light>()->intensity = 0.85f;
     return rig;
+}
+
+void CheckReferenceImage(const std::string& model, std::vector<std::string>& problems) {
+    std::string error;
+    auto library = LoadReferenceLibrary(&error);
+    if (!library) {
+        problems.push_back(std::string(kReferenceLibrary) + ": " + error);
+        return;
+    }
+    for (const ReferenceImage& image : *library) {
+        if (image.name != model) continue;
+        if (!image.picture.empty() && !Resources::Resolve(image.picture))
+            problems.push_back(std::string(kReferenceLibrary) + ": the picture " + image.picture +
+                               " of " + model + " is missing");
+        return;
+    }
+    problems.push_back(std::string(kReferenceLibrary) + ": no reference image " + model +
+                       " for its model");
+}
+
+void CheckPosterContent(std::vector<std::string>& problems) {
+    for (const models::PosterPicture& picture : models::PosterPictures()) {
+        CheckReferenceImage(picture.image, problems);
+        if (!Registry::Get().FindTemplate(std::string(PosterTemplates::Prefix) + picture.image))
+            problems.push_back(std::string("NS_Poster: no model for ") + picture.image);
+    }
 }
 
 void RegisterPosterScene() {

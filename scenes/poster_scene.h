@@ -8,6 +8,8 @@
 // "Button_CloseCredits", "Button_CloseBibliography"; the models are named like their images
 // ("Poster_SkullBase"), each with "LabelView", "MeshView" and "OverlayView".
 #pragma once
+#include <string>
+#include <vector>
 
 namespace trephine {
 
@@ -32,5 +34,11 @@ struct MarkerRig {
 MarkerRig BuildMarkerRig();
 
 void RegisterPosterScene();
+
+// What the marker scenes need of the content, for the content check: a reference image named
+// like the model, with a picture that exists. One line per problem into `problems`.
+void CheckReferenceImage(const std::string& model, std::vector<std::string>& problems);
+// Every poster picture has its reference image and its model template.
+void CheckPosterContent(std::vector<std::string>& problems);
 
 }  // namespace trephine

@@ -10,6 +10,7 @@
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
+#include "scenes/sutures_scene.h"
 #include "scenes/training_scenes.h"
 
 namespace trephine {
@@ -31,6 +32,7 @@ void RegisterAllScenes() {
     RegisterQuizScene();
     RegisterLessonScenes();
     RegisterPosterScene();
+    RegisterSuturesScenes();
 }
 
 }  // namespace trephine
