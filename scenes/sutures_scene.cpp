@@ -34,6 +34,7 @@ constexpr Color kSteel{0.78f, 0.80f, 0.84f, 1};
 // The studio's timing: each stitch takes kStitchSeconds after a short look at the open wound;
 // its stop is the moment its ends are cut.
 constexpr float kLead = 1.5f, kStitchSeconds = 4.0f, kTail = 1.5f;
+constexpr float kCutAt = 0.9f;  // of a stitch's time: its ends are cut
 // The stitch places along the wound (metres from its middle), in the order they are made:
 // the middle first, then halving what is left, so the edges meet evenly.
 constexpr float kStitchAt[] = {0.0f, -0.02f, 0.02f, -0.04f, 0.04f};
@@ -53,8 +54,9 @@ const std::vector<SuturesSteps>& InterruptedSutureSteps() {
             "Stitch 5: the right end, the wound closed",
         };
         std::vector<SuturesSteps> out;
+        // Each stops once its ends are cut, before the next needle comes in.
         for (int i = 0; i < kStitches; ++i)
-            out.push_back({names[i], kLead + kStitchSeconds * (i + 1)});
+            out.push_back({names[i], kLead + kStitchSeconds * (i + kCutAt + 0.05f)});
         return out;
     }();
     return steps;
@@ -125,10 +127,9 @@ class SutureClipAnimator : public Component {
             bool shown = t >= at + 0.70f * kStitchSeconds;
             tied += t >= at + 0.85f * kStitchSeconds;
             stitches[i]->SetActive(shown);
-            stitches[i]->transform().Find("EndA")->object().SetActive(t >=
-                                                                      at + 0.9f * kStitchSeconds);
-            stitches[i]->transform().Find("EndB")->object().SetActive(t >=
-                                                                      at + 0.9f * kStitchSeconds);
+            const bool cut = t >= at + kCutAt * kStitchSeconds;
+            stitches[i]->transform().Find("EndA")->object().SetActive(cut);
+            stitches[i]->transform().Find("EndB")->object().SetActive(cut);
             float tighten = std::clamp((t - at - 0.70f * kStitchSeconds) / (0.15f * kStitchSeconds),
                                        0.0f, 1.0f);
             stitches[i]->transform().Find("Knot")->SetLocalScale(Vector3{1.3f, 0.8f, 1} *

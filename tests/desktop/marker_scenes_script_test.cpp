@@ -84,7 +84,7 @@ slide transparency_Slider 0.5
     ASSERT_NE(controller->currentPlayer, nullptr);
     EXPECT_FALSE(controller->currentPlayer->hasError()) << controller->currentPlayer->error();
     EXPECT_FALSE(controller->currentPlayer->isPlaying()) << "stopped at the first stitch";
-    EXPECT_NEAR(controller->video_Slider->value(), 5.5f, 0.1f);
+    EXPECT_NEAR(controller->video_Slider->value(), 5.3f, 0.1f);
     EXPECT_EQ(controller->TimeMarkersParent->transform().childCount(), 5);
     EXPECT_NEAR(controller->currentReference->videoMaterial->GetColor("_BaseColor").a, 0.5f, 0.05f);
 
