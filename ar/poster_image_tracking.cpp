@@ -86,6 +86,13 @@ void PosterImageTracking::SpawnImage(const TrackedImage& trackedImage) {
         return;
     }
     SceneObject* model = found->second;
+    lastTrackedImage = trackedImage.id;
+    lastTrackedName = trackedImage.referenceName;
+    if (model == lastSpawnedModel && model->activeSelf()) {
+        // The picture shown, found again after it was lost: it goes on where it was.
+        model->transform().SetPosition(trackedImage.pose.position);
+        return;
+    }
     if (lastSpawnedModel && lastSpawnedModel != model) {
         OnMaterialReset.Raise();
         lastSpawnedModel->SetActive(false);
@@ -94,8 +101,6 @@ void PosterImageTracking::SpawnImage(const TrackedImage& trackedImage) {
     model->transform().SetPosition(trackedImage.pose.position);
     lastSpawnedModel = model;
     OnImageObjSpawned.Raise(model);
-    lastTrackedImage = trackedImage.id;
-    lastTrackedName = trackedImage.referenceName;
 }
 
 void PosterImageTracking::Update() {

@@ -76,6 +76,13 @@ void SuturesImageTracking::SpawnImage(const TrackedImage& trackedImage) {
         return;
     }
     SceneObject* model = found->second;
+    lastTrackedImage = trackedImage.id;
+    if (model == lastSpawnedModel && model->activeSelf()) {
+        // The pad shown, found again after it was lost: its video goes on, its ticks stay once.
+        model->transform().SetPositionAndRotation(trackedImage.pose.position,
+                                                  trackedImage.pose.rotation);
+        return;
+    }
     if (lastSpawnedModel && lastSpawnedModel != model) {
         OnMaterialReset.Raise();
         lastSpawnedModel->SetActive(false);
@@ -85,7 +92,6 @@ void SuturesImageTracking::SpawnImage(const TrackedImage& trackedImage) {
                                               trackedImage.pose.rotation);
     lastSpawnedModel = model;
     OnImageObjSpawned.Raise(model);
-    lastTrackedImage = trackedImage.id;
 }
 
 }  // namespace trephine

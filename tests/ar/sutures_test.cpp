@@ -252,6 +252,18 @@ TEST_F(SuturesTest, TransparencyZeroHidesTheVideoAndKeepsItsColour) {
     EXPECT_FLOAT_EQ(material->GetColor("_BaseColor").r, 0.8f);
 }
 
+TEST_F(SuturesTest, ThePadFoundAgainAfterItWasLostGoesOnWithoutNewTicks) {
+    ShowPad("Steps");
+    StepSeconds(0.5);
+    room().HideMarker("Steps");
+    Step(10);
+    room().PlaceMarker("Steps", {{0.05f, 0, 0.4f}, Quaternion::identity()});
+    Step(1);
+    EXPECT_EQ(TickPositions().size(), 3u);
+    EXPECT_GT(controller->video_Slider->value(), 0.5f) << "the video was not started over";
+    EXPECT_TRUE(tracking->spawnedModels.at("Steps")->activeSelf());
+}
+
 TEST_F(SuturesTest, ASecondPadHidesTheFirstAndAddsItsTicksToTheBar) {
     ShowPad("Steps");
     room().HideMarker("Steps");
