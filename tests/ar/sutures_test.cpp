@@ -13,6 +13,7 @@
 #include "ar/sutures_controller.h"
 #include "engine/ar/ar_components.h"
 #include "engine/ar/simulated_ar.h"
+#include "engine/input/input.h"
 #include "engine/render/material.h"
 #include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
@@ -262,6 +263,16 @@ TEST_F(SuturesTest, ThePadFoundAgainAfterItWasLostGoesOnWithoutNewTicks) {
     EXPECT_EQ(TickPositions().size(), 3u);
     EXPECT_GT(controller->video_Slider->value(), 0.5f) << "the video was not started over";
     EXPECT_TRUE(tracking->spawnedModels.at("Steps")->activeSelf());
+}
+
+TEST_F(SuturesTest, TheDesktopsDebugKeyShowsTheDebugPadAndPlaysItsVideo) {
+    SceneObject* debug = Instantiate("SuturesTest/Steps");
+    debug->SetActive(false);
+    tracking->debugSpawn = debug;
+    Input::Simulator().TypeText("P");
+    Step(1);
+    EXPECT_TRUE(debug->activeSelf());
+    EXPECT_EQ(controller->currentReference, debug->GetComponent<SutureReference>());
 }
 
 TEST_F(SuturesTest, ASecondPadHidesTheFirstAndAddsItsTicksToTheBar) {
