@@ -3,13 +3,17 @@
 // would, and back to the dashboard.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ar/image_ui_controller.h"
 #include "ar/sutures_controller.h"
 #include "engine/render/material.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"
 #include "engine/video/video_player.h"
 #include "tests/support/app_fixture.h"
+#include "tests/support/counter_clip.h"
 
 using namespace trephine;
 using trephine::testing::AppTest;
@@ -67,6 +71,15 @@ expect-scene NS_Dashboard
 }
 
 TEST_F(MarkerScenes, TheSuturePadPlaysItsVideoToTheFirstStitchAndGoesBackToTheDashboard) {
+    // A generated stand-in of the clip's length: the build's own clip is not made in every tree
+    // (not where the desktop runtime is left out), and the steps are what is checked here.
+    const std::string folder = trephine::testing::TemporaryFolder("suture-pad-script");
+    std::filesystem::create_directories(folder + "/Videos");
+    trephine::testing::CounterClip clip;
+    clip.frames = 575;  // 23 s at 25 frames a second
+    clip.keyframeInterval = 25;
+    trephine::testing::MakeCounterClip(folder + "/Videos/Sutures_Interrupted.mp4", clip);
+    Resources::SetGeneratedRoot(folder);
     const std::string script = std::string(kFromDashboard) + R"(click Button_Sutures
 seconds 1.5
 expect-scene NS_Sutures
@@ -92,6 +105,7 @@ slide transparency_Slider 0.5
                         "expect-scene NS_Dashboard\n"),
               0)
         << scriptErrors;
+    Resources::SetGeneratedRoot(trephine::testing::GeneratedDir());
 }
 
 }  // namespace
