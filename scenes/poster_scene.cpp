@@ -69,6 +69,25 @@ Toggle* MakeViewToggle(SceneObject* parent, const char* name, const char* label,
     return MakeToggle(parent, name, label, {0.5f, 1}, {0, y}, {300, 70}, on);
 }
 
+// The title bar names the picture whose model is shown.
+class PosterTitle : public Component {
+  public:
+    PosterImageTracking* tracking = nullptr;
+    Text* title = nullptr;
+
+    void Start() override {
+        if (!tracking || !title) return;
+        sub_ = tracking->OnImageObjSpawned.Subscribe([this](SceneObject* model) {
+            for (const models::PosterPicture& p : models::PosterPictures())
+                if (model && model->name() == p.image)
+                    title->SetText(std::string("<b>") + p.title + "</b>");
+        });
+    }
+
+  private:
+    Subscription sub_;
+};
+
 // An info panel's close button, under the name of the field that holds it.
 Button* CloseButtonOf(SceneObject* panel, const char* name) {
     Transform* close = panel->transform().Find("Button_Close");
@@ -146,8 +165,8 @@ void RegisterPosterScene() {
 
         SceneObject* canvas = MakeCanvas("Canvas");
         Image* top = MakePanel(canvas, "Panel_Top", {0.5f, 1}, {0, -55}, {1920, 110});
-        MakeText(&top->object(), "Text_Title", "<b>Anatomy poster</b>", {0.5f, 0.5f}, {0, 0},
-                 {900, 90}, 40);
+        Text* title = MakeText(&top->object(), "Text_Title", "<b>Anatomy poster</b>", {0.5f, 0.5f},
+                               {0, 0}, {1100, 90}, 40);
         Dropdown* menu = MakeMenu(&top->object(), {0, 0.5f}, {150, 0});
 
         Image* help =
@@ -179,6 +198,9 @@ void RegisterPosterScene() {
             tracking->placeableModels.push_back(
                 r.FindTemplate(std::string(PosterTemplates::Prefix) + picture.image));
         ui->imageTracking = tracking;
+        auto* named = top->object().AddComponent<PosterTitle>();
+        named->tracking = tracking;
+        named->title = title;
 
         // What the desktop's debug key shows: the first picture's model on the simulated table.
         SceneObject* debug = Instantiate(*tracking->placeableModels.front());

@@ -201,7 +201,8 @@ const PosterAnatomy& Anatomy() {
                              "Insula", "CerebellarLobe"})
         for (const char* side : {"_L", "_R"}) {
             std::string name = std::string(lobe) + side;
-            cached.lobes[name] = Painted(copy(name, 0.25f), LobeColor(name));
+            cached.lobes[name] =
+                Painted(copy(name, name.starts_with("Cerebellar") ? 0.5f : 0.25f), LobeColor(name));
         }
     cached.arteries = Painted(
         merged({"InternalCarotid_L", "InternalCarotid_R", "MiddleCerebral_L", "MiddleCerebral_R",

@@ -41,6 +41,7 @@ ar-marker Poster_SkullBase 0 0 0.5 0 0 0
 seconds 0.3
 expect-active Poster_SkullBase true
 expect-active Panel_ARHelp false
+expect-text Text_Title "<b>The skull base from above</b>"
 expect-active Poster_SkullBase/LabelView true
 expect-active "Poster_SkullBase/LabelView/Sella turcica" true
 toggle toShowMesh on
