@@ -8,6 +8,7 @@ inline constexpr const char* CraniotomyStep01 = "NS_Craniotomies_Step01";
 inline constexpr const char* Poster = "NS_Poster";
 inline constexpr const char* OneMarker = "NS_Palomir 1 Marker";
 inline constexpr const char* BoxAR = "NS_BoxAR";
+inline constexpr const char* Sutures = "NS_Sutures";
 inline constexpr const char* Quiz = "Quiz";
 inline constexpr const char* AneurysmStep04 = "NS_Aneurysm_Step04";
 inline constexpr const char* AneurysmStep05 = "NS_Aneurysm_Step05";

@@ -81,6 +81,7 @@ Routine NS_Dashboard::StartRoutine_() {
     Bind(Button_PosterAr, [] { OpenScene(SceneNames::Poster); });
     Bind(Button_PalomirOneMarker, [] { OpenScene(SceneNames::OneMarker); });
     Bind(Button_BoxAr, [] { OpenScene(SceneNames::BoxAR); });
+    Bind(Button_Sutures, [] { OpenScene(SceneNames::Sutures); });
     Bind(Button_Test, [this] {
         if (testCanvas) testCanvas->SetActive(true);
     });

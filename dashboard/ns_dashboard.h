@@ -28,6 +28,7 @@ class NS_Dashboard : public Component {
     Button* Button_PosterAr = nullptr;
     Button* Button_BoxAr = nullptr;
     Button* Button_PalomirOneMarker = nullptr;  // optional
+    Button* Button_Sutures = nullptr;           // optional, opens the suture pad
     Button* Button_Test = nullptr;              // optional, shows testCanvas
     SceneObject* testCanvas = nullptr;
     SceneObject* panel_Login = nullptr;

@@ -11,8 +11,10 @@
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
 #include "scenes/models/model_check.h"
+#include "scenes/poster_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/scenes.h"
+#include "scenes/sutures_scene.h"
 
 namespace trephine {
 
@@ -128,7 +130,12 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
     int models = AddContentCheck(CheckModels);
     int chapters = AddContentCheck(CheckChapters);
     int quizzes = AddContentCheck(CheckQuizzes);
+    int markers = AddContentCheck([](const ContentCheckContext&, std::vector<std::string>& p) {
+        CheckPosterContent(p);
+        CheckSuturesContent(p);
+    });
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(markers);
     RemoveContentCheck(quizzes);
     RemoveContentCheck(chapters);
     RemoveContentCheck(models);

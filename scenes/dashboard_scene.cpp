@@ -124,13 +124,16 @@ void BuildModulesSection(SceneObject* section, NS_Dashboard* dashboard) {
 void BuildArSection(SceneObject* section, NS_Dashboard* dashboard) {
     dashboard->Button_BoxAr =
         MakeCard(section, "Ar_Box", "Training box", "The skull model on your training box.",
-                 "Training/Covers/tns_hybrid", {200, -360}, {390, 700}, "Button_BoxAr", "Open");
+                 "Training/Covers/tns_hybrid", {148, -360}, {295, 700}, "Button_BoxAr", "Open");
     dashboard->Button_PosterAr = MakeCard(
         section, "Ar_Poster", "Poster", "Anatomy comes out of the poster.",
-        "Training/Covers/aneurysm_hybrid", {620, -360}, {390, 700}, "Button_PosterAr", "Open");
+        "Training/Covers/aneurysm_hybrid", {463, -360}, {295, 700}, "Button_PosterAr", "Open");
     dashboard->Button_PalomirOneMarker = MakeCard(
         section, "Ar_OneMarker", "One marker", "The whole head on a single printed marker.",
-        "Training/Covers/tns_manual", {1040, -360}, {390, 700}, "Button_PalomirOneMarker", "Open");
+        "Training/Covers/tns_manual", {778, -360}, {295, 700}, "Button_PalomirOneMarker", "Open");
+    dashboard->Button_Sutures = MakeCard(
+        section, "Ar_Sutures", "Suture pad", "Interrupted sutures, stitch by stitch.",
+        "Training/Covers/aneurysm_manual", {1093, -360}, {295, 700}, "Button_Sutures", "Open");
 }
 
 // The news column down the right side, with its shadow under the top edge.

@@ -5,10 +5,12 @@
 #include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
 #include "scenes/module_scene.h"
+#include "scenes/poster_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
+#include "scenes/sutures_scene.h"
 #include "scenes/training_scenes.h"
 
 namespace trephine {
@@ -29,6 +31,8 @@ void RegisterAllScenes() {
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
+    RegisterPosterScene();
+    RegisterSuturesScenes();
 }
 
 }  // namespace trephine

@@ -133,9 +133,19 @@ void SimulatedArService::Update(double time) {
     if (state_ != ArSessionState::SessionTracking) return;
     if (planeDetection_) FindPlanes();
 
-    TrackedImagesChanged changes;
-    changes.removed = std::move(removed_);
+    // The report is kept from frame to frame: its lists and the names in them keep their
+    // storage, so a steady frame of tracked markers allocates nothing.
+    TrackedImagesChanged& changes = report_;
+    std::swap(changes.removed, removed_);
     removed_.clear();
+    std::size_t added = 0, updated = 0;
+    auto put = [](std::vector<TrackedImage>& list, std::size_t& count, const TrackedImage& image) {
+        if (count < list.size())
+            list[count] = image;
+        else
+            list.push_back(image);
+        ++count;
+    };
     for (auto& [name, marker] : markers_) {
         Pose world{cameraPose_.position + cameraPose_.rotation * marker.inCamera.position,
                    cameraPose_.rotation * marker.inCamera.rotation};
@@ -143,12 +153,14 @@ void SimulatedArService::Update(double time) {
         // A device reports a tracked image every frame; a limited one only when it changes.
         if (!marker.reported) {
             marker.reported = true;
-            changes.added.push_back(marker.image);
+            put(changes.added, added, marker.image);
         }
         if (marker.image.trackingState == TrackingState::Tracking || marker.changed)
-            changes.updated.push_back(marker.image);
+            put(changes.updated, updated, marker.image);
         marker.changed = false;
     }
+    changes.added.resize(added);
+    changes.updated.resize(updated);
     if (!changes.empty()) OnTrackedImagesChanged.Raise(changes);
 }
 

@@ -43,7 +43,7 @@ expect-active PopUpNotBuilt true
 expect-contains PopUpNotBuilt/txt "later version"
 expect-scene NS_Dashboard
 click PopUpNotBuilt/Button_Close
-click Button_PosterAr
+click Button_PalomirOneMarker
 frames 1
 expect-active PopUpNotBuilt true
 click PopUpNotBuilt/Button_Close
