@@ -151,7 +151,10 @@ void DrawController::StartStroke(Camera& camera, Vector2 pointer) {
     }
     stroke->transform().SetPosition(hit + kStartNudge);
     // The trail begins at the pointer: the copy's first place and the nudge leave no line.
-    if (auto* trail = stroke->GetComponentInChildren<TrailRenderer>()) trail->Clear();
+    if (auto* trail = stroke->GetComponentInChildren<TrailRenderer>()) {
+        trail->Clear();
+        trail->AddPosition(hit);
+    }
     drawings.push_back(stroke);
 }
 
