@@ -26,7 +26,7 @@ constexpr Vector2 kColorChoice{80, 64}, kWidthChoice{130, 64};
 constexpr float kChoiceGap = 10;
 // A stroke adds a point once the pointer has moved this far on the drawing plane (world units,
 // a fraction of the thinnest stroke).
-constexpr float kStrokePointSpacing = 0.002f;
+constexpr float kStrokePointSpacing = 0.0005f;
 
 void BuildStroke(SceneObject& root) {
     auto* trail = root.AddComponent<TrailRenderer>();
