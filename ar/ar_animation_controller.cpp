@@ -127,7 +127,7 @@ void ARAnimationController::SetupAnimation(SceneObject* reference, SceneObject* 
         Log::Error("Nessun record di animazione per " + currentArReference->animationName);
     currentAnimator = rootAnimation->GetComponentInChildren<Animator>(true);
     if (!currentAnimator) Log::Error(rootAnimation->name() + ": nessun Animator sotto la radice");
-    currentClip = OperationField::FirstClip(currentAnimator);
+    currentClip = OperationField::FirstClip(currentAnimator.get());
     WholeAnimationLenght = currentClip ? currentClip->length() : 0;
     // The opening part ends at the first closing marker; a record without closing markers plays
     // the whole clip as its opening.
@@ -160,7 +160,7 @@ void ARAnimationController::SetupAnimation(SceneObject* reference, SceneObject* 
     if (markers.size() > 1)
         if (SceneObject* hotspot = HotspotOf(markers[1])) {
             target = hotspot;
-            Announce(target);
+            Announce(target.get());
         }
     UpdateAnimation(0);
     SetNextInteractable(false);
@@ -173,7 +173,7 @@ void ARAnimationController::StartAnimationView() {
     isAnimationSelected = true;
     const auto& markers = Markers();
     target = markers.empty() ? nullptr : HotspotOf(markers.front());
-    Announce(target);
+    Announce(target.get());
     if (currentArReference) {
         UpdateUi(0);
         UpdateAnimation(0);
@@ -218,7 +218,7 @@ void ARAnimationController::UpdateAnimation(float value) {
                 Text_TimeMarkers->SetText("\n<b>" + markers.front().title + "</b>\n\n" +
                                           markers.front().description + "\n\n");
             target = HotspotOf(markers.front());
-            if (target) Announce(target);
+            if (target) Announce(target.get());
         }
         nextAnimationValue = StopAt(1);
     }
@@ -227,7 +227,7 @@ void ARAnimationController::UpdateAnimation(float value) {
         target = HotspotOf(nextAnimationValue);
         float normalised = Slider_Animation ? Slider_Animation->normalizedValue() : 0;
         if (normalised <= kNoMarkerEventAbove) {
-            if (target) Announce(target);
+            if (target) Announce(target.get());
             SetNextInteractable(true);
         }
     }

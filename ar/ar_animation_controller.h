@@ -50,20 +50,20 @@ class ARAnimationController : public SceneController {
     RectTransform* TimeMarkersParent = nullptr;
     Text* Text_TimeMarkers = nullptr;
     const AnimationData* currentAnimation = nullptr;
-    Animator* currentAnimator = nullptr;
+    Ref<Animator> currentAnimator;  // references into the model read as null once it is gone
     std::shared_ptr<const AnimationClip> currentClip;
     AnimationValue nextAnimationValue;
-    SceneObject* timeStampRoot = nullptr;
+    Ref<SceneObject> timeStampRoot;
     float currentAnimationLenght = 0;  // the opening part: up to the first closing marker
     float WholeAnimationLenght = 0;
     float currentSliderValue = 0;
     std::vector<SceneObject*> timeMarkers;
     bool isAnimationSelected = false;
     bool isAnimationPlaying = false;
-    SceneObject* target = nullptr;
+    Ref<SceneObject> target;
     bool isStarted = false;
     SceneObject* Root_Animation = nullptr;
-    ArReference* currentArReference = nullptr;
+    Ref<ArReference> currentArReference;
     Event<std::string> OnTimeStampReached;  // a marker was reached: its title
 
     static constexpr double kStartDelay = 0.5;  // the scene's other components subscribe first

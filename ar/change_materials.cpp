@@ -81,9 +81,10 @@ void ChangeMaterials::OnModelSpawned(SceneObject* model) {
     materialHotspots.clear();
     mats.clear();
     craniotomyMats_.clear();
-    arReference = model ? model->GetComponent<ArReference>() : nullptr;
-    if (!arReference) return;
-    if (auto* box = dynamic_cast<BoxArReference*>(arReference)) {
+    auto* reference = model ? model->GetComponent<ArReference>() : nullptr;
+    arReference = reference;
+    if (!reference) return;
+    if (auto* box = dynamic_cast<BoxArReference*>(reference)) {
         // One kind of model is shown at a time: the other kind's parts are no longer recorded.
         boxArReference = box;
         aneurysmReference = nullptr;
@@ -97,7 +98,7 @@ void ChangeMaterials::OnModelSpawned(SceneObject* model) {
         mats = flap->sharedMaterials;
         return;
     }
-    if (arReference->thisType != ArReference::Type::Aneurysm) return;
+    if (reference->thisType != ArReference::Type::Aneurysm) return;
     aneurysmReference = model->GetComponent<IArCraniotomies>();
     boxArReference = nullptr;
     if (!aneurysmReference) return;
@@ -111,37 +112,33 @@ void ChangeMaterials::OnModelSpawned(SceneObject* model) {
 }
 
 void ChangeMaterials::SetAnimationLook(bool on) {
+    IArCraniotomies* cranios = craniotomies();
+    Renderer* boxFlap = boxArReference && !mats.empty()
+                            ? FirstShownRenderer(boxArReference->Root_Craniotomy)
+                            : nullptr;
+    if (boxFlap && IsMini(boxFlap)) boxFlap = nullptr;  // the mini variant keeps its look
     if (!on) {
         RestoreHotspots();
-        if (boxArReference && !mats.empty())
-            if (Renderer* flap = FirstShownRenderer(boxArReference->Root_Craniotomy);
-                flap && !IsMini(flap))
-                RestoreSlots(flap, 0, mats.size());
-        if (aneurysmReference)
-            for (std::size_t i = 0; i < aneurysmReference->ArCraniotomyCount(); ++i) {
-                IArCraniotomies::Parts parts = aneurysmReference->ArCraniotomy(i);
-                Renderer* flap = FirstShownRenderer(parts.root_Craniotomy);
-                if (!flap || !parts.startingMaterials) continue;
-                const auto& starting = *parts.startingMaterials;
-                for (std::size_t slot = 0;
-                     slot < flap->sharedMaterials.size() && slot < starting.size(); ++slot)
-                    flap->sharedMaterials[slot] = starting[slot];
-            }
+        if (boxFlap) RestoreSlots(boxFlap, 0, mats.size());
+        for (std::size_t i = 0; cranios && i < cranios->ArCraniotomyCount(); ++i) {
+            IArCraniotomies::Parts parts = cranios->ArCraniotomy(i);
+            Renderer* flap = FirstShownRenderer(parts.root_Craniotomy);
+            if (!flap || !parts.startingMaterials) continue;
+            const auto& starting = *parts.startingMaterials;
+            for (std::size_t slot = 0;
+                 slot < flap->sharedMaterials.size() && slot < starting.size(); ++slot)
+                flap->sharedMaterials[slot] = starting[slot];
+        }
         return;
     }
     // Without a common material there is nothing to give: the model keeps its own look.
     if (!toChange) return;
     for (const MaterialHotspot& hotspot : materialHotspots)
         if (hotspot.renderer) hotspot.renderer->SetSharedMaterial(toChange);
-    if (boxArReference && !mats.empty())
-        if (Renderer* flap = FirstShownRenderer(boxArReference->Root_Craniotomy);
-            flap && !IsMini(flap))
+    if (boxFlap) FillSlots(boxFlap, toChange);
+    for (std::size_t i = 0; cranios && i < cranios->ArCraniotomyCount(); ++i)
+        if (Renderer* flap = FirstShownRenderer(cranios->ArCraniotomy(i).root_Craniotomy))
             FillSlots(flap, toChange);
-    if (aneurysmReference)
-        for (std::size_t i = 0; i < aneurysmReference->ArCraniotomyCount(); ++i)
-            if (Renderer* flap =
-                    FirstShownRenderer(aneurysmReference->ArCraniotomy(i).root_Craniotomy))
-                FillSlots(flap, toChange);
 }
 
 void ChangeMaterials::ResetMaterials() {
@@ -153,21 +150,16 @@ void ChangeMaterials::ResetMaterials() {
             else if (canChange)
                 RestoreSlots(flap, 0, mats.size());
         }
-    bool stopped = false;
-    if (aneurysmReference)
-        for (std::size_t i = 0; i < aneurysmReference->ArCraniotomyCount(); ++i) {
-            Renderer* flap = FirstShownRenderer(aneurysmReference->ArCraniotomy(i).root_Craniotomy);
-            if (!flap) continue;
-            if (IsMini(flap)) {
-                stopped = true;
-                break;
-            }
-            // Each craniotomy gets its own recorded materials back, not the first one's.
-            std::size_t from = i < craniotomyMats_.size() ? craniotomyMats_[i] : mats.size();
-            std::size_t to = i + 1 < craniotomyMats_.size() ? craniotomyMats_[i + 1] : mats.size();
-            RestoreSlots(flap, from, to);
-        }
-    if (stopped) return;
+    IArCraniotomies* cranios = craniotomies();
+    for (std::size_t i = 0; cranios && i < cranios->ArCraniotomyCount(); ++i) {
+        Renderer* flap = FirstShownRenderer(cranios->ArCraniotomy(i).root_Craniotomy);
+        if (!flap) continue;
+        if (IsMini(flap)) return;  // the records stay for the variant's own restore
+        // Each craniotomy gets its own recorded materials back, not the first one's.
+        std::size_t from = i < craniotomyMats_.size() ? craniotomyMats_[i] : mats.size();
+        std::size_t to = i + 1 < craniotomyMats_.size() ? craniotomyMats_[i + 1] : mats.size();
+        RestoreSlots(flap, from, to);
+    }
     materialHotspots.clear();
     mats.clear();
     craniotomyMats_.clear();

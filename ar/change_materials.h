@@ -32,7 +32,7 @@ class SceneAR;
 // A part of the model whose single material the animation view replaces.
 struct MaterialHotspot {
     std::string _name;
-    Renderer* renderer = nullptr;
+    Ref<Renderer> renderer;
     std::shared_ptr<Material> material;  // the renderer's own material
 };
 
@@ -44,9 +44,11 @@ class ChangeMaterials : public Component {
     std::shared_ptr<Material> toChange;  // the common material of the animation view
     std::vector<MaterialHotspot> materialHotspots;
     std::vector<std::shared_ptr<Material>> mats;  // the craniotomy models' own materials
-    ArReference* arReference = nullptr;
-    BoxArReference* boxArReference = nullptr;
-    IArCraniotomies* aneurysmReference = nullptr;  // the aneurysm model's craniotomies
+    // The tracked model's references; they read as null once the model is gone.
+    Ref<ArReference> arReference;
+    Ref<BoxArReference> boxArReference;
+    IArCraniotomies* aneurysmReference = nullptr;  // the aneurysm model's craniotomies (on
+                                                   // arReference's object)
     bool canChange = true;
 
     // Operations (what the subscriptions run)
@@ -58,6 +60,8 @@ class ChangeMaterials : public Component {
     void OnDestroy() override;
 
   private:
+    // aneurysmReference while its model lives.
+    IArCraniotomies* craniotomies() const { return arReference ? aneurysmReference : nullptr; }
     void RecordHotspots(SceneObject* root);
     void RestoreHotspots();
     // Gives the renderer, slot by slot, the recorded materials mats[from, to) (as many as it has

@@ -1,6 +1,7 @@
 // The AR timeline's panel, built into an AR scene's screen by its scene builder: the marker text
-// on the right, the animation slider with a tick per marker along the bottom, the full-screen
-// button that closes the timeline, and the floating next button that plays on to the next marker.
+// on the right, the animation slider with a tick per marker and the title of the marker reached
+// along the bottom, the full-screen button that closes the timeline, and the floating next button
+// that plays on to the next marker.
 // It fills the ARAnimationController's widget fields and starts hidden (the controller shows it
 // when the animation view opens).
 //
@@ -10,7 +11,8 @@
 //   ArTimelinePanel panel = BuildArTimelinePanel(screen, timeline, arCamera, {topBar});
 //
 // Objects bear the controller's field names: "Panel_UI", "Slider_Animation", "TimeMarkersParent",
-// "Text_TimeMarkers", "button_Fullscreen", and "NextFrameButton" for the floating button.
+// "Text_TimeMarkers", "button_Fullscreen", "Text_MarkerTitle", and "NextFrameButton" for the
+// floating button.
 #pragma once
 #include <vector>
 
@@ -30,6 +32,7 @@ struct ArTimelinePanel {
     Slider* Slider_Animation = nullptr;
     RectTransform* TimeMarkersParent = nullptr;
     Text* Text_TimeMarkers = nullptr;
+    Text* Text_Title = nullptr;  // the title of the marker reached
     Button* button_Fullscreen = nullptr;
     NextFrameButton* nextButton = nullptr;  // its button is the controller's button_nextFrame
 };

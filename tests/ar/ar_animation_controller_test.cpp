@@ -172,6 +172,7 @@ TEST_F(ArAnimationControllerTest, ATrackedModelGetsItsFrozenOpeningUnderTheSlide
     EXPECT_EQ(announced.back(), "HS_Incision");
     EXPECT_EQ(panel.Text_TimeMarkers->text(), "\n<b>Incision</b>\n\nOpen the skin\n\n");
     EXPECT_EQ(reached, (std::vector<std::string>{"Incision"}));
+    EXPECT_EQ(panel.Text_Title->text(), "Incision");
     EXPECT_TRUE(next->interactable());
     EXPECT_TRUE(panel.nextButton->shown()) << "the floating button stands beside the incision";
 
@@ -243,6 +244,7 @@ TEST_F(ArAnimationControllerTest, DraggingPastSeveralMarkersReachesEachInOrderOn
     Frames(1);
     EXPECT_EQ(reached, (std::vector<std::string>{"Incision", "Burr hole", "Flap"}));
     EXPECT_EQ(panel.Text_TimeMarkers->text(), "\nFlap\n\nLift the flap\n\n");
+    EXPECT_EQ(panel.Text_Title->text(), "Flap");
     // Released, it plays on to the next stop: the end of the opening.
     PlayUntilStopped();
     EXPECT_FLOAT_EQ(slider->value(), 8);
