@@ -105,12 +105,16 @@ void ARAnimationController::ClearTicks() {
 
 void ARAnimationController::PlaceTicks() {
     if (!TimeMarkerTemplate || !TimeMarkersParent || currentAnimationLenght <= 0) return;
-    float width = TimeMarkersParent->rect().width;
     for (const AnimationValue& marker : Markers()) {
         SceneObject* tick = Instantiate(*TimeMarkerTemplate, &TimeMarkersParent->object(), false);
         tick->transform().SetLocalScale({1, 1, 1});
-        if (auto* rect = tick->GetComponent<RectTransform>())
-            rect->SetAnchoredPosition({width / currentAnimationLenght * marker.time, 0});
+        // At width / length x time from the parent's left edge, as a fraction of its width: the
+        // panel may be hidden (its rect not laid out) when a model is set up.
+        if (auto* rect = tick->GetComponent<RectTransform>()) {
+            float at = marker.time / currentAnimationLenght;
+            rect->SetAnchors({at, rect->anchorMin().y}, {at, rect->anchorMax().y});
+            rect->SetAnchoredPosition({0, 0});
+        }
         timeMarkers.push_back(tick);
     }
 }
@@ -144,9 +148,11 @@ void ARAnimationController::SetupAnimation(SceneObject* reference, SceneObject* 
         stateName_ = OperationField::StateOf(*currentAnimator, currentClip.get());
         currentAnimator->Play(stateName_, 0, 0);
         currentAnimator->speed = 0;
-        timeStampRoot = currentAnimator->object().FindChild("TimeStamp_Main");
-        if (!timeStampRoot)
-            Log::Warning(currentAnimator->object().name() + ": TimeStamp_Main non trovato");
+        // A model made like the operation-field ones, without that parent, keeps its hotspots
+        // anywhere below its player.
+        SceneObject* player = &currentAnimator->object();
+        SceneObject* stamps = player->FindChild("TimeStamp_Main");
+        timeStampRoot = stamps ? stamps : player;
     }
 
     if (Slider_Animation) {

@@ -91,13 +91,14 @@ class ArAnimationControllerTest : public EngineTest {
 
     // A box model: "Root_Animation" with the clip player (its clip moves "Flap" along x by one
     // unit a second) and "TimeStamp_Main" holding the marker hotspots, in front of the camera.
-    SceneObject* MakeModel(const std::string& name, const std::string& animationName) {
+    SceneObject* MakeModel(const std::string& name, const std::string& animationName,
+                           const std::string& stampsName = "TimeStamp_Main") {
         SceneObject* root = CreateObject(name);
         auto* reference = root->AddComponent<BoxArReference>();
         reference->animationName = animationName;
         reference->thisType = ArReference::Type::BoxAr;
         SceneObject* animation = CreateObject("Root_Animation", root);
-        SceneObject* stamps = CreateObject("TimeStamp_Main", animation);
+        SceneObject* stamps = CreateObject(stampsName, animation);
         float x = -0.2f;
         for (const char* hotspot : {"HS_Incision", "HS_BurrHole", "HS_Flap", "HS_Closure"})
             CreateObject(hotspot, stamps)->transform().SetLocalPosition({x += 0.1f, 0, 0.5f});
@@ -156,12 +157,6 @@ TEST_F(ArAnimationControllerTest, ATrackedModelGetsItsFrozenOpeningUnderTheSlide
     EXPECT_FLOAT_EQ(timeline->WholeAnimationLenght, kClipLength);
     EXPECT_FLOAT_EQ(timeline->currentAnimator->speed, 0);
     ASSERT_EQ(timeline->timeMarkers.size(), 3u);
-    float width = panel.TimeMarkersParent->rect().width;
-    const float times[] = {0, 2, 5};
-    for (std::size_t i = 0; i < 3; ++i) {
-        auto* tick = timeMarkers(i);
-        EXPECT_FLOAT_EQ(tick->anchoredPosition().x, width / 8 * times[i]);
-    }
     EXPECT_FLOAT_EQ(timeline->nextAnimationValue.time, 2);
     EXPECT_FALSE(next->interactable()) << "nothing plays before the view opens";
     EXPECT_FALSE(panel.Panel_UI->activeSelf());
@@ -169,6 +164,13 @@ TEST_F(ArAnimationControllerTest, ATrackedModelGetsItsFrozenOpeningUnderTheSlide
     OpenView();
     EXPECT_TRUE(panel.Panel_UI->activeSelf());
     EXPECT_TRUE(slider->object().activeSelf());
+    // The ticks stand along the parent's width at time / 8 of it.
+    Rect along = panel.TimeMarkersParent->screenRect();
+    ASSERT_GT(along.width, 0);
+    const float times[] = {0, 2, 5};
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(timeMarkers(i)->screenRect().center().x, along.x + along.width * times[i] / 8,
+                    0.5f);
     EXPECT_EQ(announced.back(), "HS_Incision");
     EXPECT_EQ(panel.Text_TimeMarkers->text(), "\n<b>Incision</b>\n\nOpen the skin\n\n");
     EXPECT_EQ(reached, (std::vector<std::string>{"Incision"}));
@@ -294,6 +296,16 @@ TEST_F(ArAnimationControllerTest, AMarkerSwapMidAnimationClosesTheTimeline) {
     OpenView();
     boxController->OnSetAnimationView.Raise(false);
     EXPECT_FALSE(panel.Panel_UI->activeSelf());
+}
+
+TEST_F(ArAnimationControllerTest, AModelWithoutTimeStampMainKeepsItsHotspotsBelowItsPlayer) {
+    // Made like the operation-field models: the hotspots in a part of the model of its own.
+    Track(MakeModel("Box_Field", kAnimation, "Pterional_Field"));
+    OpenView();
+    EXPECT_EQ(announced.back(), "HS_Incision");
+    next->onClick.Raise();
+    PlayUntilStopped();
+    EXPECT_EQ(announced.back(), "HS_BurrHole");
 }
 
 TEST_F(ArAnimationControllerTest, ModelsTheTimelineCannotPlayLeaveItAsItWas) {
