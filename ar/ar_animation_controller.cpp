@@ -120,9 +120,10 @@ void ARAnimationController::PlaceTicks() {
 }
 
 void ARAnimationController::SetupAnimation(SceneObject* reference, SceneObject* rootAnimation) {
-    auto* arReference = reference ? reference->GetComponent<ArReference>() : nullptr;
-    if (arReference) currentArReference = arReference;
-    if (!currentArReference || !rootAnimation) return;
+    if (!rootAnimation) return;
+    if (auto* arReference = reference ? reference->GetComponent<ArReference>() : nullptr)
+        currentArReference = arReference;
+    if (!currentArReference) return;
 
     ClearTicks();
     auto* data = DataService::Existing();

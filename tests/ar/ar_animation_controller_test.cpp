@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ar/ar_craniotomies.h"
 #include "ar/ar_reference.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
@@ -43,6 +44,14 @@ std::string ReadFixture(const std::string& name) {
 
 // A scene controller of an AR experience, raising the animation view as the box controller does.
 class FixtureAr : public SceneAR {};
+
+// A model with several craniotomies, each with its own opening.
+class FixtureCraniotomies : public ArReference, public IArCraniotomies {
+  public:
+    std::vector<Parts> parts;
+    std::size_t ArCraniotomyCount() const override { return parts.size(); }
+    Parts ArCraniotomy(std::size_t index) const override { return parts[index]; }
+};
 
 class ArAnimationControllerTest : public EngineTest {
   protected:
@@ -272,13 +281,18 @@ TEST_F(ArAnimationControllerTest, AStopAboveNinetyEightPercentDoesNotEnableNext)
 }
 
 TEST_F(ArAnimationControllerTest, AMarkerSwapMidAnimationClosesTheTimeline) {
+    swap->OnImageDetected(model);
     Track(model);
     OpenView();
     next->onClick.Raise();
     Seconds(1);
     ASSERT_TRUE(timeline->isAnimationPlaying);
-    swap->OnImageSwap.Raise();
-    Frames(1);
+    // The aneurysm marker comes into view in place of the box's.
+    SceneObject* aneurysm = CreateObject("AR Aneurysm_Pterional");
+    aneurysm->AddComponent<ArReference>()->thisType = ArReference::Type::Aneurysm;
+    swap->OnImageDetected(aneurysm);
+    Track(aneurysm);
+    EXPECT_FALSE(model->activeSelf());
     EXPECT_FALSE(panel.Panel_UI->activeSelf());
     EXPECT_FALSE(slider->object().activeSelf());
     EXPECT_FLOAT_EQ(slider->value(), 0);
@@ -306,6 +320,20 @@ TEST_F(ArAnimationControllerTest, AModelWithoutTimeStampMainKeepsItsHotspotsBelo
     next->onClick.Raise();
     PlayUntilStopped();
     EXPECT_EQ(announced.back(), "HS_BurrHole");
+}
+
+TEST_F(ArAnimationControllerTest, AModelWithSeveralCraniotomiesPlaysTheFirstOnesOpening) {
+    SceneObject* aneurysm = CreateObject("AR Aneurysm_Pterional");
+    auto* reference = aneurysm->AddComponent<FixtureCraniotomies>();
+    reference->thisType = ArReference::Type::Aneurysm;
+    reference->animationName = kAnimation;
+    SceneObject* first = MakeModel("First", kAnimation)->FindDescendant("Root_Animation");
+    SceneObject* second = MakeModel("Second", kAnimation)->FindDescendant("Root_Animation");
+    reference->parts = {{"Pterional", first}, {"Supraorbital", second}};
+    Track(aneurysm);
+    EXPECT_EQ(timeline->currentAnimator.get(), first->GetComponent<Animator>());
+    EXPECT_EQ(timeline->currentArReference.get(), reference);
+    EXPECT_FLOAT_EQ(slider->maxValue(), 8);
 }
 
 TEST_F(ArAnimationControllerTest, ModelsTheTimelineCannotPlayLeaveItAsItWas) {
