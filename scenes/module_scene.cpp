@@ -6,6 +6,7 @@
 
 #include "app/scene_controller.h"
 #include "app/start_components.h"
+#include "ar/ar_controller.h"
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
@@ -20,8 +21,10 @@
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
 #include "scenes/ar_view.h"
+#include "scenes/draw_tools.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
+#include "ui/draw_controller.h"
 #include "ui/pop_ups.h"
 #include "ui/ui_controller.h"
 
@@ -83,6 +86,7 @@ constexpr float kTopBarHeight = 120;
 constexpr float kBreadcrumbHeight = 50;
 constexpr float kBottomBarHeight = 140;
 constexpr float kSidePanelGap = 12;  // between a side panel and the header or the bottom bar
+constexpr float kDrawToolsGap = 72;  // from the header's bottom to the drawing tools' middle
 
 // The floating next button: a light face on a dark rim, unlike the bars' buttons, so a press on
 // it reads as "play this stage" and not as the step's Next.
@@ -275,6 +279,22 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     }
 }
 
+// The drawing notes under the header, shown while the screen's draw toggle is on; the floating
+// next button keeps clear of their tools.
+void BuildDrawing(ModuleScene& s) {
+    DrawToolsOptions o;
+    o.offArCamera = s.MainCamera;
+    o.onArCamera = s.ar ? s.ar->ArCamera : nullptr;
+    o.position = {0, -(s.headerHeight + kDrawToolsGap)};
+    DrawTools tools = BuildDrawTools(s.screen, o);
+    s.draw = tools.controller;
+    s.drawTools = tools.panel;
+    s.draw->Toggle_Draw = s.ui->Toggle_StartDrawing;
+    ShowDrawToolsWith(tools, s.ui->Toggle_StartDrawing);
+    if (s.nextButton)
+        s.nextButton->keepClearOf.push_back(tools.panel->GetComponent<RectTransform>());
+}
+
 void BuildShell(ModuleScene& s) {
     s.loader = AddModuleShell(s.canvas, s.controller);
     // The module screen's Home button and menu ask for the exit instead of the shell's button.
@@ -426,6 +446,7 @@ ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptio
     BuildScreen(s, options);
     BuildShell(s);
     if (options.withAr) s.ar = BuildArView(s);
+    if (options.withDrawing) BuildDrawing(s);
     return s;
 }
 
