@@ -13,24 +13,17 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "tests/ar/ar_model_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace trephine;
 using trephine::testing::EngineTest;
+using trephine::testing::FixtureAr;
+using trephine::testing::FixtureCraniotomies;
 
 namespace {
 
 using Materials = std::vector<std::shared_ptr<Material>>;
-
-class FixtureAr : public SceneAR {};
-
-// A model with several craniotomies, each with its bones and its flap (two material slots).
-class FixtureCraniotomies : public ArReference, public IArCraniotomies {
-  public:
-    std::vector<Parts> parts;
-    std::size_t ArCraniotomyCount() const override { return parts.size(); }
-    Parts ArCraniotomy(std::size_t index) const override { return parts[index]; }
-};
 
 std::shared_ptr<Material> Named(const std::string& name) {
     return std::make_shared<Material>(name);
