@@ -6,6 +6,8 @@
 
 #include "app/scene_controller.h"
 #include "app/scene_names.h"
+#include "ar/ar_animation_controller.h"
+#include "ar/change_materials.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
 #include "ar/swap_image_tracking_handler.h"
@@ -21,6 +23,8 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/form.h"
+#include "scenes/ar_timeline_panel.h"
+#include "scenes/draw_tools.h"
 #include "scenes/models/anatomy.h"
 #include "scenes/models/head_model.h"
 #include "scenes/models/model_check.h"
@@ -29,6 +33,7 @@
 #include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
+#include "ui/draw_controller.h"
 #include "ui/pop_up.h"
 #include "ui/pop_ups.h"
 #include "ui/small_behaviours.h"
@@ -45,7 +50,7 @@ constexpr float kTopBarHeight = 120, kSideWidth = 430, kDescriptionWidth = 560, 
                 kBottomBarHeight = 150;
 constexpr Color kRegionColor{0.0f, 0.45f, 0.62f, 1};
 // The box's base under the head (metres): the chin and the skull base clear its top.
-constexpr float kBaseHeight = 0.03f, kHeadAboveBase = 0.06f;
+constexpr float kBaseHeight = 0.03f, kHeadAboveBase = 0.005f;
 
 constexpr const char* kFindMarker =
     "<b>Point the camera at the training box</b>\nHold the box's printed marker in view: the "
@@ -111,14 +116,22 @@ void BuildBoxModel(SceneObject& root, const BoxModelSpec& spec) {
         if (SceneObject* b = head.headModel->FindChild(bone)) b->SetActive(false);
     head.headInternalRoot->transform().SetParent(&head.headModel->transform(), true);
 
-    SceneObject* cut = head.craniotomiesModel->FindChild("CR_" + key);
-    if (cut) cut->SetActive(true);
-    for (const auto& area : head.craniotomyAreas->children()) {
-        const std::string& name = area->name();
-        const bool ours = name == "Hole_" + key || (!miniKey.empty() && name == "Hole_" + miniKey);
-        area->SetActive(name == "Hole_" + key);
-        if (ours) SetRenderers(area.get(), true);
+    // Only this model's craniotomy (and its mini's) stays under the roots, its own first.
+    for (const auto& [parent, prefix] :
+         {std::pair{head.craniotomiesModel, "CR_"}, std::pair{head.craniotomyAreas, "Hole_"}}) {
+        std::vector<SceneObject*> others;
+        for (const auto& child : parent->children())
+            if (child->name() != prefix + key && child->name() != prefix + miniKey)
+                others.push_back(child.get());
+        for (SceneObject* o : others) Engine::Current().DestroyImmediate(o);
+        if (SceneObject* own = parent->FindChild(prefix + key)) {
+            own->transform().SetAsFirstSibling();
+            own->SetActive(true);
+        }
     }
+    SetRenderers(head.craniotomyAreas, true);
+    if (SceneObject* miniArea = head.craniotomyAreas->FindChild("Hole_" + miniKey))
+        miniArea->SetActive(false);
     head.patientHeadMask->SetActive(false);  // the box's own hair, if any, is real
     SetRenderers(head.roisModel, false);     // the chosen region shows by the indicator
 
@@ -180,6 +193,27 @@ class ReferenceTestPicker : public Component {
                 return;
             }
     }
+};
+
+// What the screen shows beside the controllers' own widgets: the drawing tools on the drawing
+// screen, the description aside while the opening's timeline gives the marker texts there.
+class BoxArLayout : public Component {
+  public:
+    BoxArUi* ui = nullptr;
+    NS_BoxAr* box = nullptr;
+    SceneObject* drawTools = nullptr;
+    SceneObject* description = nullptr;
+    void Start() override {
+        if (ui && drawTools)
+            subs_ +=
+                ui->OnFullScreenToggled.Subscribe([this](bool on) { drawTools->SetActive(on); });
+        if (box && description)
+            subs_ +=
+                box->OnSetAnimationView.Subscribe([this](bool on) { description->SetActive(!on); });
+    }
+
+  private:
+    SubscriptionSet subs_;
 };
 
 struct Rig {
@@ -293,8 +327,8 @@ void BuildControls(BoxArScene& s, NS_BoxAr* box, const std::string& title) {
         MakeBar(s.screen, "Panel_Fullscreen", {0.5f, 0}, {1920, kBottomBarHeight}, {0, -1080});
     bottom->rectTransform()->SetAnchors({0, 0}, {1, 0});
     bottom->rectTransform()->SetSizeDelta({0, kBottomBarHeight});
-    ui->Button_ExitFullscreen = MakeButton(&bottom->object(), "Button_ExitFullscreen",
-                                           "Exit full screen", {1, 0.5f}, {-190, 0}, {320, 84});
+    ui->Button_ExitFullscreen = MakeButton(&bottom->object(), "Button_ExitFullscreen", "Back",
+                                           {1, 0.5f}, {-110, 0}, {180, 84});
     ui->Button_ExitFullscreen->object().AddComponent<Form>()->cancelButton =
         ui->Button_ExitFullscreen;
     s.bottomBar = &bottom->object();
@@ -381,6 +415,32 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     s.swap->arSession = rig.session;
     s.swap->ui_Box = s.screen;
     s.swap->ui_Root = s.canvas;
+
+    // The opening's timeline over the bottom of the screen, and the animation view's look.
+    s.timeline = CreateObject("ARAnimationController")->AddComponent<ARAnimationController>();
+    s.timeline->imageTracking = s.tracking;
+    s.timeline->swapHandler = s.swap;
+    BuildArTimelinePanel(s.screen, s.timeline, rig.camera,
+                         {s.screen->FindChild("Panel_Top")->GetComponent<RectTransform>()});
+    auto* look = CreateObject("ChangeMaterials")->AddComponent<ChangeMaterials>();
+    look->controllers = {s.controller};
+    look->imageTracking = s.tracking;
+    look->toChange = std::make_shared<Material>("OpeningBone", Color{0.93f, 0.89f, 0.80f, 1});
+
+    // Drawing notes: the tools show at the top of the drawing screen (full screen).
+    DrawToolsOptions draw;
+    draw.offArCamera = rig.camera;
+    draw.onArCamera = rig.camera;
+    draw.position = {0, -70};
+    draw.shown = false;
+    DrawTools tools = BuildDrawTools(s.screen, draw);
+    s.controller->drawController = s.ui->drawController = tools.controller;
+
+    auto* layout = s.screen->AddComponent<BoxArLayout>();
+    layout->ui = s.ui;
+    layout->box = s.controller;
+    layout->drawTools = tools.panel;
+    layout->description = s.screen->FindDescendant("Panel_Description");
     return s;
 }
 

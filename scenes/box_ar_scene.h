@@ -30,6 +30,7 @@
 
 namespace trephine {
 
+class ARAnimationController;
 class BoxArUi;
 class Camera;
 class ImageTracking;
@@ -58,10 +59,11 @@ struct BoxArScene {
     BoxArUi* ui = nullptr;
     ImageTracking* tracking = nullptr;
     SwapImageTrackingHandler* swap = nullptr;
+    ARAnimationController* timeline = nullptr;
     Camera* arCamera = nullptr;
     SceneObject* canvas = nullptr;
     SceneObject* screen = nullptr;     // the box screen's root ("BoxArUi")
-    SceneObject* bottomBar = nullptr;  // slides off with the layout: the timeline's place
+    SceneObject* bottomBar = nullptr;  // comes up in full screen: the drawing tools, the way back
 };
 
 // Builds the AR rig, the tracker over `models` (each registered with RegisterBoxModel), the box

@@ -263,6 +263,18 @@ TEST_F(BoxArTest, EveryMenuEntryReturnsToTheNeutralLastEntryAndExitLetsTheScreen
     EXPECT_EQ(menu->value(), last);
 }
 
+TEST_F(BoxArTest, TheDesktopKeysShowAModelWithoutItsMarkerAndAnnounceTheMarkerFoundAgain) {
+    Open();
+    int again = 0;
+    auto sub = tracking->OnMarkerFindAgainAfterMental.Subscribe([&] { ++again; });
+    ASSERT_EQ(RunScript("key V\nframes 2\nexpect-active panel_Main true\nkey N\nframes 2\n"), 0)
+        << scriptErrors;
+    ASSERT_NE(box->reference, nullptr);
+    EXPECT_EQ(&box->reference->object(), &box->referenceTest->object());
+    EXPECT_EQ(again, 1);
+    EXPECT_TRUE(tracking->hasMarkerAgain);
+}
+
 TEST_F(BoxArTest, AScriptDrivesTheBoxFromTheDashboardToTheOpening) {
     Config::Get().Set("webServiceBaseUrl", "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     engine->LoadSceneNow(SceneNames::Dashboard);
