@@ -178,33 +178,8 @@ void BuildStates(ModuleScene& s, const ModuleSceneOptions& o) {
         }
 }
 
-// The floating next button, drawn over the bars (it never lies on them) and under every panel
-// and pop-up opened later (they are shown as the last of their siblings).
 void BuildNextButton(ModuleScene& s, const std::vector<RectTransform*>& bars) {
-    RectTransform* rt = MakeFixedRect(s.screen, "NextFrameButton", {0, 0}, {0, 0}, {190, 80});
-    SceneObject* root = &rt->object();
-    Image* rim = AddImage(root, kStageRim);
-    Image* face = AddImage(&MakeRect(root, "Face")->object(), kStageFace);
-    face->rectTransform()->Stretch(4, 4, 4, 4);
-    face->SetRaycastTarget(false);
-    auto* button = root->AddComponent<Button>();
-    button->targetGraphic = face;
-    Text* label = MakeText(root, "Text", "\u2192", {0.5f, 0.5f}, {0, 0}, {180, 76}, 36,
-                           TextAnchor::MiddleCenter, kStageText);
-    label->fontStyle = Text::FontStyle::Bold;
-    RectTransform* leader = MakeFixedRect(root, "Leader", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    for (int i = 0; i < kLeaderDots; ++i) {
-        Image* dot = MakePanel(&leader->object(), "Dot", {0.5f, 0.5f}, {0, 0}, {7, 7}, kStageFace);
-        dot->SetRaycastTarget(false);
-        dot->object().SetActive(false);
-    }
-    auto* follower = s.nextButton = root->AddComponent<NextFrameButton>();
-    follower->button = button;
-    follower->image = rim;
-    follower->label = label;
-    follower->leader = &leader->object();
-    follower->currentCamera = s.MainCamera;
-    follower->keepClearOf = bars;
+    s.nextButton = BuildFloatingNextButton(s.screen, s.MainCamera, bars);
 }
 
 void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
@@ -375,6 +350,37 @@ void BuildDemo(Scene&) {
 }
 
 }  // namespace
+
+// The floating next button, drawn over the bars (it never lies on them) and under every panel
+// and pop-up opened later (they are shown as the last of their siblings).
+NextFrameButton* BuildFloatingNextButton(SceneObject* screen, Camera* camera,
+                                         const std::vector<RectTransform*>& keepClearOf) {
+    RectTransform* rt = MakeFixedRect(screen, "NextFrameButton", {0, 0}, {0, 0}, {190, 80});
+    SceneObject* root = &rt->object();
+    Image* rim = AddImage(root, kStageRim);
+    Image* face = AddImage(&MakeRect(root, "Face")->object(), kStageFace);
+    face->rectTransform()->Stretch(4, 4, 4, 4);
+    face->SetRaycastTarget(false);
+    auto* button = root->AddComponent<Button>();
+    button->targetGraphic = face;
+    Text* label = MakeText(root, "Text", "\u2192", {0.5f, 0.5f}, {0, 0}, {180, 76}, 36,
+                           TextAnchor::MiddleCenter, kStageText);
+    label->fontStyle = Text::FontStyle::Bold;
+    RectTransform* leader = MakeFixedRect(root, "Leader", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    for (int i = 0; i < kLeaderDots; ++i) {
+        Image* dot = MakePanel(&leader->object(), "Dot", {0.5f, 0.5f}, {0, 0}, {7, 7}, kStageFace);
+        dot->SetRaycastTarget(false);
+        dot->object().SetActive(false);
+    }
+    auto* follower = root->AddComponent<NextFrameButton>();
+    follower->button = button;
+    follower->image = rim;
+    follower->label = label;
+    follower->leader = &leader->object();
+    follower->currentCamera = camera;
+    follower->keepClearOf = keepClearOf;
+    return follower;
+}
 
 const char* const kCreditsText =
     "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"

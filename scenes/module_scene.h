@@ -171,6 +171,11 @@ SceneObject* MakeCreditsPanel(SceneObject* parent);
 SceneObject* MakeBibliographyPanel(SceneObject* parent);
 // A hidden panel in the middle of the screen with a text and its "Button_Close" (Escape closes it).
 SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text);
+// The floating next button (an arrow on a rim with a dotted leader to its hotspot) under
+// `screen`, projecting hotspots through `camera` and never covering `keepClearOf`; the module
+// frame's own, and the AR timeline's.
+NextFrameButton* BuildFloatingNextButton(SceneObject* screen, Camera* camera,
+                                         const std::vector<RectTransform*>& keepClearOf);
 
 // Builds the frame around `controller` (already created by the caller, who may fill its fields
 // after this returns: the engine wakes the scene's components after the builder).

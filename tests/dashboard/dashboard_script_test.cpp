@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/scene_names.h"
 #include "catalog/savings_controller.h"
 #include "dashboard/news_controller.h"
 #include "dashboard/ns_dashboard.h"
@@ -27,7 +28,9 @@ class DashboardScripts : public AppTest {
     }
 };
 
-TEST_F(DashboardScripts, TheSectionsSwitchAndExperiencesNotBuiltSaySo) {
+// Every experience of the AR section is built now: each card opens its scene (a lesson whose
+// scene is missing says so: the training flow's tests cover the notice).
+TEST_F(DashboardScripts, TheSectionsSwitchAndTheArCardsOpenTheirScenes) {
     Config::Get().Set("webServiceBaseUrl", "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     Open();
     ASSERT_EQ(RunScript(R"(
@@ -37,16 +40,25 @@ expect-active Section_Modules false
 toggle Toggle_Section_AR on
 expect-active Section_AR true
 expect-active Section_Training false
-click Button_BoxAr
-frames 1
-expect-active PopUpNotBuilt true
-expect-contains PopUpNotBuilt/txt "later version"
-expect-scene NS_Dashboard
-click PopUpNotBuilt/Button_Close
-click Button_PalomirOneMarker
-frames 1
-expect-active PopUpNotBuilt true
-click PopUpNotBuilt/Button_Close
+click Button_PosterAr
+frames 2
+expect-scene NS_Poster
+)"),
+              0)
+        << scriptErrors;
+    const std::pair<const char*, const char*> cards[] = {
+        {"Button_BoxAr", SceneNames::BoxAR},
+        {"Button_PalomirOneMarker", SceneNames::OneMarker},
+        {"Button_Sutures", SceneNames::Sutures}};
+    for (const auto& [card, scene] : cards) {
+        Open();
+        ASSERT_EQ(RunScript("toggle Toggle_Section_AR on\nclick " + std::string(card) +
+                            "\nframes 2\nexpect-scene \"" + scene + "\"\n"),
+                  0)
+            << card << ": " << scriptErrors;
+    }
+    Open();
+    ASSERT_EQ(RunScript(R"(
 toggle Toggle_Section_Modules on
 click Button_NS_Craniotomies
 frames 2
