@@ -4,12 +4,14 @@
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/models/tns_model.h"
 #include "scenes/module_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
 #include "scenes/training_scenes.h"
+#include "scenes/tns_model_preview.h"
 
 namespace trephine {
 
@@ -20,6 +22,7 @@ void RegisterAllScenes() {
     RegisterServiceTemplates();
     RegisterShellTemplates();
     models::RegisterOperationFieldTemplates();
+    models::RegisterTnsTemplate();
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterModuleScenes();
@@ -29,6 +32,7 @@ void RegisterAllScenes() {
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
+    RegisterTnsModelPreview();
 }
 
 }  // namespace trephine

@@ -394,6 +394,25 @@ TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& o
     return m;
 }
 
+std::vector<std::string> CheckTnsModel(const std::vector<std::string>& hotspots,
+                                       float lastMarkerTime) {
+    std::vector<std::string> problems;
+    LogCapture capture;
+    SceneObject* holder = CreateObject("TnsModelCheck");
+    TnsModel m = BuildTransSphenoidalModel(holder, {.headContext = false});
+    for (const auto& entry : capture.entries())
+        if (entry.level != Log::Level::Info) problems.push_back(entry.message);
+    for (const auto& h : hotspots)
+        if (!h.empty() && !m.timeStampMain->FindChild(h))
+            problems.push_back("Transsphenoidal: no hotspot TimeStamp_Main/" + h);
+    if (m.clipLength < lastMarkerTime)
+        problems.push_back("Transsphenoidal: the clip ends at " + std::to_string(m.clipLength) +
+                           " s, before the last marker at " + std::to_string(lastMarkerTime) +
+                           " s");
+    Destroy(holder);
+    return problems;
+}
+
 void RegisterTnsTemplate() {
     Registry::Get().RegisterTemplate(kTnsTemplatePath, [](SceneObject& root) {
         TnsModel m = BuildTransSphenoidalModel(&root);

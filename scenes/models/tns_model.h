@@ -107,6 +107,13 @@ const std::vector<std::string>& TnsPartNames();
 // landmarks, unreadable JSON) go to the log as warnings and the keys concerned are left out.
 TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& options = {});
 
+// The content check of the model: one message per marker hotspot (TimeStampPos) missing under
+// TimeStamp_Main, when the clip ends before the last marker, and per fault of the keyframe file;
+// empty when all is there. Builds the model, so it needs a running engine; what it makes is
+// destroyed before it returns.
+std::vector<std::string> CheckTnsModel(const std::vector<std::string>& hotspots,
+                                       float lastMarkerTime);
+
 // Registers the object template "3D_Animations/Transsphenoidal_Endoscopic" that builds the model.
 void RegisterTnsTemplate();
 inline constexpr const char* kTnsTemplatePath = "3D_Animations/Transsphenoidal_Endoscopic";

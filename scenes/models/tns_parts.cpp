@@ -112,8 +112,8 @@ std::shared_ptr<Mesh> EllipsoidPatch(Vector3 centre, Vector3 radii,
                                      const std::function<bool(Vector3)>& keep, Vector3 pivot,
                                      Color color, const std::string& name) {
     SurfaceGrid g;
-    g.columns = 40;
-    g.rows = 24;
+    g.columns = 72;
+    g.rows = 40;
     g.wrapU = true;
     auto dir = [](float u, float v) {
         float az = u * 2 * Mathf::PI, el = (v - 0.5f) * Mathf::PI;
@@ -614,15 +614,13 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false});
     add({"Tuberculum",
-         Painted(BuildTube({{-6 * mm, 0, 0}, {6 * mm, 0, 0}}, 1.6f * mm, 10, "Tuberculum"),
+         Painted(BuildTube({{-4.5f * mm, 0, 0}, {4.5f * mm, 0, 0}}, 1.2f * mm, 10, "Tuberculum"),
                  kBoneColor),
          l.tuberculum,
          {0, 0, 1},
          true});
     add({"Planum",
-         Painted(
-             Transformed(*Primitives::CreateBox({16 * mm, 1.2f * mm, 10 * mm}), {0, 0.4f * mm, 0}),
-             kBoneColor),
+         Ellipsoid({7 * mm, 0.8f * mm, 5.5f * mm}, {0, 0.5f * mm, 0}, kBoneColor, 24, 8),
          l.planum,
          {0, 0, 1},
          true});
@@ -630,7 +628,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         add({name,
              EllipsoidPatch(
                  at, radii, [opensTowards](Vector3 d) { return Vector3::Dot(d, opensTowards) < 0; },
-                 at, Color{0.62f, 0.45f, 0.40f, 1}, name),
+                 at, Color{0.36f, 0.20f, 0.19f, 1}, name),
              at});
     };
     dish("ClivalRecess", l.clivalRecess, {6 * mm, 5 * mm, 3 * mm}, {0, 0, 1});
@@ -639,8 +637,12 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         const std::string n = s ? "_R" : "_L";
         const Vector3 c = l.carotidProminence[s];
         add({"CarotidProminence" + n,
-             Painted(BuildTube({{0, -4 * mm, -4 * mm}, {0, 0, 0}, {0, 3 * mm, 5 * mm}}, 2.8f * mm,
-                               12, "CarotidProminence" + n),
+             Painted(BuildTube({{side * 1.5f * mm, -7 * mm, -7 * mm},
+                                {0, -3.5f * mm, -3 * mm},
+                                {0, 0, 0},
+                                {0, 3 * mm, 5 * mm},
+                                {side * 1.5f * mm, 4 * mm, 9 * mm}},
+                               2.6f * mm, 12, "CarotidProminence" + n),
                      kBoneColor),
              c,
              {0, 0, 1},

@@ -318,4 +318,15 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
     EXPECT_TRUE(log.Contains("outside the clip"));
 }
 
+TEST_F(TnsModelTest, TheContentCheckNamesMissingHotspotsAndAShortClip) {
+    std::vector<std::string> hotspots;
+    for (const auto& m : FieldMarkers("Transsphenoidal")) hotspots.push_back(m.hotspot);
+    EXPECT_EQ(CheckTnsModel(hotspots, 62), std::vector<std::string>{});
+    hotspots.push_back("HS_Hypophysis");
+    auto problems = CheckTnsModel(hotspots, 120);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("no hotspot TimeStamp_Main/HS_Hypophysis"), std::string::npos);
+    EXPECT_NE(problems[1].find("before the last marker"), std::string::npos);
+}
+
 }  // namespace
