@@ -107,22 +107,31 @@ std::shared_ptr<Mesh> Ellipsoid(Vector3 radii, Vector3 offset, Color color, int 
                    color);
 }
 
-// Part of an ellipsoid's surface around centre: the cells whose direction d keeps(d).
-std::shared_ptr<Mesh> EllipsoidPatch(Vector3 centre, Vector3 radii,
-                                     const std::function<bool(Vector3)>& keep, Vector3 pivot,
+// A band of an ellipsoid's surface round an axis: the directions d from the centre whose
+// d·axis lies between cosFrom and cosTo, laid out in rings about the axis so that an opening
+// (a cap left out round the axis) has a clean round edge.
+struct Band {
+    Vector3 axis;
+    float cosFrom, cosTo;
+};
+std::shared_ptr<Mesh> EllipsoidPatch(Vector3 centre, Vector3 radii, Band band, Vector3 pivot,
                                      Color color, const std::string& name) {
+    const Vector3 a = band.axis.normalized();
+    const Vector3 e1 = Vector3::Cross(std::fabs(a.y) < 0.9f ? Vector3::up() : Vector3::right(), a)
+                           .normalized(),
+                  e2 = Vector3::Cross(a, e1);
+    const float t0 = std::acos(std::clamp(band.cosTo, -1.0f, 1.0f)),
+                t1 = std::acos(std::clamp(band.cosFrom, -1.0f, 1.0f));
     SurfaceGrid g;
-    g.columns = 72;
-    g.rows = 40;
+    g.columns = 64;
+    g.rows = 16;
     g.wrapU = true;
-    auto dir = [](float u, float v) {
-        float az = u * 2 * Mathf::PI, el = (v - 0.5f) * Mathf::PI;
-        return Vector3{std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)};
-    };
     g.position = [=](float u, float v) {
-        return centre - pivot + Vector3::Scale(dir(u, v), radii);
+        float phi = u * 2 * Mathf::PI, theta = t0 + (t1 - t0) * v;
+        Vector3 d =
+            a * std::cos(theta) + (e1 * std::cos(phi) + e2 * std::sin(phi)) * std::sin(theta);
+        return centre - pivot + Vector3::Scale(d, radii);
     };
-    g.keep = [=](float u, float v) { return keep(dir(u, v)); };
     return Painted(BuildSurface(g, centre - pivot, name), color);
 }
 
@@ -147,7 +156,7 @@ std::shared_ptr<Mesh> FaceWithOpening(const TnsLandmarks& l, Vector3 holeCentre,
         return Vector3{p.x, p.y, l.faceZ} - pivot;
     };
     g.color = [](float u, float v) {
-        float k = 0.92f + 0.08f * std::sin(u * 37.0f + v * 5.0f);
+        float k = 0.93f + 0.07f * std::sin(v * 7.0f + std::sin(u * 12.566f));
         return Color{kMucosa.r * k, kMucosa.g * k, kMucosa.b * k, 1};
     };
     return BuildSurface(g, Vector3{0, 0, -0.01f}, name);
@@ -581,16 +590,11 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
 
     // ---- the sella and its landmarks seen from the sinus ----
     const Vector3 axis = Vector3{0, -0.6f, 0.8f}.normalized();
-    auto facing = [axis](float from, float to) {
-        return [axis, from, to](Vector3 d) {
-            float c = Vector3::Dot(d, axis);
-            return c > from && c < to;
-        };
-    };
+    auto facing = [axis](float from, float to) { return Band{axis, from, to}; };
     const Vector3 floorRadii = R + Vector3{2, 2, 2} * mm,
                   duraRadii = R + Vector3{1.2f, 1.2f, 1.2f} * mm;
     add({"SellarFloor",
-         EllipsoidPatch(P, floorRadii, facing(0.2f, 2), l.sellarFloor, kBoneColor, "SellarFloor"),
+         EllipsoidPatch(P, floorRadii, facing(0.2f, 1), l.sellarFloor, kBoneColor, "SellarFloor"),
          l.sellarFloor,
          {0, 0, 1},
          true});
@@ -603,7 +607,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false});
     add({"SellarDura",
-         EllipsoidPatch(P, duraRadii, facing(0.2f, 2), l.sellarFloor, kDuraColor, "SellarDura"),
+         EllipsoidPatch(P, duraRadii, facing(0.2f, 1), l.sellarFloor, kDuraColor, "SellarDura"),
          l.sellarFloor});
     add({"SellarDura_Opened",
          EllipsoidPatch(P, duraRadii, facing(0.2f, 0.88f), l.sellarFloor, kDuraColor,
@@ -626,9 +630,8 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          true});
     auto dish = [&](const std::string& name, Vector3 at, Vector3 radii, Vector3 opensTowards) {
         add({name,
-             EllipsoidPatch(
-                 at, radii, [opensTowards](Vector3 d) { return Vector3::Dot(d, opensTowards) < 0; },
-                 at, Color{0.36f, 0.20f, 0.19f, 1}, name),
+             EllipsoidPatch(at, radii, {opensTowards, -1, 0}, at, Color{0.36f, 0.20f, 0.19f, 1},
+                            name),
              at});
     };
     dish("ClivalRecess", l.clivalRecess, {6 * mm, 5 * mm, 3 * mm}, {0, 0, 1});
@@ -699,9 +702,8 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         add({"Sella", Painted(Transformed(*real, -P), kBoneColor), P, {0, 0, 1}, false, true});
     else
         add({"Sella",
-             EllipsoidPatch(
-                 P, R + Vector3{2, 2, 2.5f} * mm, [](Vector3 d) { return d.y < 0.3f; }, P,
-                 kBoneColor, "Sella"),
+             EllipsoidPatch(P, R + Vector3{2, 2, 2.5f} * mm, {{0, 1, 0}, -1, 0.3f}, P, kBoneColor,
+                            "Sella"),
              P,
              {0, 0, 1},
              false,
@@ -721,7 +723,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
              {0, 1, 0}});
     }
     add({"SellarGraft",
-         EllipsoidPatch(P, R + Vector3{2.6f, 2.6f, 2.6f} * mm, facing(0.5f, 2), l.sellarFloor,
+         EllipsoidPatch(P, R + Vector3{2.6f, 2.6f, 2.6f} * mm, facing(0.5f, 1), l.sellarFloor,
                         kGraftColor, "SellarGraft"),
          l.sellarFloor,
          {0, 0, 1},

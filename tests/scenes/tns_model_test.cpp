@@ -318,6 +318,18 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
     EXPECT_TRUE(log.Contains("outside the clip"));
 }
 
+// The corridor sits in the scanned head: the nostril just inside the skin of the nose, the sella
+// and the sphenoid inside the skull.
+TEST_F(TnsModelTest, TheCorridorOpensAtTheNoseOfTheScannedHead) {
+    auto head = HeadAnatomy::Load();
+    const TnsLandmarks& l = model.landmarks;
+    const float skin = head->ScalpPoint(l.nostril).magnitude();
+    EXPECT_GT(skin, l.nostril.magnitude() - 2 * mm);
+    EXPECT_LT(skin, l.nostril.magnitude() + 15 * mm);
+    for (Vector3 p : {l.pituitary, l.sellarFloor, l.chiasm, l.ostium, l.tuberculum})
+        EXPECT_GT(head->SkullPoint(p).magnitude(), p.magnitude() + 2 * mm);
+}
+
 TEST_F(TnsModelTest, TheContentCheckNamesMissingHotspotsAndAShortClip) {
     std::vector<std::string> hotspots;
     for (const auto& m : FieldMarkers("Transsphenoidal")) hotspots.push_back(m.hotspot);
