@@ -488,7 +488,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         const float wall = mid + side * l.halfWidth;
         const float h = l.nasalRoof - l.nasalFloor;
         add({"InferiorTurbinate" + n,
-             Ellipsoid({2.5f * mm, std::min(5 * mm, 0.2f * h), 0.36f * L}, {}, kMucosa, 20, 12),
+             Ellipsoid({2.5f * mm, std::min(5 * mm, 0.2f * h), 0.36f * L}, {}, kMucosa, 32, 20),
              {wall - side * 2.5f * mm, l.nasalFloor + 9 * mm, l.faceZ + 0.45f * L},
              {0, 0, 1},
              true});
@@ -498,12 +498,12 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
                       l.faceZ + 0.38f * L};
         add({"MiddleTurbinate" + n,
              Ellipsoid({2.5f * mm, std::min(5.5f * mm, 0.22f * h), 0.26f * L},
-                       {-side * 2.5f * mm, -2.5f * mm, 0}, kMucosa, 20, 12),
+                       {-side * 2.5f * mm, -2.5f * mm, 0}, kMucosa, 32, 20),
              hinge,
              {0, 0, side},
              true});
         add({"SuperiorTurbinate" + n,
-             Ellipsoid({2 * mm, 3 * mm, 0.14f * L}, {}, kMucosa),
+             Ellipsoid({2 * mm, 3 * mm, 0.14f * L}, {}, kMucosa, 28, 16),
              {wall - side * 3 * mm, std::min(l.nasalFloor + 24.5f * mm, l.nasalRoof - 2 * mm),
               l.faceZ + 0.2f * L},
              {0, 0, 1},
@@ -624,7 +624,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          {0, 0, 1},
          true});
     add({"Planum",
-         Ellipsoid({7 * mm, 0.8f * mm, 5.5f * mm}, {0, 0.5f * mm, 0}, kBoneColor, 24, 8),
+         Ellipsoid({5 * mm, 0.6f * mm, 4 * mm}, {0, 0.8f * mm, -1 * mm}, kBoneColor, 24, 8),
          l.planum,
          {0, 0, 1},
          true});
