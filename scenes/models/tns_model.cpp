@@ -6,13 +6,14 @@
 //   { "length": seconds,
 //     "pivot": landmark where the rigid endoscope turns (the nostril),
 //     "endoscope": [ { "time": s, "tip": landmark, "offset": [mm, mm, mm], "aim": landmark,
-//                      "pivotOffset": [mm, mm, mm] } ],
+//                      "pivotOffset": [mm, mm, mm], "rotation": [x, y, z] degrees } ],
 //     "parts": { "<part>": [ { "time": s, "visible": bool, "scale": n or [x, y, z],
 //                              "turn": degrees, "rotation": [x, y, z] degrees,
 //                              "offset": [mm, mm, mm], "at": landmark } ] } }
 // The endoscope's axis runs from the pivot through its tip unless a key names what it aims at
 // (outside the nose, where the pivot is behind it); "pivotOffset" moves the pivot within the
-// nostril (the scope pushed against the ala to clear the septum). A part's "turn" turns it about
+// nostril (the scope pushed against the ala to clear the septum); "rotation" sets the scope's
+// turn outright. A part's "turn" turns it about
 // its own hinge (the middle turbinate's attachment); "offset" moves it from its place, or from
 // "at".
 #include "scenes/models/tns_model.h"
@@ -193,8 +194,18 @@ class ClipReader {
                      "key is left out");
                 continue;
             }
+            Quaternion rotation = Quaternion::LookRotation(axis.normalized());
+            if (key.contains("rotation")) {
+                Vector3 e;
+                if (!ReadVector(key["rotation"], e)) {
+                    Warn(where +
+                         ": \"rotation\" must be three angles in degrees; the key is left out");
+                    continue;
+                }
+                rotation = Quaternion::Euler(e);
+            }
             clip_.AddPositionKey("Endoscope", t, tip);
-            clip_.AddRotationKey("Endoscope", t, Quaternion::LookRotation(axis.normalized()));
+            clip_.AddRotationKey("Endoscope", t, rotation);
             last = t;
         }
     }

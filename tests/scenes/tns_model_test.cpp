@@ -159,25 +159,26 @@ TEST_F(TnsModelTest, EveryMarkerHasItsHotspotAndTheClipCoversTheLastMarker) {
 }
 
 // The endoscope is a rigid rod: its tip and its shaft back to the nostril stay in the air of
-// the corridor and clear of every bone and turbinate present at that moment.
-TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
+// the corridor and clear of every bone and turbinate present at that moment. Returns the first
+// faults found (empty when none) and counts the points sampled.
+std::string PathFaults(const TnsModel& model, int& samples) {
     const TnsLandmarks& l = model.landmarks;
     const float radius = kEndoscopeDiameter / 2;
     std::ostringstream faults;
-    int samples = 0, reported = 0;
-    for (float t = 0; t <= model.clipLength + 1e-3f; t += 0.1f) {
+    int reported = 0;
+    samples = 0;
+    for (float t = 0; t <= model.clipLength + 1e-3f && reported < 6; t += 0.1f) {
         model.ShowTime(t);
         std::vector<WorldMesh> solids;
         for (const auto& name : kSolid) {
             SceneObject* o = model.Part(name);
-            ASSERT_NE(o, nullptr) << name;
+            if (!o) return "no part " + name;
             Vector3 s = o->transform().lossyScale();
             if (o->activeInHierarchy() && s.x * s.y * s.z > 1e-6f) solids.push_back(ToWorld(o));
         }
         const bool opened = model.Part("SphenoidFace_Opened")->activeInHierarchy();
         const Vector3 tip = model.endoscope->transform().position();
         const Vector3 back = -model.endoscope->transform().forward();
-        if (reported >= 6) break;
         const int before = int(faults.tellp());
         for (float d = 0; d < kEndoscopeLength; d += 2 * mm) {
             Vector3 p = tip + back * d;
@@ -197,8 +198,31 @@ TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
         }
         if (int(faults.tellp()) > before) ++reported;
     }
+    return faults.str();
+}
+
+TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
+    int samples = 0;
+    EXPECT_EQ(PathFaults(model, samples), "");
     EXPECT_GT(samples, 1000);
-    EXPECT_EQ(faults.str(), "");
+}
+
+// Without the scanned head the template's landmarks stand in: the same parts, the same
+// approach, still clear of bone; the log says why.
+TEST_F(TnsModelTest, WithoutTheScannedHeadTheTemplatesLandmarksStandIn) {
+    const std::string empty = ::testing::TempDir() + "/tns_no_head";
+    std::filesystem::create_directories(empty);
+    Resources::SetGeneratedRoot(empty);
+    log.Clear();
+    SceneObject* holder = CreateObject("Holder");
+    TnsModel m = BuildTransSphenoidalModel(holder);
+    Resources::SetGeneratedRoot(trephine::testing::GeneratedDir());
+    EXPECT_FALSE(m.landmarks.fromScan);
+    EXPECT_TRUE(log.Contains("the template's landmarks are used")) << log.All();
+    for (const auto& name : TnsPartNames()) EXPECT_NE(m.Part(name), nullptr) << name;
+    int samples = 0;
+    EXPECT_EQ(PathFaults(m, samples), "");
+    EXPECT_GT(samples, 1000);
 }
 
 // At each stop the endoscope looks at what the marker is about.
@@ -288,6 +312,8 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
          "does not come after"},
         {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Nostril"}]})", "no direction"},
         {R"({"length": 10})", "lengthened"},
+        {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Choana", "rotation": [1, 2]}]})",
+         "\"rotation\" must be three angles"},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -300,6 +326,19 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
         ASSERT_NE(m.animator, nullptr) << c.json;
         EXPECT_GE(m.clipLength, 62.0f) << c.json;  // never shorter than the marker file
         m.ShowTime(30);                            // a pose can still be shown
+        Destroy(holder);
+    }
+    // An explicit turn of the endoscope overrides its axis through the nostril.
+    {
+        SceneObject* holder = CreateObject("Holder");
+        TnsModelOptions options;
+        options.headContext = false;
+        options.keyframesJson =
+            R"({"length": 66, "endoscope": [{"time": 0, "tip": "Choana", "rotation": [0, 180, 0]}]})";
+        TnsModel m = BuildTransSphenoidalModel(holder, options);
+        m.ShowTime(1);
+        EXPECT_NEAR(Vector3::Angle(m.endoscope->transform().forward(), {0, 0, -1}), 0, 0.1f);
+        EXPECT_LT((m.endoscope->transform().position() - m.landmarks.choana).magnitude(), 1e-5f);
         Destroy(holder);
     }
     // Keys left out do not take the good ones with them.
