@@ -225,10 +225,11 @@ TEST_F(TnsModelTest, WithoutTheScannedHeadTheTemplatesLandmarksStandIn) {
     EXPECT_GT(samples, 1000);
 }
 
-// At each stop the endoscope looks at what the marker is about.
-TEST_F(TnsModelTest, TheZeroDegreeOpticSeesEachOpeningMarkersHotspot) {
+// At each stop the endoscope looks at what the marker is about (all but the packing, which is
+// put in as the scope comes out).
+TEST_F(TnsModelTest, TheZeroDegreeOpticSeesEachMarkersHotspot) {
     for (const auto& m : FieldMarkers("Transsphenoidal")) {
-        if (m.closing) continue;
+        if (m.hotspot == "HS_NasalPacking") continue;
         model.ShowTime(m.time);
         Vector3 lens = model.lensMount->transform().position();
         Vector3 to = model.timeStampMain->FindChild(m.hotspot)->transform().position() - lens;
