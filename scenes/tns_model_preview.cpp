@@ -19,10 +19,11 @@ void RegisterTnsModelPreview() {
         if (view == 0) {
             // From the patient's right, a little from the front and above.
             SceneObject* pivot = CreateObject("CameraDummy");
-            pivot->transform().SetPosition(model.landmarks.sellarFloor + Vector3{0, 0, 0.03f});
+            pivot->transform().SetPosition((model.landmarks.sellarFloor + model.landmarks.nostril) *
+                                           0.5f);
             pivot->transform().SetEulerAngles({15, -105, 0});
             cam = CreateObject("MainCamera", pivot);
-            cam->transform().SetLocalPosition({0, 0, -0.32f});
+            cam->transform().SetLocalPosition({0, 0, -0.24f});
         } else {
             cam = CreateObject("MainCamera", view == 2 ? model.lensMount30 : model.lensMount);
         }
@@ -33,6 +34,7 @@ void RegisterTnsModelPreview() {
             camera->SetFieldOfView(35);
             camera->backgroundColor = {0.06f, 0.07f, 0.10f, 1};
             camera->nearClipPlane = 0.02f;
+            camera->cullingMask = ~(1 << models::kTnsEndoscopeViewLayer);
         } else {
             camera->SetFieldOfView(models::kEndoscopeFieldOfView);
             camera->backgroundColor = {0, 0, 0, 1};

@@ -333,6 +333,13 @@ TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& o
                                                    material, spec.pivot)
                                    : AddEmpty(m.anatomy, spec.name, spec.pivot);
         if (spec.mainViewOnly) o->SetLayer(kTnsMainViewLayer);
+        if (spec.name == "NasalCavity" || spec.name == "SphenoidSinus") {
+            o->SetLayer(kTnsEndoscopeViewLayer);
+            auto ghost =
+                AddMeshObject(o, "Ghost", std::const_pointer_cast<Mesh>(spec.mesh),
+                              MakeMaterial("TnsWallGhost", {0.95f, 0.60f, 0.58f, 0.28f}, true));
+            ghost->SetLayer(kTnsMainViewLayer);
+        }
         if (!spec.startsActive) o->SetActive(false);
         m.parts[spec.name] = o;
         info[spec.name] = {o, spec.pivot, spec.turnAxis};

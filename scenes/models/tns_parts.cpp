@@ -448,9 +448,11 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         };
         add({"NasalCavity", BuildSurface(g, Vector3{0, 0.01f, 0.03f}, "NasalCavity"), pivot});
     }
+    // The hard palate under the floor, ending behind the nostrils.
     add({"NasalFloor",
-         Painted(Transformed(*Primitives::CreateBox({2 * l.halfWidth, 2 * mm, L}), {}), kBoneColor),
-         {mid, l.nasalFloor - 1.2f * mm, l.faceZ + L / 2},
+         Painted(Transformed(*Primitives::CreateBox({1.6f * l.halfWidth, 2 * mm, L - 14 * mm}), {}),
+                 kBoneColor),
+         {mid, l.nasalFloor - 1.2f * mm, l.faceZ + (L - 14 * mm) / 2},
          {0, 0, 1},
          true,
          true});

@@ -278,12 +278,20 @@ TEST_F(TnsModelTest, EachViewStaysWithinTheAnatomysTriangleBudget) {
         for (auto* r : renderers) {
             const Mesh* mesh = r->mesh();
             if (!mesh) continue;
-            mainView += mesh->triangleCount();
-            if (r->object().layer() != kTnsMainViewLayer) endoscopeView += mesh->triangleCount();
+            const int layer = r->object().layer();
+            if (layer != kTnsEndoscopeViewLayer) mainView += mesh->triangleCount();
+            if (layer != kTnsMainViewLayer) endoscopeView += mesh->triangleCount();
         }
         EXPECT_LE(mainView, 300000) << t;
         EXPECT_LE(endoscopeView, 300000) << t;
         EXPECT_LT(endoscopeView, mainView);
+        // Each wall is drawn once in each view: opaque through the optic, see-through outside.
+        for (const char* wall : {"NasalCavity", "SphenoidSinus"}) {
+            SceneObject* o = model.Part(wall);
+            EXPECT_EQ(o->layer(), kTnsEndoscopeViewLayer) << wall;
+            ASSERT_NE(o->FindChild("Ghost"), nullptr) << wall;
+            EXPECT_EQ(o->FindChild("Ghost")->layer(), kTnsMainViewLayer) << wall;
+        }
         RecordProperty("triangles_main_" + std::to_string(int(t)), int(mainView));
         RecordProperty("triangles_endoscope_" + std::to_string(int(t)), int(endoscopeView));
     }
