@@ -222,9 +222,16 @@ class ClipReader {
         }
         const PartInfo& part = it->second;
         const std::string path = "Anatomy/" + name;
+        float last = 0;
         for (const auto& key : keys) {
             float t;
             if (!ReadTime(key, length_, name, t)) continue;
+            if (t < last) {
+                Warn(name + ": the key at " + std::to_string(t) +
+                     " s comes before the one before it; it is left out");
+                continue;
+            }
+            last = t;
             const std::string where = name + " at " + std::to_string(t) + " s";
             if (key.contains("visible")) {
                 if (key["visible"].is_boolean())

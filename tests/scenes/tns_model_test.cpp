@@ -321,6 +321,8 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
          "does not come after"},
         {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Nostril"}]})", "no direction"},
         {R"({"length": 10})", "lengthened"},
+        {R"({"length": 66, "parts": {"Septum": [{"time": 5, "scale": 1}, {"time": 3, "scale": 0}]}})",
+         "comes before the one before it"},
         {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Choana", "rotation": [1, 2]}]})",
          "\"rotation\" must be three angles"},
     };
