@@ -424,7 +424,9 @@ std::vector<std::string> CheckTnsModel(const std::vector<std::string>& hotspots,
     std::vector<std::string> problems;
     LogCapture capture;
     SceneObject* holder = CreateObject("TnsModelCheck");
-    TnsModel m = BuildTransSphenoidalModel(holder, {.headContext = false});
+    TnsModelOptions options;
+    options.headContext = false;
+    TnsModel m = BuildTransSphenoidalModel(holder, options);
     for (const auto& entry : capture.entries())
         if (entry.level != Log::Level::Info) problems.push_back(entry.message);
     for (const auto& h : hotspots)

@@ -25,8 +25,7 @@ const Color kMucosa{0.86f, 0.50f, 0.48f, 1}, kBoneColor{0.90f, 0.85f, 0.74f, 1},
     kDuraColor{0.62f, 0.64f, 0.78f, 1}, kGlandColor{0.88f, 0.62f, 0.55f, 1},
     kTumourColor{0.78f, 0.70f, 0.52f, 1}, kNerveColor{0.95f, 0.93f, 0.78f, 1},
     kArteryColor{0.80f, 0.14f, 0.14f, 1}, kDark{0.18f, 0.06f, 0.06f, 1},
-    kGraftColor{0.96f, 0.92f, 0.66f, 1}, kPackingColor{0.96f, 0.96f, 0.96f, 1},
-    kMetalColor{0.72f, 0.74f, 0.78f, 1};
+    kGraftColor{0.96f, 0.92f, 0.66f, 1}, kPackingColor{0.96f, 0.96f, 0.96f, 1};
 
 float Smooth(float a, float b, float x) {
     float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -741,7 +740,6 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false,
          false});
-    (void)kMetalColor;
     return parts;
 }
 
