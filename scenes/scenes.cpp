@@ -5,6 +5,7 @@
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/models/tns_model.h"
 #include "scenes/module_scene.h"
 #include "scenes/poster_scene.h"
 #include "scenes/quiz_scene.h"
@@ -13,6 +14,7 @@
 #include "scenes/stills.h"
 #include "scenes/sutures_scene.h"
 #include "scenes/training_scenes.h"
+#include "scenes/tns_model_preview.h"
 
 namespace trephine {
 
@@ -23,6 +25,7 @@ void RegisterAllScenes() {
     RegisterServiceTemplates();
     RegisterShellTemplates();
     models::RegisterOperationFieldTemplates();
+    models::RegisterTnsTemplate();
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterModuleScenes();
@@ -35,6 +38,7 @@ void RegisterAllScenes() {
     RegisterPosterScene();
     RegisterSuturesScenes();
     RegisterBoxArScenes();
+    RegisterTnsModelPreview();
 }
 
 }  // namespace trephine
