@@ -275,14 +275,15 @@ PlacedCircle PlaceCircle(const Placement& where) {
             // rounds so that it bends like an artery rather than following every gyrus.
             auto& pts = v.points;
             const std::size_t last = pts.size() - 1;
-            for (int round = 0; round < 3; ++round) {
+            constexpr int kRounds = 5;
+            for (int round = 0; round < kRounds; ++round) {
                 for (std::size_t i = 1; i < last; ++i) {
                     float t = i / static_cast<float>(pts.size() - 1);
                     float r = 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
                     pts[i] = Clear(where.bone, Clear(where.brain, pts[i], r), r);
                 }
-                if (round == 2) break;
-                for (int pass = 0; pass < 3; ++pass) {
+                if (round + 1 == kRounds) break;
+                for (int pass = 0; pass < 6; ++pass) {
                     const std::vector<Vector3> before = pts;
                     for (std::size_t i = 1; i + 1 < pts.size(); ++i)
                         pts[i] = before[i] * 0.5f + (before[i - 1] + before[i + 1]) * 0.25f;
@@ -392,6 +393,7 @@ std::shared_ptr<const Vessels> BuildVessels(std::shared_ptr<const HeadAnatomy> a
         tubes.push_back(BuildTaperedTube(s.points, s.diameterMm * 0.0005f,
                                          s.distalDiameterMm * 0.0005f, 12, s.name));
         // The tube's ends narrow; a round end closes it where it stops.
+        tubes.push_back(ball(s.points.front(), s.diameterMm * 0.0005f));
         tubes.push_back(ball(s.points.back(), s.distalDiameterMm * 0.0005f));
     }
     // Where vessels meet, the lumen is as wide as the widest of them: no waist at a
@@ -567,7 +569,7 @@ AneurysmModel BuildAneurysmModel(SceneObject* parent, const std::string& name) {
     model.root_PossibleAneurysm = AddEmpty(rig, "PossibleAneurysm", kContentInRig);
     model.brainShadow =
         AddMeshObject(model.root_PossibleAneurysm, "BrainShadow", vessels->brainShadow,
-                      MakeMaterial("BrainShadow", Color{0.75f, 0.75f, 0.76f, 0.14f}));
+                      MakeMaterial("BrainShadow", Color{0.5f, 0.5f, 0.52f, 0.18f}));
     model.risonanza = MakeRisonanzaMaterial();
 
     std::vector<AneurysmCaseText> texts;
