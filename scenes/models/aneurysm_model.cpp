@@ -187,8 +187,8 @@ class Surfaces {
 // Moves the point out of the surface until its tube (radius) clears it by a hair. The nearest
 // point's normal tells inside from outside; a point deep in a lobe comes out at the nearest
 // face, which a few passes settle between two faces that nearly touch (the Sylvian fissure).
-Vector3 Clear(const Surfaces& s, Vector3 p, float radius) {
-    const float need = radius + 0.0003f;
+Vector3 Clear(const Surfaces& s, Vector3 p, float radius, float margin = 0.0003f) {
+    const float need = radius + margin;
     for (int pass = 0; pass < 8; ++pass) {
         Vector3 q, n;
         if (!s.Nearest(p, q, n)) return p;
@@ -280,7 +280,10 @@ PlacedCircle PlaceCircle(const Placement& where) {
                 for (std::size_t i = 1; i < last; ++i) {
                     float t = i / static_cast<float>(pts.size() - 1);
                     float r = 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
-                    pts[i] = Clear(where.bone, Clear(where.brain, pts[i], r), r);
+                    // A millimetre of cistern while the line is still being smoothed, so that
+                    // the smoothing does not draw it back into the cortex at every gyrus.
+                    const float margin = round + 1 == kRounds ? 0.0003f : 0.0012f;
+                    pts[i] = Clear(where.bone, Clear(where.brain, pts[i], r, margin), r);
                 }
                 if (round + 1 == kRounds) break;
                 for (int pass = 0; pass < 6; ++pass) {
