@@ -103,6 +103,7 @@ TEST_F(AneurysmModelTest, EveryCaseHasItsTargetPivotRendererAndBothLooks) {
         EXPECT_EQ(c.angiography->shading, Material::Shading::Dense);
         EXPECT_NE(c.fullName, c.name) << "the case text was not found";
         EXPECT_FALSE(c.craniotomies.empty());
+        EXPECT_TRUE(!c.sprite.empty() && Resources::Resolve(c.sprite)) << "no picture";
     }
     EXPECT_EQ(model.risonanza->shading, Material::Shading::Bright);
     // The MR field is dark and the angiogram's light.
