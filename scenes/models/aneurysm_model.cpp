@@ -218,6 +218,32 @@ Placement MeasurePlacement(const HeadAnatomy& a) {
     return p;
 }
 
+// The pushes that would clear each point, spread along the line: every point takes the largest
+// push near it, averaged over its neighbours, so the line rises over a gyrus in one smooth arc
+// instead of following its bumps. The ends stay.
+template <typename RadiusAt>
+void LiftOverBumps(const Placement& where, std::vector<Vector3>& pts, RadiusAt radiusAt,
+                   float margin) {
+    constexpr int kReach = 3;
+    const int n = static_cast<int>(pts.size());
+    if (n < 3) return;
+    std::vector<Vector3> push(n), widest(n);
+    for (int i = 1; i + 1 < n; ++i) {
+        const float r = radiusAt(static_cast<std::size_t>(i));
+        push[i] = Clear(where.bone, Clear(where.brain, pts[i], r, margin), r) - pts[i];
+    }
+    for (int i = 1; i + 1 < n; ++i)
+        for (int j = std::max(1, i - kReach); j <= std::min(n - 2, i + kReach); ++j)
+            if (push[j].sqrMagnitude() > widest[i].sqrMagnitude()) widest[i] = push[j];
+    for (int i = 1; i + 1 < n; ++i) {
+        Vector3 sum;
+        int count = 0;
+        for (int j = std::max(1, i - kReach); j <= std::min(n - 2, i + kReach); ++j, ++count)
+            sum += widest[j];
+        pts[i] += sum / static_cast<float>(count);
+    }
+}
+
 using PointKey = std::array<long, 3>;
 PointKey KeyOf(Atlas a) {
     return {std::lround(a.x * 10), std::lround(a.y * 10), std::lround(a.z * 10)};
@@ -275,14 +301,18 @@ PlacedCircle PlaceCircle(const Placement& where) {
             // rounds so that it bends like an artery rather than following every gyrus.
             auto& pts = v.points;
             const std::size_t last = pts.size() - 1;
+            auto radiusAt = [&](std::size_t i) {
+                float t = i / static_cast<float>(pts.size() - 1);
+                return 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
+            };
             constexpr int kRounds = 5;
             for (int round = 0; round < kRounds; ++round) {
+                // A millimetre of cistern while the line is still being smoothed, so that the
+                // smoothing does not draw it back into the cortex at every gyrus.
+                const float margin = round + 1 == kRounds ? 0.0003f : 0.0012f;
+                if (round + 1 == kRounds) LiftOverBumps(where, pts, radiusAt, margin);
                 for (std::size_t i = 1; i < last; ++i) {
-                    float t = i / static_cast<float>(pts.size() - 1);
-                    float r = 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
-                    // A millimetre of cistern while the line is still being smoothed, so that
-                    // the smoothing does not draw it back into the cortex at every gyrus.
-                    const float margin = round + 1 == kRounds ? 0.0003f : 0.0012f;
+                    const float r = radiusAt(i);
                     pts[i] = Clear(where.bone, Clear(where.brain, pts[i], r, margin), r);
                 }
                 if (round + 1 == kRounds) break;
