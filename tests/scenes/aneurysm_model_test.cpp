@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <set>
 
@@ -282,6 +283,26 @@ TEST_F(AneurysmModelTest, TheLookSwitchAllocatesNothingAfterTheFirst) {
     for (int i = 0; i < 20; ++i) lookAt(i % 2 == 0);
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
+}
+
+TEST_F(AneurysmVessels, WithoutTheHeadModelEveryPartIsStillThereAndTheLogSaysWhy) {
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("trephine-aneurysm-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir / "Models/Anatomy");
+    Resources::SetGeneratedRoot(dir.string());
+    AneurysmModel model = BuildAneurysmModel(CreateObject("Root"));
+    EXPECT_TRUE(log.Contains("Models/Anatomy/Head")) << log.All();
+    ASSERT_EQ(model.cases.size(), 4u);
+    for (const auto& c : model.cases) {
+        EXPECT_NE(c.target, nullptr);
+        EXPECT_NE(c.pivot, nullptr);
+        ASSERT_NE(c.renderer, nullptr);
+        EXPECT_EQ(c.renderer->mesh()->triangleCount(), 0) << "nothing to draw, nothing invented";
+    }
+    EXPECT_FALSE(model.craniotomies.empty());
+    EXPECT_TRUE(CircleOfWillis().empty());
+    std::filesystem::remove_all(dir);
 }
 
 // ---- the case texts -------------------------------------------------------------------------
