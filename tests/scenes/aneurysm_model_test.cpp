@@ -201,6 +201,12 @@ TEST_F(AneurysmVessels, TheCircleLiesInTheCisternsOnTheBrainAboveTheSella) {
         // In a cistern: the vessel runs along the brain, never out in the middle of the skull.
         EXPECT_LT(farthest, 0.006f);
     }
+    // Every dome stays in the cranial cavity, whichever way it points.
+    for (const auto& shape : AneurysmShapes()) {
+        const Vector3 top = shape.neck + shape.projection * (shape.heightMm * 0.001f);
+        Nearest k = NearestOn(bone, top);
+        EXPECT_GT(Vector3::Dot(top - k.point, k.normal.normalized()), 0.0f) << shape.caseName;
+    }
     // The circle sits on the diaphragma sellae: its junctions above the gland.
     const float glandTop = a->Get("PituitaryGland")->bounds().max().y;
     for (const auto& s : CircleOfWillis())
