@@ -497,11 +497,14 @@ std::shared_ptr<Mesh> CorridorMesh(const std::string& key, Vector3 glandCentre) 
     const CraniotomySite* site = FindSite(key);
     if (!site || site->flap.empty()) return std::make_shared<Mesh>("Corridor_" + key);
     const auto& w = site->flap.front();
-    Vector3 from = HeadSkullPoint(Direction(w.azimuth, w.elevation));
-    Vector3 to = ToHead(glandCentre, CorridorEnd(key));
+    const Vector3 to = ToHead(glandCentre, CorridorEnd(key));
+    const Vector3 entry = HeadScalpPoint(Direction(w.azimuth, w.elevation));
+    // The line of sight runs from the microscope, 4 cm out from the scalp over the flap's
+    // centre, through the flap to the target: the part outside the head is what shows.
+    const Vector3 from = entry + (entry - to).normalized() * 0.04f;
     std::vector<Vector3> line;
-    for (int i = 0; i <= 12; ++i) line.push_back(Vector3::Lerp(from, to, i / 12.0f));
-    return BuildTaperedTube(line, 0.011f, 0.002f, 16, "Corridor_" + key);
+    for (int i = 0; i <= 16; ++i) line.push_back(Vector3::Lerp(from, to, i / 16.0f));
+    return BuildTaperedTube(line, 0.014f, 0.002f, 16, "Corridor_" + key);
 }
 
 AneurysmCraniotomyPart BuildCraniotomyPart(const std::string& name, const HeadModelParts& head,
