@@ -337,6 +337,8 @@ struct AuthoredAneurysm {
     float along;         // where on it, 0 proximal .. 1 distal
     Vector3 projection;  // authored frame: right, forwards, up
     float neckMm, domeMm, heightMm;
+    float blebMm = 0;  // daughter sac
+    Vector3 blebTilt;  // authored frame: where on the dome it sits, off the projection
 };
 
 const std::vector<AuthoredAneurysm>& AuthoredAneurysms() {
@@ -345,8 +347,11 @@ const std::vector<AuthoredAneurysm>& AuthoredAneurysms() {
     // communicating aneurysm back, out and down towards the tentorial edge and the third
     // nerve, the basilar tip aneurysm straight up into the interpeduncular fossa.
     static const std::vector<AuthoredAneurysm> list = {
-        {"ACoA", "ACom", 0.75f, {0.1f, 0.75f, 0.65f}, 3.0f, 6.5f, 7.0f},
-        {"MCA", "M1_R", 1.0f, {0.9f, -0.1f, 0.3f}, 4.0f, 8.0f, 8.5f},
+        // The ruptured anterior communicating aneurysm carries its rupture point, a daughter
+        // sac at the top of the dome; the MCA aneurysm's dome is irregular, with a bleb on its
+        // upper side.
+        {"ACoA", "ACom", 0.75f, {0.1f, 0.75f, 0.65f}, 3.0f, 6.5f, 7.0f, 2.4f, {0.3f, 0.2f, 0.3f}},
+        {"MCA", "M1_R", 1.0f, {0.9f, -0.1f, 0.3f}, 4.0f, 8.0f, 8.5f, 2.8f, {0.0f, 0.2f, 0.7f}},
         {"PCoA", "ICA_R", 0.68f, {0.45f, -0.7f, -0.45f}, 3.5f, 7.0f, 7.5f},
         {"BasilarTip", "Basilar", 1.0f, {0.0f, -0.2f, 1.0f}, 4.0f, 8.5f, 9.0f},
     };
@@ -446,8 +451,21 @@ std::shared_ptr<const Vessels> BuildVessels(std::shared_ptr<const HeadAnatomy> a
         shape.neckMm = aa.neckMm;
         shape.domeMm = aa.domeMm;
         shape.heightMm = aa.heightMm;
-        auto sac = AneurysmMesh(shape, centre + shape.projection * (wall * 0.6f));
-        out->perCase[aa.caseName] = Merge({out->tree, sac}, "Vessels_" + aa.caseName);
+        const Vector3 base = centre + shape.projection * (wall * 0.6f);
+        std::vector<std::shared_ptr<Mesh>> parts = {out->tree, AneurysmMesh(shape, base)};
+        if (aa.blebMm > 0) {
+            // Sunk into the dome's surface, tilted off the top towards the authored side.
+            const float rd = shape.domeMm * 0.0005f;
+            const Vector3 domeCentre = base + shape.projection * (shape.heightMm * 0.001f - rd);
+            const Vector3 towards =
+                (shape.projection + Vector3{aa.blebTilt.x, aa.blebTilt.z, aa.blebTilt.y})
+                    .normalized();
+            shape.blebMm = aa.blebMm;
+            shape.bleb = domeCentre + towards * (rd * 0.92f);
+            parts.push_back(
+                Transformed(*Primitives::CreateSphere(aa.blebMm * 0.0005f, 14, 8), shape.bleb));
+        }
+        out->perCase[aa.caseName] = Merge(parts, "Vessels_" + aa.caseName);
         out->shapes.push_back(shape);
     }
     std::vector<std::shared_ptr<Mesh>> brain;

@@ -107,6 +107,8 @@ struct AneurysmShape {
     float neckMm = 0;    // neck diameter
     float domeMm = 0;    // dome diameter
     float heightMm = 0;  // neck to dome top
+    float blebMm = 0;  // a daughter sac on the dome (the rupture point, an irregular dome), 0: none
+    Vector3 bleb;      // where the daughter sac sits (head space), when there is one
 };
 const std::vector<AneurysmShape>& AneurysmShapes();
 

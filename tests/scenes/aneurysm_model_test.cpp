@@ -124,6 +124,10 @@ TEST_F(AneurysmModelTest, ThePivotSitsOnTheAneurysmOfItsCase) {
         EXPECT_LE(Vector3::Distance(pivot, shape->neck), shape->heightMm * 0.001f);
         EXPECT_GT(shape->domeMm, shape->neckMm) << "a saccular aneurysm is wider than its neck";
         EXPECT_NEAR(shape->projection.magnitude(), 1.0f, 1e-4f);
+        // A daughter sac sits on the dome, not beside it.
+        if (shape->blebMm > 0)
+            EXPECT_LE(Vector3::Distance(shape->bleb, shape->neck),
+                      (shape->heightMm + shape->blebMm * 0.5f) * 0.001f);
     }
 }
 
