@@ -352,8 +352,8 @@ const std::vector<AuthoredAneurysm>& AuthoredAneurysms() {
         // upper side.
         {"ACoA", "ACom", 0.75f, {0.1f, 0.75f, 0.65f}, 3.0f, 6.5f, 7.0f, 2.4f, {0.3f, 0.2f, 0.3f}},
         {"MCA", "M1_R", 1.0f, {0.9f, -0.1f, 0.3f}, 4.0f, 8.0f, 8.5f, 2.8f, {0.0f, 0.2f, 0.7f}},
-        {"PCoA", "ICA_R", 0.68f, {0.45f, -0.7f, -0.45f}, 3.5f, 7.0f, 7.5f},
-        {"BasilarTip", "Basilar", 1.0f, {0.0f, -0.2f, 1.0f}, 4.0f, 8.5f, 9.0f},
+        {"PCoA", "ICA_R", 0.68f, {0.45f, -0.7f, -0.45f}, 3.5f, 7.0f, 7.5f, 0.0f, {}},
+        {"BasilarTip", "Basilar", 1.0f, {0.0f, -0.2f, 1.0f}, 4.0f, 8.5f, 9.0f, 0.0f, {}},
     };
     return list;
 }

@@ -6,13 +6,12 @@
 
 #include <pugixml.hpp>
 
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <set>
 
+#include "bench/support/counting_allocator.h"
 #include "catalog/text_format.h"
 #include "engine/animation/animator.h"
 #include "engine/render/camera.h"
@@ -24,24 +23,6 @@
 #include "scenes/models/model_check.h"
 #include "scenes/models/operation_field.h"
 #include "tests/support/engine_fixture.h"
-
-// Counts the allocations of this test program while armed: the look switch must make none.
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 using namespace trephine;
 using namespace trephine::models;
@@ -125,9 +106,10 @@ TEST_F(AneurysmModelTest, ThePivotSitsOnTheAneurysmOfItsCase) {
         EXPECT_GT(shape->domeMm, shape->neckMm) << "a saccular aneurysm is wider than its neck";
         EXPECT_NEAR(shape->projection.magnitude(), 1.0f, 1e-4f);
         // A daughter sac sits on the dome, not beside it.
-        if (shape->blebMm > 0)
+        if (shape->blebMm > 0) {
             EXPECT_LE(Vector3::Distance(shape->bleb, shape->neck),
                       (shape->heightMm + shape->blebMm * 0.5f) * 0.001f);
+        }
     }
 }
 
@@ -214,8 +196,9 @@ TEST_F(AneurysmVessels, TheCircleLiesInTheCisternsOnTheBrainAboveTheSella) {
     // The circle sits on the diaphragma sellae: its junctions above the gland.
     const float glandTop = a->Get("PituitaryGland")->bounds().max().y;
     for (const auto& s : CircleOfWillis())
-        if (s.name == "ACom" || s.name.rfind("A1", 0) == 0 || s.name.rfind("P1", 0) == 0)
+        if (s.name == "ACom" || s.name.rfind("A1", 0) == 0 || s.name.rfind("P1", 0) == 0) {
             for (const auto& p : s.points) EXPECT_GT(p.y, glandTop) << s.name;
+        }
 }
 
 TEST_F(AneurysmModelTest, EveryCraniotomyIsInTheCatalogWithItsMarkerFileAndParts) {
@@ -288,11 +271,11 @@ TEST_F(AneurysmModelTest, TheLookSwitchAllocatesNothingAfterTheFirst) {
     };
     lookAt(true);
     lookAt(false);
-    gAllocations = 0;
-    gCounting = true;
+    bench::ResetAllocationCount();
+    bench::ArmAllocationCounter(true);
     for (int i = 0; i < 20; ++i) lookAt(i % 2 == 0);
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    bench::ArmAllocationCounter(false);
+    EXPECT_EQ(bench::AllocationCount(), 0u);
 }
 
 TEST_F(AneurysmVessels, WithoutTheHeadModelEveryPartIsStillThereAndTheLogSaysWhy) {
