@@ -107,7 +107,8 @@ class SceneRenderer {
     unsigned program_ = 0;
     struct Uniforms {
         int model, viewProjection, normalMatrix, color, lightDirection, lightColor, skyAmbient,
-            groundAmbient, cameraPosition, rim, specular, unlit, texture, textured;
+            groundAmbient, cameraPosition, rim, specular, unlit, texture, textured, shading,
+            background;
     } u_{};
     TextureCache textures_;  // material pictures
     // A trail's strip per camera that draws it (its side faces that camera's eye): the vertices,

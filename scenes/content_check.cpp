@@ -10,6 +10,7 @@
 #include "lessons/chapter_reader.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
+#include "scenes/models/aneurysm_cases.h"
 #include "scenes/models/model_check.h"
 #include "scenes/poster_scene.h"
 #include "scenes/models/tns_model.h"
@@ -113,6 +114,14 @@ void CheckChapters(const ContentCheckContext& context, std::vector<std::string>&
     }
 }
 
+// The aneurysm cases' texts: they read, and name catalog craniotomies and existing pictures.
+void CheckAneurysmCaseTexts(const ContentCheckContext& context,
+                            std::vector<std::string>& problems) {
+    std::vector<std::string> names;
+    for (const auto& record : context.catalog.Craniotomies) names.push_back(record->name);
+    for (auto& line : models::CheckAneurysmCases(names)) problems.push_back(std::move(line));
+}
+
 // The question files, each long enough for the quiz scene's session, and the scene's own file
 // among them.
 void CheckQuizzes(const ContentCheckContext& context, std::vector<std::string>& problems) {
@@ -151,7 +160,9 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
         CheckPosterContent(p);
         CheckSuturesContent(p);
     });
+    int aneurysmCases = AddContentCheck(CheckAneurysmCaseTexts);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(aneurysmCases);
     RemoveContentCheck(markers);
     RemoveContentCheck(quizzes);
     RemoveContentCheck(chapters);

@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "scenes/box_ar_scene.h"
+#include "scenes/aneurysm_still.h"
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
@@ -32,6 +33,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
+    RegisterAneurysmStillScene();
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
