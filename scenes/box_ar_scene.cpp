@@ -11,6 +11,7 @@
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
 #include "ar/swap_image_tracking_handler.h"
+#include "catalog/content_check.h"
 #include "engine/ar/ar_components.h"
 #include "engine/ar/reference_library.h"
 #include "engine/core/engine.h"
@@ -20,6 +21,7 @@
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/form.h"
@@ -442,6 +444,57 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     layout->drawTools = tools.panel;
     layout->description = s.screen->FindDescendant("Panel_Description");
     return s;
+}
+
+void CheckBoxModels(const std::vector<BoxModelSpec>& models, const ContentCheckContext& context,
+                    std::vector<std::string>& problems) {
+    std::string error;
+    auto library = LoadReferenceLibrary(&error);
+    if (!library) {
+        problems.push_back(std::string(kReferenceLibrary) + ": " + error);
+        return;
+    }
+    auto craniotomy = [&](const std::string& name) {
+        for (const auto& c : context.catalog.Craniotomies)
+            if (c->name == name) return true;
+        return false;
+    };
+    auto animation = [&](const std::string& name) {
+        for (const auto& a : context.catalog.Animations)
+            if (a.Name == name && !a.openingValues.empty()) return true;
+        return false;
+    };
+    for (const BoxModelSpec& m : models) {
+        const std::string where = "box model " + m.markerName + ": ";
+        const ReferenceImage* image = nullptr;
+        for (const ReferenceImage& r : *library)
+            if (r.name == m.markerName) image = &r;
+        if (!image)
+            problems.push_back(where + "no reference image of that name in " + kReferenceLibrary);
+        else if (!Resources::Resolve(image->picture))
+            problems.push_back(where + "no picture \"" + image->picture + "\"");
+        const std::size_t cut = m.markerName.find('_');
+        if (cut == std::string::npos || m.markerName.substr(cut + 1) != m.craniotomy)
+            problems.push_back(where + "the name must be <label>_" + m.craniotomy);
+        for (const std::string& c : {m.craniotomy, m.miniCraniotomy}) {
+            if (c.empty()) continue;
+            const std::string key = models::CraniotomyKey(c);
+            if (!craniotomy(c)) problems.push_back(where + "no catalog craniotomy \"" + c + "\"");
+            if (!animation(key))
+                problems.push_back(where + "no animation \"" + key + "\" with opening markers");
+            if (!Registry::Get().FindTemplate(models::OperationFieldTemplatePath(key)))
+                problems.push_back(where + "no opening model \"" +
+                                   models::OperationFieldTemplatePath(key) + "\"");
+        }
+    }
+}
+
+void CheckBoxArContent(const ContentCheckContext& context, std::vector<std::string>& problems) {
+    for (const char* scene : {SceneNames::BoxAR, SceneNames::OneMarker})
+        if (!Registry::Get().FindScene(scene))
+            problems.push_back(std::string("scene \"") + scene + "\" is not registered");
+    CheckBoxModels(BoxArModels(), context, problems);
+    CheckBoxModels(OneMarkerModels(), context, problems);
 }
 
 const std::vector<BoxModelSpec>& BoxArModels() {

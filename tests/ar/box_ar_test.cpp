@@ -8,6 +8,7 @@
 #include "app/scene_names.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
+#include "catalog/content_check.h"
 #include "catalog/data_service.h"
 #include "catalog/savings_controller.h"
 #include "engine/ar/simulated_ar.h"
@@ -273,6 +274,26 @@ TEST_F(BoxArTest, TheDesktopKeysShowAModelWithoutItsMarkerAndAnnounceTheMarkerFo
     EXPECT_EQ(&box->reference->object(), &box->referenceTest->object());
     EXPECT_EQ(again, 1);
     EXPECT_TRUE(tracking->hasMarkerAgain);
+}
+
+TEST_F(BoxArTest, TheContentCheckKnowsTheBoxModelsAndNamesWhatAModelLacks) {
+    CatalogData catalog;
+    CatalogReader::LoadResources(catalog);
+    ContentCheckContext context{trephine::testing::ContentDir(), catalog, true};
+    std::vector<std::string> problems;
+    CheckBoxArContent(context, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    CheckBoxModels(
+        {{"Box_Unknown", "Pterional", ""}, {"Box_Pterional", "Bifrontal", "Mini Nothing"}}, context,
+        problems);
+    const std::vector<std::string> expected = {
+        "box model Box_Unknown: no reference image of that name in AR/ReferenceImages",
+        "box model Box_Unknown: the name must be <label>_Pterional",
+        "box model Box_Pterional: the name must be <label>_Bifrontal",
+        "box model Box_Pterional: no catalog craniotomy \"Mini Nothing\"",
+        "box model Box_Pterional: no animation \"MiniNothing\" with opening markers",
+        "box model Box_Pterional: no opening model \"3D_Animations/MiniNothing\""};
+    EXPECT_EQ(problems, expected);
 }
 
 TEST_F(BoxArTest, AScriptDrivesTheBoxFromTheDashboardToTheOpening) {
