@@ -16,7 +16,13 @@ namespace {
 
 Vector2 EstimateText(const Text& t, float maxWidth) {
     float glyph = t.fontSize() * 0.5f, line = t.fontSize() * 1.2f * t.lineSpacing;
-    std::string plain = t.supportRichText ? t.plainText() : t.text();
+    // Layout measures texts every frame: the plain text goes into a kept buffer, not a new string.
+    thread_local std::string stripped;
+    std::string_view plain = t.text();
+    if (t.supportRichText) {
+        Text::StripMarkup(t.text(), stripped);
+        plain = stripped;
+    }
     float widest = 0, lines = 0, current = 0;
     auto endLine = [&] {
         widest = std::max(widest, current);
