@@ -25,6 +25,7 @@
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/form.h"
+#include "modules/craniotomy/step01_selection_link.h"
 #include "scenes/ar_timeline_panel.h"
 #include "scenes/draw_tools.h"
 #include "scenes/models/anatomy.h"
@@ -392,6 +393,9 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     s.ui->currentCamera = rig.camera;
     s.ui->boxAr = s.controller;
     BuildControls(s, s.controller, title);
+    // The chosen region's button stands out; the others keep the region colour.
+    s.ui->buttonSelectedColor = kRegionColor;
+    s.screen->AddComponent<SelectedButtonLook>()->ui = s.ui;
     PopUpSceneLoader* loader = AddModuleShell(s.canvas, s.controller);
     if (SceneObject* exit = s.canvas->FindChild("Button_Exit"))
         Engine::Current().DestroyImmediate(exit);

@@ -194,6 +194,8 @@ TEST_F(BoxArTest, TheMiniSwapTwiceReturnsToTheStartAndRewritesTheBonesDescriptio
     EXPECT_NE(Description().find("mini-pterional"), std::string::npos);
     EXPECT_TRUE(r.Root_Craniotomy->FindChild("CR_MiniPterional")->activeSelf());
     EXPECT_FALSE(r.Root_Craniotomy->FindChild("CR_Pterional")->activeSelf());
+    const auto* mini = DataService::Instance().GetACraniotomy("Mini Pterional");
+    EXPECT_EQ(RegionButtons().size(), mini->AllowedRois.size()) << "the variant's own regions";
 
     box->toggle_Swap->SetIsOn(false);
     Frames(1);
