@@ -1,6 +1,7 @@
 // Draws the scene graph as it stands: every enabled camera in depth order, each with its
 // viewport, clear flags, background colour, field of view, lens shift and culling mask; opaque
-// meshes front to back, then see-through meshes and trails back to front, alpha blended. Lit by
+// meshes front to back, then see-through meshes and trails back to front, alpha blended (a trail
+// with a higher sorting order after the rest, and one drawn on top over every surface). Lit by
 // the brightest directional light (or a key light over the camera's shoulder when the scene has
 // none), a sky/ground ambient and a little rim light that keeps a skull's outline readable.
 // It decides nothing: it only reads components.

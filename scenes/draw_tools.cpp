@@ -1,12 +1,8 @@
 // The drawing tools panel, the stroke template and the width pictures.
 #include "scenes/draw_tools.h"
 
-#include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
-#include "engine/render/runtime_pictures.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
@@ -26,7 +22,7 @@ constexpr Vector2 kColorChoice{80, 64}, kWidthChoice{130, 64};
 constexpr float kChoiceGap = 10;
 // A stroke adds a point once the pointer has moved this far on the drawing plane (world units,
 // a fraction of the thinnest stroke).
-constexpr float kStrokePointSpacing = 0.002f;
+constexpr float kStrokePointSpacing = 0.0005f;
 
 void BuildStroke(SceneObject& root) {
     auto* trail = root.AddComponent<TrailRenderer>();
@@ -35,33 +31,14 @@ void BuildStroke(SceneObject& root) {
     trail->drawOnTop = true;
 }
 
-// A light bar on a clear picture, as thick as the step draws at the reference screen's height,
-// shown on the width choices and on the width toggle.
-std::string WidthPicture(float step) {
-    static std::map<float, std::string> made;
-    auto it = made.find(step);
-    if (it != made.end()) return it->second;
-    auto picture = std::make_shared<Texture2D>();
-    picture->width = 128;
-    picture->height = 48;
-    picture->rgba.assign(static_cast<std::size_t>(picture->width) * picture->height * 4, 0);
-    const float half = std::clamp(step * 1.1f, 1.0f, 20.0f) * 0.5f;
-    const float middle = picture->height * 0.5f;
-    for (int y = 0; y < picture->height; ++y)
-        for (int x = 12; x < picture->width - 12; ++x) {
-            // Soft edges: a partly covered row is partly opaque.
-            float cover = std::clamp(half + 0.5f - std::abs(y + 0.5f - middle), 0.0f, 1.0f);
-            std::uint8_t* p =
-                &picture->rgba[(static_cast<std::size_t>(y) * picture->width + x) * 4];
-            p[0] = p[1] = p[2] = 255;
-            p[3] = static_cast<std::uint8_t>(std::lround(cover * 255));
-        }
-    return made[step] = RuntimePictures::Put(picture);
-}
-
 std::string WidthName(float step) {
     float whole = std::round(step);
     return whole == step ? std::to_string(static_cast<int>(whole)) : std::to_string(step);
+}
+
+// The picture of a width step (content/UI/Drawing, drawn by tools/pictures/draw_widths.py).
+std::string WidthPicture(float step) {
+    return "UI/Drawing/Width_" + WidthName(step);
 }
 
 // A strip of `count` cells of `cell` size side by side under `parent`, at `position` from

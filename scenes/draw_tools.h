@@ -37,7 +37,7 @@ struct DrawColorChoice {
 };
 
 // The colours and width steps every scene offers unless it says otherwise; the first of each is
-// the initial choice.
+// the initial choice. A width step shows the picture "UI/Drawing/Width_<step>" of content/.
 std::vector<DrawColorChoice> DefaultDrawColors();
 std::vector<float> DefaultDrawWidths();
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/scene_controller.h"
+#include "ar/ar_controller.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/render/trail_renderer.h"
@@ -29,11 +30,13 @@ namespace {
 
 constexpr const char* kScene = "Test_DrawNotes";
 ModuleScene built;
+bool buildWithAr = false;
 
 void BuildTestScene(Scene&) {
     auto* controller = CreateObject("SceneController")->AddComponent<SceneController>();
     ModuleSceneOptions options;
     options.title = "Drawing notes";
+    options.withAr = buildWithAr;
     built = BuildModuleScene(controller, options);
 }
 
@@ -43,6 +46,7 @@ const Vector2 kFrom{560, 330}, kTo{760, 360};
 class DrawControllerTest : public AppTest {
   protected:
     DrawControllerTest() { Registry::Get().RegisterScene(kScene, BuildTestScene); }
+    ~DrawControllerTest() override { buildWithAr = false; }
     void Load() {
         engine->application().screenWidth = 1280;
         engine->application().screenHeight = 720;
@@ -190,6 +194,20 @@ TEST_F(DrawControllerTest, UndoRemovesTheNewestStrokeResetRemovesAllAndNeitherMi
     Frames(1);
     EXPECT_TRUE(draw->drawings.empty());
     EXPECT_TRUE(FindObjectsOfType<TrailRenderer>().empty());
+}
+
+TEST_F(DrawControllerTest, StrokesAreProjectedFromTheArCameraWhileArIsOn) {
+    buildWithAr = true;
+    Load();
+    ASSERT_NE(draw->ar, nullptr);
+    EXPECT_EQ(draw->DrawingCamera(), draw->drawingCameraOffAR);
+    built.ui->Toggle_AR->SetIsOn(true);
+    Frames(1);
+    ASSERT_EQ(draw->ar->currentState, ArController::State::On);
+    EXPECT_EQ(draw->DrawingCamera(), built.ar->ArCamera);
+    built.ui->Toggle_AR->SetIsOn(false);
+    Frames(1);
+    EXPECT_EQ(draw->DrawingCamera(), draw->drawingCameraOffAR);
 }
 
 TEST_F(DrawControllerTest, StrokeWidthFollowsTheDrawingCamerasLens) {
