@@ -53,7 +53,7 @@ class ARAnimationController : public SceneController {
     Ref<Animator> currentAnimator;  // references into the model read as null once it is gone
     std::shared_ptr<const AnimationClip> currentClip;
     AnimationValue nextAnimationValue;
-    Ref<SceneObject> timeStampRoot;  // "TimeStamp_Main" below the player (else the player)
+    Ref<SceneObject> timeStampRoot;    // "TimeStamp_Main" below the player (else the player)
     float currentAnimationLenght = 0;  // the opening part: up to the first closing marker
     float WholeAnimationLenght = 0;
     float currentSliderValue = 0;

@@ -15,12 +15,16 @@ namespace trephine {
 
 namespace {
 
-bool IsMini(const Renderer* renderer) {
-    return renderer->object().name().find("Mini") != std::string::npos;
+// The renderer's object, or one of its parents below root, names a mini variant.
+bool IsMini(const Renderer* renderer, const SceneObject* root) {
+    for (const SceneObject* o = &renderer->object(); o && o != root; o = o->parent())
+        if (o->name().find("Mini") != std::string::npos) return true;
+    return false;
 }
 
 // The first renderer below root on an object switched on (whatever root's own state), depth
-// first: the flap the model shows now, where a variant's flap sits beside it switched off.
+// first: the flap the model shows now, where the other craniotomies' flaps (a variant's among
+// them) sit beside it switched off.
 Renderer* FirstShownRenderer(const SceneObject* root) {
     if (!root) return nullptr;
     for (const auto& child : root->children()) {
@@ -29,12 +33,6 @@ Renderer* FirstShownRenderer(const SceneObject* root) {
         if (Renderer* below = FirstShownRenderer(child.get())) return below;
     }
     return nullptr;
-}
-
-// The renderer of root's first child (or the first one below it), shown or not.
-Renderer* FirstChildRenderer(const SceneObject* root) {
-    if (!root || root->children().empty()) return nullptr;
-    return root->children().front()->GetComponentInChildren<Renderer>(true);
 }
 
 void FillSlots(Renderer* renderer, const std::shared_ptr<Material>& material) {
@@ -88,7 +86,7 @@ void ChangeMaterials::OnModelSpawned(SceneObject* model) {
         // One kind of model is shown at a time: the other kind's parts are no longer recorded.
         boxArReference = box;
         aneurysmReference = nullptr;
-        Renderer* flap = FirstChildRenderer(box->Root_Craniotomy);
+        Renderer* flap = FirstShownRenderer(box->Root_Craniotomy);
         if (!flap) {
             Log::Warning("ChangeMaterials: nessun renderer sotto Root_Craniotomy di " +
                          model->name());
@@ -106,7 +104,7 @@ void ChangeMaterials::OnModelSpawned(SceneObject* model) {
         IArCraniotomies::Parts parts = aneurysmReference->ArCraniotomy(i);
         RecordHotspots(parts.bones);
         craniotomyMats_.push_back(mats.size());
-        if (Renderer* flap = FirstChildRenderer(parts.root_Craniotomy))
+        if (Renderer* flap = FirstShownRenderer(parts.root_Craniotomy))
             mats.insert(mats.end(), flap->sharedMaterials.begin(), flap->sharedMaterials.end());
     }
 }
@@ -116,7 +114,8 @@ void ChangeMaterials::SetAnimationLook(bool on) {
     Renderer* boxFlap = boxArReference && !mats.empty()
                             ? FirstShownRenderer(boxArReference->Root_Craniotomy)
                             : nullptr;
-    if (boxFlap && IsMini(boxFlap)) boxFlap = nullptr;  // the mini variant keeps its look
+    if (boxFlap && IsMini(boxFlap, boxArReference->Root_Craniotomy))
+        boxFlap = nullptr;  // the mini variant keeps its look
     if (!on) {
         RestoreHotspots();
         if (boxFlap) RestoreSlots(boxFlap, 0, mats.size());
@@ -145,16 +144,17 @@ void ChangeMaterials::ResetMaterials() {
     RestoreHotspots();
     if (boxArReference)
         if (Renderer* flap = FirstShownRenderer(boxArReference->Root_Craniotomy)) {
-            if (IsMini(flap))
+            if (IsMini(flap, boxArReference->Root_Craniotomy))
                 canChange = false;
             else if (canChange)
                 RestoreSlots(flap, 0, mats.size());
         }
     IArCraniotomies* cranios = craniotomies();
     for (std::size_t i = 0; cranios && i < cranios->ArCraniotomyCount(); ++i) {
-        Renderer* flap = FirstShownRenderer(cranios->ArCraniotomy(i).root_Craniotomy);
+        SceneObject* root = cranios->ArCraniotomy(i).root_Craniotomy;
+        Renderer* flap = FirstShownRenderer(root);
         if (!flap) continue;
-        if (IsMini(flap)) return;  // the records stay for the variant's own restore
+        if (IsMini(flap, root)) return;  // the records stay for the variant's own restore
         // Each craniotomy gets its own recorded materials back, not the first one's.
         std::size_t from = i < craniotomyMats_.size() ? craniotomyMats_[i] : mats.size();
         std::size_t to = i + 1 < craniotomyMats_.size() ? craniotomyMats_[i + 1] : mats.size();

@@ -4,11 +4,15 @@
 // materials back. The materials are recorded each time a tracked model is shown.
 //
 //   box model (ArReference::Type::BoxAr)        the children of Root_SkullBones, and the first
-//                                               renderer under Root_Craniotomy (all its slots;
-//                                               never on a "Mini" variant)
+//                                               renderer switched on under Root_Craniotomy (the
+//                                               craniotomy shown, in all its slots; never on a
+//                                               "Mini" variant)
 //   aneurysm model (Type::Aneurysm)             for each of its craniotomies (IArCraniotomies):
 //                                               the children of its bones and the first renderer
-//                                               under its craniotomy's model
+//                                               switched on under its craniotomy's model
+//
+// The craniotomy roots may hold every craniotomy's model with only the one shown switched on:
+// the renderer recorded and restored is always that one.
 //
 // A box model without a renderer under Root_Craniotomy is logged and left as it is.
 #pragma once

@@ -25,10 +25,13 @@
 #include "interaction/next_frame_button.h"
 #include "scenes/ar_timeline_panel.h"
 #include "scenes/ui_builder.h"
+#include "tests/ar/ar_model_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace trephine;
 using trephine::testing::EngineTest;
+using trephine::testing::FixtureAr;
+using trephine::testing::FixtureCraniotomies;
 
 namespace {
 
@@ -41,17 +44,6 @@ std::string ReadFixture(const std::string& name) {
     text << in.rdbuf();
     return text.str();
 }
-
-// A scene controller of an AR experience, raising the animation view as the box controller does.
-class FixtureAr : public SceneAR {};
-
-// A model with several craniotomies, each with its own opening.
-class FixtureCraniotomies : public ArReference, public IArCraniotomies {
-  public:
-    std::vector<Parts> parts;
-    std::size_t ArCraniotomyCount() const override { return parts.size(); }
-    Parts ArCraniotomy(std::size_t index) const override { return parts[index]; }
-};
 
 class ArAnimationControllerTest : public EngineTest {
   protected:

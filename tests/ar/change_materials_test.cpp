@@ -13,24 +13,17 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/scene.h"
+#include "tests/ar/ar_model_fixture.h"
 #include "tests/support/engine_fixture.h"
 
 using namespace trephine;
 using trephine::testing::EngineTest;
+using trephine::testing::FixtureAr;
+using trephine::testing::FixtureCraniotomies;
 
 namespace {
 
 using Materials = std::vector<std::shared_ptr<Material>>;
-
-class FixtureAr : public SceneAR {};
-
-// A model with several craniotomies, each with its bones and its flap (two material slots).
-class FixtureCraniotomies : public ArReference, public IArCraniotomies {
-  public:
-    std::vector<Parts> parts;
-    std::size_t ArCraniotomyCount() const override { return parts.size(); }
-    Parts ArCraniotomy(std::size_t index) const override { return parts[index]; }
-};
 
 std::shared_ptr<Material> Named(const std::string& name) {
     return std::make_shared<Material>(name);
@@ -56,8 +49,9 @@ class ChangeMaterialsTest : public EngineTest {
         Frames(1);
     }
 
-    // A box model: two skull bones and, under Root_Craniotomy, the flap `flapName` (two slots).
-    SceneObject* MakeBox(const std::string& flapName = "CR_Pterional") {
+    // A box model: two skull bones and, under Root_Craniotomy, every craniotomy's cut with only
+    // `shown`'s switched on, its renderer ("Bone", two slots) one level down.
+    SceneObject* MakeBox(const std::string& shown = "CR_Pterional") {
         SceneObject* root = CreateObject("Box_Pterional");
         auto* reference = root->AddComponent<BoxArReference>();
         reference->thisType = ArReference::Type::BoxAr;
@@ -65,8 +59,16 @@ class ChangeMaterialsTest : public EngineTest {
         reference->Root_Craniotomy = CreateObject("Root_Craniotomy", root);
         frontal = AddRenderer(reference->Root_SkullBones, "Frontal", {bone});
         parietal = AddRenderer(reference->Root_SkullBones, "Parietal", {bone2});
-        if (!flapName.empty())
-            flap = AddRenderer(reference->Root_Craniotomy, flapName, {flapOuter, flapInner});
+        for (const char* name : {"CR_Bifrontal", "CR_Pterional", "CR_MiniPterional"}) {
+            SceneObject* cut = CreateObject(name, reference->Root_Craniotomy);
+            Materials own = name == std::string("CR_Pterional")
+                                ? Materials{flapOuter, flapInner}
+                                : Materials{Named(std::string(name) + "Bone")};
+            Renderer* r = AddRenderer(cut, "Bone", own);
+            if (name == std::string("CR_Pterional")) flap = r;
+            if (name == std::string("CR_MiniPterional")) mini = r;
+            cut->SetActive(name == shown);
+        }
         return root;
     }
     void Show(SceneObject* model) { imageTracking->OnImageObjSpawned.Raise(model); }
@@ -78,7 +80,7 @@ class ChangeMaterialsTest : public EngineTest {
     ImageTracking* imageTracking = nullptr;
     FixtureAr* controller = nullptr;
     ChangeMaterials* swap = nullptr;
-    Renderer *frontal = nullptr, *parietal = nullptr, *flap = nullptr;
+    Renderer *frontal = nullptr, *parietal = nullptr, *flap = nullptr, *mini = nullptr;
 };
 
 TEST_F(ChangeMaterialsTest, TheAnimationViewSharesOneMaterialAndGivesEachItsOwnBack) {
@@ -103,23 +105,23 @@ TEST_F(ChangeMaterialsTest, TheAnimationViewSharesOneMaterialAndGivesEachItsOwnB
 }
 
 TEST_F(ChangeMaterialsTest, AMiniVariantKeepsItsFlapMaterials) {
-    SceneObject* model = MakeBox();
-    // The variant's flap is shown in place of the full one.
-    flap->object().SetActive(false);
-    SceneObject* craniotomy = model->FindDescendant("Root_Craniotomy");
-    Renderer* mini = AddRenderer(craniotomy, "CR_MiniPterional", {flapOuter});
-    Show(model);
+    // The variant's cut is shown in place of the full one.
+    Show(MakeBox("CR_MiniPterional"));
+    Materials own = mini->sharedMaterials;
     View(true);
     EXPECT_EQ(frontal->sharedMaterial(), common);
-    EXPECT_EQ(mini->sharedMaterials, (Materials{flapOuter}));
+    EXPECT_EQ(mini->sharedMaterials, own);
     EXPECT_EQ(flap->sharedMaterials, (Materials{flapOuter, flapInner}));
     View(false);
     EXPECT_EQ(frontal->sharedMaterial(), bone);
-    EXPECT_EQ(mini->sharedMaterials, (Materials{flapOuter}));
+    EXPECT_EQ(mini->sharedMaterials, own);
+    imageTracking->OnMaterialReset.Raise();
+    EXPECT_EQ(mini->sharedMaterials, own);
+    EXPECT_EQ(flap->sharedMaterials, (Materials{flapOuter, flapInner}));
 }
 
 TEST_F(ChangeMaterialsTest, ABoxModelWithoutAFlapRendererIsLoggedAndLeftAlone) {
-    Show(MakeBox(""));
+    Show(MakeBox("none shown"));
     EXPECT_TRUE(log.Contains("ChangeMaterials: nessun renderer sotto Root_Craniotomy"));
     View(true);
     EXPECT_EQ(frontal->sharedMaterial(), bone);
