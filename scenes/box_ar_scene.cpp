@@ -426,8 +426,14 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     s.timeline = CreateObject("ARAnimationController")->AddComponent<ARAnimationController>();
     s.timeline->imageTracking = s.tracking;
     s.timeline->swapHandler = s.swap;
+    auto rect = [&](const char* name) {
+        SceneObject* o = s.screen->FindDescendant(name);
+        return o ? o->GetComponent<RectTransform>() : nullptr;
+    };
+    ArTimelineLayout timelineLayout{rect("Panel_Description"), kSideWidth, kDescriptionWidth};
     BuildArTimelinePanel(s.screen, s.timeline, rig.camera,
-                         {s.screen->FindChild("Panel_Top")->GetComponent<RectTransform>()});
+                         {rect("Panel_Top"), rect("Panel_Left"), rect("Panel_Description")},
+                         nullptr, timelineLayout);
     auto* look = CreateObject("ChangeMaterials")->AddComponent<ChangeMaterials>();
     look->controllers = {s.controller};
     look->imageTracking = s.tracking;
@@ -444,9 +450,7 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
 
     auto* layout = s.screen->AddComponent<BoxArLayout>();
     layout->ui = s.ui;
-    layout->box = s.controller;
     layout->drawTools = tools.panel;
-    layout->description = s.screen->FindDescendant("Panel_Description");
     return s;
 }
 
