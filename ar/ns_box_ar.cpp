@@ -309,6 +309,8 @@ void NS_BoxAr::OnRoiPressed(DataType* region, SceneObject* button) {
 void NS_BoxAr::OnSwap() {
     if (!reference) return;
     reference->Swap();
+    // The variant reaches its own regions: the buttons follow the session's craniotomy.
+    CreateRoiButtons();
     if (OnCraniotomySelected.HasListeners())
         OnCraniotomySelected.Raise(&reference->object(), reference->Root_Animation);
     CheckStatusAfterSwap();

@@ -11,6 +11,7 @@
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
 #include "ar/swap_image_tracking_handler.h"
+#include "catalog/content_check.h"
 #include "engine/ar/ar_components.h"
 #include "engine/ar/reference_library.h"
 #include "engine/core/engine.h"
@@ -20,9 +21,11 @@
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
+#include "engine/resources/resources.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/form.h"
+#include "modules/craniotomy/step01_selection_link.h"
 #include "scenes/ar_timeline_panel.h"
 #include "scenes/draw_tools.h"
 #include "scenes/models/anatomy.h"
@@ -289,12 +292,13 @@ void BuildControls(BoxArScene& s, NS_BoxAr* box, const std::string& title) {
     box->Button_Complete = MakeButton(l, "Button_Complete", "Complete", kTopLeft, {215, -55},
                                       {390, 74}, palette::Accent);
     box->Button_Complete->object().SetActive(false);
-    box->toggle_Swap = MakeToggle(l, "toggle_Swap", "Mini", kTopLeft, {215, -140}, {390, 64});
+    box->toggle_Swap =
+        MakeToggle(l, "toggle_Swap", "Mini variant", kTopLeft, {215, -140}, {390, 64});
     auto* swapColor = box->toggle_Swap->object().AddComponent<ToggleSwapColor>();
     swapColor->toCheck = box->toggle_Swap;
     swapColor->text = LabelOf(&box->toggle_Swap->object());
-    swapColor->activeName = "Mini variant";
-    swapColor->disabledName = "Mini";
+    // One label: a new model turns the toggle off silently, which resets only the colour.
+    swapColor->activeName = swapColor->disabledName = "Mini variant";
     swapColor->activeColor = palette::TextLight;
     swapColor->disabledColor = palette::TextDim;
     box->toggle_Swap->object().SetActive(false);
@@ -390,6 +394,9 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     s.ui->currentCamera = rig.camera;
     s.ui->boxAr = s.controller;
     BuildControls(s, s.controller, title);
+    // The chosen region's button stands out; the others keep the region colour.
+    s.ui->buttonSelectedColor = kRegionColor;
+    s.screen->AddComponent<SelectedButtonLook>()->ui = s.ui;
     PopUpSceneLoader* loader = AddModuleShell(s.canvas, s.controller);
     if (SceneObject* exit = s.canvas->FindChild("Button_Exit"))
         Engine::Current().DestroyImmediate(exit);
@@ -420,8 +427,14 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
     s.timeline = CreateObject("ARAnimationController")->AddComponent<ARAnimationController>();
     s.timeline->imageTracking = s.tracking;
     s.timeline->swapHandler = s.swap;
+    auto rect = [&](const char* name) {
+        SceneObject* o = s.screen->FindDescendant(name);
+        return o ? o->GetComponent<RectTransform>() : nullptr;
+    };
+    ArTimelineLayout timelineLayout{rect("Panel_Description"), kSideWidth, kDescriptionWidth};
     BuildArTimelinePanel(s.screen, s.timeline, rig.camera,
-                         {s.screen->FindChild("Panel_Top")->GetComponent<RectTransform>()});
+                         {rect("Panel_Top"), rect("Panel_Left"), rect("Panel_Description")},
+                         nullptr, timelineLayout);
     auto* look = CreateObject("ChangeMaterials")->AddComponent<ChangeMaterials>();
     look->controllers = {s.controller};
     look->imageTracking = s.tracking;
@@ -438,10 +451,59 @@ BoxArScene BuildBoxArScene(const std::vector<BoxModelSpec>& models, const std::s
 
     auto* layout = s.screen->AddComponent<BoxArLayout>();
     layout->ui = s.ui;
-    layout->box = s.controller;
     layout->drawTools = tools.panel;
-    layout->description = s.screen->FindDescendant("Panel_Description");
     return s;
+}
+
+void CheckBoxModels(const std::vector<BoxModelSpec>& models, const ContentCheckContext& context,
+                    std::vector<std::string>& problems) {
+    std::string error;
+    auto library = LoadReferenceLibrary(&error);
+    if (!library) {
+        problems.push_back(std::string(kReferenceLibrary) + ": " + error);
+        return;
+    }
+    auto craniotomy = [&](const std::string& name) {
+        for (const auto& c : context.catalog.Craniotomies)
+            if (c->name == name) return true;
+        return false;
+    };
+    auto animation = [&](const std::string& name) {
+        for (const auto& a : context.catalog.Animations)
+            if (a.Name == name && !a.openingValues.empty()) return true;
+        return false;
+    };
+    for (const BoxModelSpec& m : models) {
+        const std::string where = "box model " + m.markerName + ": ";
+        const ReferenceImage* image = nullptr;
+        for (const ReferenceImage& r : *library)
+            if (r.name == m.markerName) image = &r;
+        if (!image)
+            problems.push_back(where + "no reference image of that name in " + kReferenceLibrary);
+        else if (!Resources::Resolve(image->picture))
+            problems.push_back(where + "no picture \"" + image->picture + "\"");
+        const std::size_t cut = m.markerName.find('_');
+        if (cut == std::string::npos || m.markerName.substr(cut + 1) != m.craniotomy)
+            problems.push_back(where + "the name must be <label>_" + m.craniotomy);
+        for (const std::string& c : {m.craniotomy, m.miniCraniotomy}) {
+            if (c.empty()) continue;
+            const std::string key = models::CraniotomyKey(c);
+            if (!craniotomy(c)) problems.push_back(where + "no catalog craniotomy \"" + c + "\"");
+            if (!animation(key))
+                problems.push_back(where + "no animation \"" + key + "\" with opening markers");
+            if (!Registry::Get().FindTemplate(models::OperationFieldTemplatePath(key)))
+                problems.push_back(where + "no opening model \"" +
+                                   models::OperationFieldTemplatePath(key) + "\"");
+        }
+    }
+}
+
+void CheckBoxArContent(const ContentCheckContext& context, std::vector<std::string>& problems) {
+    for (const char* scene : {SceneNames::BoxAR, SceneNames::OneMarker})
+        if (!Registry::Get().FindScene(scene))
+            problems.push_back(std::string("scene \"") + scene + "\" is not registered");
+    CheckBoxModels(BoxArModels(), context, problems);
+    CheckBoxModels(OneMarkerModels(), context, problems);
 }
 
 const std::vector<BoxModelSpec>& BoxArModels() {

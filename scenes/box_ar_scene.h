@@ -30,6 +30,7 @@
 
 namespace trephine {
 
+struct ContentCheckContext;
 class ARAnimationController;
 class BoxArUi;
 class Camera;
@@ -75,6 +76,13 @@ void RegisterBoxModel(const BoxModelSpec& spec);
 
 // Registers the box models, the region button and the two scenes (idempotent).
 void RegisterBoxArScenes();
+
+// What the box scenes need of the content, one line per problem: each model's marker in the
+// reference library with its picture, its name "<label>_<craniotomy>", its craniotomy (and its
+// mini's) in the catalog with an animation that has opening markers, the opening model.
+void CheckBoxArContent(const ContentCheckContext& context, std::vector<std::string>& problems);
+void CheckBoxModels(const std::vector<BoxModelSpec>& models, const ContentCheckContext& context,
+                    std::vector<std::string>& problems);
 
 // The box models of each scene.
 const std::vector<BoxModelSpec>& BoxArModels();

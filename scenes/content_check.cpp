@@ -11,6 +11,7 @@
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
 #include "scenes/models/aneurysm_cases.h"
+#include "scenes/box_ar_scene.h"
 #include "scenes/models/model_check.h"
 #include "scenes/poster_scene.h"
 #include "scenes/models/tns_model.h"
@@ -161,7 +162,9 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
         CheckSuturesContent(p);
     });
     int aneurysmCases = AddContentCheck(CheckAneurysmCaseTexts);
+    int boxes = AddContentCheck(CheckBoxArContent);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(boxes);
     RemoveContentCheck(aneurysmCases);
     RemoveContentCheck(markers);
     RemoveContentCheck(quizzes);

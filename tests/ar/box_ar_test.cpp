@@ -8,6 +8,7 @@
 #include "app/scene_names.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
+#include "catalog/content_check.h"
 #include "catalog/data_service.h"
 #include "catalog/savings_controller.h"
 #include "engine/ar/simulated_ar.h"
@@ -193,6 +194,8 @@ TEST_F(BoxArTest, TheMiniSwapTwiceReturnsToTheStartAndRewritesTheBonesDescriptio
     EXPECT_NE(Description().find("mini-pterional"), std::string::npos);
     EXPECT_TRUE(r.Root_Craniotomy->FindChild("CR_MiniPterional")->activeSelf());
     EXPECT_FALSE(r.Root_Craniotomy->FindChild("CR_Pterional")->activeSelf());
+    const auto* mini = DataService::Instance().GetACraniotomy("Mini Pterional");
+    EXPECT_EQ(RegionButtons().size(), mini->AllowedRois.size()) << "the variant's own regions";
 
     box->toggle_Swap->SetIsOn(false);
     Frames(1);
@@ -215,6 +218,18 @@ TEST_F(BoxArTest, TheLockKeepsTheModelWhereItIsAndUnlockingFollowsTheMarkerAgain
     box->toggle_Lock->SetIsOn(true);
     Frames(1);
     EXPECT_GT(Vector3::Distance(model->transform().position(), at), 0.05f);
+}
+
+TEST_F(BoxArTest, TheOneMarkerSceneShowsTheHeadWithItsCraniotomyViews) {
+    Open(SceneNames::OneMarker);
+    ASSERT_EQ(tracking->spawnedModels.size(), 1u);
+    Show("Palomir_Pterional");
+    ASSERT_NE(box->reference, nullptr);
+    EXPECT_EQ(box->Text_Title->text(), "Pterional approach");
+    Click(box->Button_Bones);
+    EXPECT_FALSE(box->newButtons.empty());
+    Click(box->Button_Animation);
+    EXPECT_TRUE(box->reference->Root_Animation->activeSelf());
 }
 
 TEST_F(BoxArTest, TheTranssphenoidalModelOpensInTheBonesViewWithoutTheSkinButton) {
@@ -273,6 +288,26 @@ TEST_F(BoxArTest, TheDesktopKeysShowAModelWithoutItsMarkerAndAnnounceTheMarkerFo
     EXPECT_EQ(&box->reference->object(), &box->referenceTest->object());
     EXPECT_EQ(again, 1);
     EXPECT_TRUE(tracking->hasMarkerAgain);
+}
+
+TEST_F(BoxArTest, TheContentCheckKnowsTheBoxModelsAndNamesWhatAModelLacks) {
+    CatalogData catalog;
+    CatalogReader::LoadResources(catalog);
+    ContentCheckContext context{trephine::testing::ContentDir(), catalog, true};
+    std::vector<std::string> problems;
+    CheckBoxArContent(context, problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    CheckBoxModels(
+        {{"Box_Unknown", "Pterional", ""}, {"Box_Pterional", "Bifrontal", "Mini Nothing"}}, context,
+        problems);
+    const std::vector<std::string> expected = {
+        "box model Box_Unknown: no reference image of that name in AR/ReferenceImages",
+        "box model Box_Unknown: the name must be <label>_Pterional",
+        "box model Box_Pterional: the name must be <label>_Bifrontal",
+        "box model Box_Pterional: no catalog craniotomy \"Mini Nothing\"",
+        "box model Box_Pterional: no animation \"MiniNothing\" with opening markers",
+        "box model Box_Pterional: no opening model \"3D_Animations/MiniNothing\""};
+    EXPECT_EQ(problems, expected);
 }
 
 TEST_F(BoxArTest, AScriptDrivesTheBoxFromTheDashboardToTheOpening) {
