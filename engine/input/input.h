@@ -43,6 +43,9 @@ enum class KeyCode {
     RightShift,
     LeftControl,
     RightControl,
+    B,  // letters the desktop maps for development aids
+    N,
+    V,
     Count
 };
 
