@@ -60,6 +60,8 @@ uniform vec3 uCameraPosition;
 uniform float uRim;
 uniform float uSpecular;
 uniform int uUnlit;
+uniform int uShading;
+uniform vec3 uBackground;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * vColor;
@@ -72,6 +74,13 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uCameraPosition - vWorldPosition);
+    if (uShading != 0) {
+        // Seen side-on, a round vessel's facing term equals the chord through it.
+        float chord = abs(dot(n, v));
+        float f = uShading == 1 ? pow(chord, 0.7) : (1.0 - exp(-3.0 * chord)) / (1.0 - exp(-3.0));
+        fragColor = vec4(mix(uBackground, base.rgb, f), base.a);
+        return;
+    }
     float wrapped = max((dot(n, uLightDirection) + 0.15) / 1.15, 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 h = normalize(uLightDirection + v);
@@ -136,7 +145,8 @@ bool SceneRenderer::Init(std::string* error) {
           loc("uColor"),      loc("uLightDirection"), loc("uLightColor"),
           loc("uSkyAmbient"), loc("uGroundAmbient"),  loc("uCameraPosition"),
           loc("uRim"),        loc("uSpecular"),       loc("uUnlit"),
-          loc("uTexture"),    loc("uTextured")};
+          loc("uTexture"),    loc("uTextured"),       loc("uShading"),
+          loc("uBackground")};
     gl::GenVertexArrays(1, &trailVao_);
     gl::GenBuffers(1, &trailVbo_);
     return true;
@@ -266,6 +276,7 @@ std::uint64_t SceneRenderer::Prepare() {
             hash.Add(material->color());
             hash.Add(material->renderMode);
             hash.Add(material->unlit);
+            hash.Add(material->shading);
             hash.Add(material->doubleSided);
             hash.AddBytes(material->mainTexture.data(), material->mainTexture.size());
         }
@@ -525,6 +536,9 @@ void SceneRenderer::SetLightUniforms(const Camera& camera) {
     gl::Uniform3f(u_.cameraPosition, eye.x, eye.y, eye.z);
     gl::Uniform1f(u_.rim, lighting.rim);
     gl::Uniform1f(u_.specular, lighting.specular);
+    // The projection looks fade into the field they are seen on.
+    const Color& bg = camera.backgroundColor;
+    gl::Uniform3f(u_.background, bg.r, bg.g, bg.b);
 }
 
 void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
@@ -542,6 +556,7 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     gl::UniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, normal.data());
     gl::Uniform4f(u_.color, color.r, color.g, color.b, color.a);
     gl::Uniform1i(u_.unlit, m && m->unlit ? 1 : 0);
+    gl::Uniform1i(u_.shading, m ? static_cast<int>(m->shading) : 0);
     const unsigned texture =
         m && !m->mainTexture.empty() ? textures_.Get(m->mainTexture).texture : 0;
     gl::Uniform1i(u_.textured, texture ? 1 : 0);
@@ -564,6 +579,7 @@ void SceneRenderer::DrawTrail(const TrailRenderer& trail, const Camera& camera) 
     const Vector3 eye = camera.transform().position();
     gl::Disable(GL_CULL_FACE);
     gl::Uniform1i(u_.unlit, 1);
+    gl::Uniform1i(u_.shading, 0);
     gl::Uniform1i(u_.textured, 0);
     gl::Uniform4f(u_.color, 1, 1, 1, 1);
     const Matrix4x4 identity;

@@ -99,7 +99,8 @@ class SceneRenderer {
     unsigned program_ = 0;
     struct Uniforms {
         int model, viewProjection, normalMatrix, color, lightDirection, lightColor, skyAmbient,
-            groundAmbient, cameraPosition, rim, specular, unlit, texture, textured;
+            groundAmbient, cameraPosition, rim, specular, unlit, texture, textured, shading,
+            background;
     } u_{};
     TextureCache textures_;  // material pictures
     unsigned trailVao_ = 0, trailVbo_ = 0;

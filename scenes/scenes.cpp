@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/aneurysm_still.h"
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
@@ -26,6 +27,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsA();
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
+    RegisterAneurysmStillScene();
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();

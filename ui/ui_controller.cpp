@@ -34,8 +34,14 @@ std::string LabelOf(const std::string& name) {
     return name.substr(0, name.find('_'));
 }
 
+bool Slides(SceneUI::UIToMove::Direction d) {
+    return d != SceneUI::UIToMove::Direction::ToggleOn &&
+           d != SceneUI::UIToMove::Direction::ToggleOff;
+}
+}  // namespace
+
 // Where an element goes in each layout, by its direction (screen pixels, halves in whole numbers).
-Vector2 SlideTarget(SceneUI::UIToMove::Direction direction, bool entering) {
+Vector2 FullScreenSlideTarget(SceneUI::UIToMove::Direction direction, bool entering) {
     using D = SceneUI::UIToMove::Direction;
     float W = static_cast<float>(Application::screenWidth()),
           H = static_cast<float>(Application::screenHeight());
@@ -56,12 +62,6 @@ Vector2 SlideTarget(SceneUI::UIToMove::Direction direction, bool entering) {
             return {};
     }
 }
-
-bool Slides(SceneUI::UIToMove::Direction d) {
-    return d != SceneUI::UIToMove::Direction::ToggleOn &&
-           d != SceneUI::UIToMove::Direction::ToggleOff;
-}
-}  // namespace
 
 void UiController::Awake() {
     auto* controller = sceneController ? sceneController->GetComponent<SceneController>() : nullptr;
@@ -193,7 +193,7 @@ void UiController::ToggleFullscreen(bool value) {
         SceneObject* target = element.target;
         if (!target) continue;
         if (Slides(element.directionChosen)) {
-            Vector2 point = SlideTarget(element.directionChosen, value);
+            Vector2 point = FullScreenSlideTarget(element.directionChosen, value);
             Vector3 local = ScreenPointToLocal(*target, {point.x, point.y, 0});
             slideTweens_.push_back(Tween::MoveLocal(target->transform(), local, element.time,
                                                     LayoutOptions(element.delay)));

@@ -12,8 +12,8 @@
 //   UiController::OnARToggle     the AR toggle changed (the AR controller listens)
 //   UiController::OnDrawToggled  drawing switched on or off (the operation-field steps listen)
 //
-// Drawing notes are reached through IResetDraw (found in the scene at start); the drawing
-// controller that fulfils it, and the AR controller, come with their own issues.
+// Drawing notes are reached through IResetDraw, which the scene's DrawController fulfils (found in
+// the scene at start): every full-screen toggle clears them.
 #pragma once
 #include <string>
 #include <vector>
@@ -96,5 +96,9 @@ class UiController : public SceneUI, public IChangeState {
     std::vector<TweenHandle> slideTweens_;
     std::vector<RoutineHandle> pendingShows_;
 };
+
+// Where a sliding element's pivot goes on the screen (pixels) in the full-screen layout
+// (entering) or the normal one, by its direction; ToggleOn and ToggleOff do not slide (origin).
+Vector2 FullScreenSlideTarget(SceneUI::UIToMove::Direction direction, bool entering);
 
 }  // namespace trephine

@@ -23,6 +23,13 @@ class Material {
     RenderMode renderMode = RenderMode::Opaque;  // Transparent: alpha blended, drawn after opaque
     bool unlit = false;                          // flat colour, no lighting (markers, video quads)
     bool doubleSided = false;                    // draw back faces too
+    // The projection looks of vessel imaging, drawn instead of lit shading: the colour is
+    // strongest where the surface faces the viewer (the longest path through a round vessel)
+    // and fades into the camera's background at the outline. Bright rises steeply (flow-bright
+    // vessels on an MR angiogram's projection), Dense saturates like absorbed contrast (a
+    // filled vessel on a subtraction angiogram).
+    enum class Shading { Surface, Bright, Dense };
+    Shading shading = Shading::Surface;
     bool isTransparent() const { return renderMode == RenderMode::Transparent; }
     // A picture by name (content, run-time or live, as an image's) drawn over the mesh's uv and
     // multiplied by the colour; empty: the colour alone.

@@ -99,6 +99,11 @@ std::shared_ptr<Mesh> OffsetCopy(const Mesh& source, float offset, const std::st
 
 std::shared_ptr<Mesh> BuildTube(const std::vector<Vector3>& points, float radius, int sides,
                                 const std::string& name) {
+    return BuildTaperedTube(points, radius, radius, sides, name);
+}
+
+std::shared_ptr<Mesh> BuildTaperedTube(const std::vector<Vector3>& points, float startRadius,
+                                       float endRadius, int sides, const std::string& name) {
     std::vector<Vector3> v;
     std::vector<int> t;
     if (points.size() < 2) return Finish(name, v, t);
@@ -111,6 +116,7 @@ std::shared_ptr<Mesh> BuildTube(const std::vector<Vector3>& points, float radius
         a = (a - dir * Vector3::Dot(a, dir)).normalized();
         b = Vector3::Cross(dir, a);
         float taper = (i == 0 || i == n - 1) ? 0.35f : 1.0f;
+        float radius = startRadius + (endRadius - startRadius) * i / static_cast<float>(n - 1);
         for (int s = 0; s < sides; ++s) {
             float ang = 2.0f * Mathf::PI * s / sides;
             v.push_back(points[i] + (a * std::cos(ang) + b * std::sin(ang)) * (radius * taper));

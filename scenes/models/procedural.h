@@ -38,6 +38,9 @@ void OrientOutward(Mesh& mesh, Vector3 inside);
 // A tube of the given radius through the points (open ends capped by a sphere-like taper).
 std::shared_ptr<Mesh> BuildTube(const std::vector<Vector3>& points, float radius, int sides,
                                 const std::string& name);
+// The same with the radius running linearly (by point index) from startRadius to endRadius.
+std::shared_ptr<Mesh> BuildTaperedTube(const std::vector<Vector3>& points, float startRadius,
+                                       float endRadius, int sides, const std::string& name);
 // A flat ring sector in the x-y plane around z: radii, from..to degrees (0 = +x, counter-
 // clockwise towards +y), with a tick every tickStep degrees (longer every 30) pointing inwards.
 std::shared_ptr<Mesh> BuildArc(float innerRadius, float outerRadius, float fromDeg, float toDeg,
