@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/aneurysm_scenes.h"
 #include "scenes/aneurysm_still.h"
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
@@ -28,6 +29,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
     RegisterAneurysmStillScene();
+    RegisterAneurysmScenes();
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
