@@ -431,8 +431,8 @@ void BuildMentalTraining(Scene&) {
         MakeColumn(panels[2], "CraniotomyButtons", kTopRight, {-190, -330}, {340, 440});
     for (const CraniotomyStruct& c : reference->possibleCraniotomies) {
         UICraniotomiesButton b;
-        b.component =
-            MakeSelectionButton(craniotomyColumn, "Craniotomy_" + c.name, c.name, kTop, {0, 0});
+        b.component = MakeSelectionButton(craniotomyColumn, "CraniotomyButton_" + c.name, c.name,
+                                          kTop, {0, 0});
         b.text = LabelOf(&b.component->object());
         step3->buttonsCraniotomies.push_back(b);
     }

@@ -3,10 +3,10 @@
 // hybrid lesson on the aneurysm marker (the aneurysm AR module driven step by step).
 //
 // Objects for scripts and tests bear their components' field names: "Button_NextStep",
-// "Button_PreviousStep", "Hotspot_<case>", "Case_<case>", "Craniotomy_<key>", "toggle_Angio",
-// "toggleGhost" in the mental scene; "Button <craniotomy>", "Button<case>", "Toggle_Angio",
-// "Toggle_Animation", "Toggle_Areas", "Toggle_Craniotomies", "Toggle_Lock", "Toggle_PanelCase",
-// "Button_Next", "Button_Back", "Panel_ARHelp", "Panel_Mental", "Panel_Hybrid",
+// "Button_PreviousStep", "Hotspot_<case>", "Case_<case>", "CraniotomyButton_<craniotomy>",
+// "toggle_Angio", "toggleGhost" in the mental scene; "Button <craniotomy>", "Button<case>",
+// "Toggle_Angio", "Toggle_Animation", "Toggle_Areas", "Toggle_Craniotomies", "Toggle_Lock",
+// "Toggle_PanelCase", "Button_Next", "Button_Back", "Panel_ARHelp", "Panel_Mental", "Panel_Hybrid",
 // "Text_CaseSelected", "Button_LessonNext", "Button_LessonBack" in the AR scene.
 #pragma once
 
