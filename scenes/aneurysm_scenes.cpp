@@ -390,8 +390,14 @@ void BuildMentalTraining(Scene&) {
     step2->aneurysmRoot = m.brainShadow;
     step2->aneurysmFeedback = feedback;
     step2->normalCameraComponent = rig.camera;
-    for (const AneurysmStruct& c : reference->possibleAneurysm)
-        step2->descriptions.push_back({c.name, c.fullName});
+    // The case step reads on from the presentation the hotspot step gave.
+    for (const AneurysmStruct& c : reference->possibleAneurysm) {
+        std::string text = c.fullName + "\n";
+        for (std::size_t i = 1; i < c.description.paragraphs.size(); ++i)
+            text += "\n<b>" + c.description.paragraphs[i].title + "</b>\n" +
+                    c.description.paragraphs[i].text + "\n";
+        step2->descriptions.push_back({c.name, text});
+    }
     SceneObject* caseColumn =
         MakeColumn(panels[1], "CaseButtons", kTopRight, {-190, -260}, {340, 420});
     for (const AneurysmStruct& c : reference->possibleAneurysm) {
@@ -578,7 +584,7 @@ void BuildArTraining(Scene&) {
     c.Panel_ARHelp = &MakePanel(area, "Panel_ARHelp", kCentre, {0, 0}, {900, 200})->object();
     MakeText(c.Panel_ARHelp, "Text", "Point the camera at the aneurysm marker", kCentre, {0, 0},
              {860, 160}, 36);
-    c.Panel_Select = &MakeText(c.root_UI, "Panel_Select", "Choose a case", kTop, {0, -110},
+    c.Panel_Select = &MakeText(c.root_UI, "Panel_Select", "Choose a case", kTop, {0, -200},
                                {700, 70}, 34, TextAnchor::MiddleCenter, palette::Accent)
                           ->object();
     c.Text_CaseSelected = MakeText(c.root_UI, "Text_CaseSelected", "", {0, 1}, {200, -60},
@@ -612,17 +618,18 @@ void BuildArTraining(Scene&) {
              ->object();
     c.root_ButtonsForHybrid =
         MakeColumn(selection, "root_ButtonsForHybrid", kTop, {0, -230}, {340, 460});
-    c.Toggle_Craniotomies = MakeToggle(c.Panel_Hybrid, "Toggle_Craniotomies", "Outlines",
-                                       kBottomRight, {-190, 320}, {320, 64});
+    // The three view toggles along the bottom, under the craniotomy column.
+    c.Toggle_Craniotomies =
+        MakeToggle(c.Panel_Hybrid, "Toggle_Craniotomies", "Outlines", {0, 0}, {130, 50}, {220, 64});
     c.Toggle_Areas =
-        MakeToggle(c.Panel_Hybrid, "Toggle_Areas", "Area", kBottomRight, {-190, 240}, {320, 64});
-    c.Toggle_Animation = MakeToggle(c.Panel_Hybrid, "Toggle_Animation", "Opening", kBottomRight,
-                                    {-190, 160}, {320, 64});
+        MakeToggle(c.Panel_Hybrid, "Toggle_Areas", "Area", {0, 0}, {360, 50}, {220, 64});
+    c.Toggle_Animation =
+        MakeToggle(c.Panel_Hybrid, "Toggle_Animation", "Opening", {0, 0}, {590, 50}, {220, 64});
     Button* back = MakeButton(c.Panel_Hybrid, "Button_Back", "Back to the case", kBottomRight,
                               {-190, 60}, {320, 80});
     SceneObject* finishGroup = &MakeRect(c.Panel_Hybrid, "Group_Finish")->object();
-    c.Button_Finish = MakeButton(finishGroup, "Button_Finish", "Close the opening", kTop, {0, -60},
-                                 {360, 80}, palette::Accent);
+    c.Button_Finish = MakeButton(finishGroup, "Button_Finish", "Close the opening", {0, 1},
+                                 {200, -260}, {360, 80}, palette::Accent);
     finishGroup->SetActive(false);
     // The finish control closes the opening; the back control returns to the case view.
     auto* closer = finishGroup->AddComponent<ButtonAction>();
@@ -671,9 +678,9 @@ void BuildArTraining(Scene&) {
     bot->craniotomySelection = selection;
     bot->controller = module;
     bot->Text_Title = MakeText(area, "Text_StepTitle", "", kTop, {0, -30}, {900, 60}, 36);
-    bot->previousCr = MakeText(area, "previousCr", "", {0, 1}, {200, -120}, {360, 50}, 26,
+    bot->previousCr = MakeText(area, "previousCr", "", {0, 1}, {200, -190}, {360, 40}, 24,
                                TextAnchor::MiddleLeft, palette::TextDim);
-    bot->previousAN = MakeText(area, "previousAN", "", {0, 1}, {200, -170}, {360, 50}, 26,
+    bot->previousAN = MakeText(area, "previousAN", "", {0, 1}, {200, -225}, {360, 40}, 24,
                                TextAnchor::MiddleLeft, palette::TextDim);
     bot->next = MakeButton(canvas, "Button_LessonNext", "Next", {1, 0}, {-470, 70}, {260, 90},
                            palette::Accent);
@@ -684,9 +691,9 @@ void BuildArTraining(Scene&) {
     bot->animationPanel = nullptr;
     for (int i = 0; i < 4; ++i) {
         RectTransform* root =
-            MakeFixedRect(area, "HybridStep" + std::to_string(i), kBottom, {0, 60}, {560, 120});
-        MakeText(&root->object(), "Text", kHybridSteps[i].instruction, kCentre, {0, 0}, {560, 120},
-                 26, TextAnchor::MiddleCenter, palette::TextLight);
+            MakeFixedRect(area, "HybridStep" + std::to_string(i), kTop, {0, -115}, {560, 90});
+        MakeText(&root->object(), "Text", kHybridSteps[i].instruction, kCentre, {0, 0}, {560, 90},
+                 24, TextAnchor::MiddleCenter, palette::TextLight);
         HybridStep step;
         step.root = &root->object();
         step.title = kHybridSteps[i].title;
