@@ -106,16 +106,7 @@ class HotspotCase : public Component {
 class NextSeriesLesson : public Component {
   public:
     PopUpTraining* training = nullptr;
-    void Awake() override {
-        const Bookmark& bookmark = DataService::Instance().currentSession.bookmark;
-        const ApproachData* chapter = bookmark.chapter;
-        if (!chapter || !training) return;
-        const ApproachData::Series* series = chapter->SeriesOf(bookmark.currentLesson);
-        if (series == &chapter->mentalTraining && !chapter->hybridTraning.empty())
-            training->nextLesson = chapter->hybridTraning.front().get();
-        else if (series == &chapter->hybridTraning && !chapter->manualTraining.empty())
-            training->nextLesson = chapter->manualTraining.front().get();
-    }
+    void Awake() override { LeadToNextSeries(training); }
 };
 
 // The orbit camera goes round the aneurysm the feedback marks (made after the feedback, so it

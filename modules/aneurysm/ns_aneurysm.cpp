@@ -345,8 +345,10 @@ void NS_Aneurysm::TogglePanelCase(bool newValue) {
 void NS_Aneurysm::SetMentalVisualization() {
     if (currentReference) currentReference->SetMasks(false);
     if (imageTracking) {
+        // The pause flag is what stops the tracker: it ignores every report while set. Its
+        // component stays enabled, since enabling it again subscribes it to the tracker afresh,
+        // which allocates on every switch.
         imageTracking->isSessionPaused = true;
-        imageTracking->SetEnabled(false);
     }
     if (arSession) arSession->SetEnabled(false);
 

@@ -4,6 +4,7 @@
 // the hybrid and the mental view with the AR session paused and resumed.
 #include <gtest/gtest.h>
 
+#include "ar/image_tracking.h"
 #include "engine/ar/ar_components.h"
 #include "tests/modules/aneurysm_fixture.h"
 #include "ui/small_behaviours.h"
@@ -298,12 +299,15 @@ TEST_F(AneurysmController, TheMentalViewPausesTheArSessionAndTheHybridViewResume
     SceneObject* ar = CreateObject("AR Session Origin");
     auto* session_ = ar->AddComponent<ArSession>();
     c->arSession = session_;
+    auto* tracking = CreateObject("ImageTracking")->AddComponent<ImageTracking>();
+    c->imageTracking = tracking;
     TakeOver();
     int toggled = 0;
     auto t = c->OnHybridToggled.Subscribe([&] { ++toggled; });
 
     c->SetMentalVisualization();
     EXPECT_FALSE(session_->enabled());
+    EXPECT_TRUE(tracking->isSessionPaused);
     EXPECT_EQ(model->reference->root_toMove->parent(), model->reference->mentalRotation);
     EXPECT_NEAR(model->reference->root_toMove->transform().position().y,
                 model->reference->mentalRotation->transform().position().y - 0.07f, 1e-5f);
@@ -316,6 +320,8 @@ TEST_F(AneurysmController, TheMentalViewPausesTheArSessionAndTheHybridViewResume
 
     c->Button_Next->onClick.Raise();  // to the hybrid view
     EXPECT_TRUE(session_->enabled());
+    EXPECT_FALSE(tracking->isSessionPaused);
+    EXPECT_TRUE(tracking->enabled());
     EXPECT_EQ(model->reference->root_toMove->parent(), model->reference->hybridRotation);
     EXPECT_EQ(model->reference->root_toMove->transform().localPosition(), Vector3{});
     EXPECT_FALSE(c->root_UI->activeSelf());
@@ -324,6 +330,7 @@ TEST_F(AneurysmController, TheMentalViewPausesTheArSessionAndTheHybridViewResume
 
     c->Back();  // to the case view again, on the chosen case
     EXPECT_FALSE(session_->enabled());
+    EXPECT_TRUE(tracking->isSessionPaused);
     EXPECT_FALSE(c->Panel_ARHelp->activeSelf());
     EXPECT_TRUE(c->normalCamera->activeSelf());
     EXPECT_FALSE(c->Toggle_Craniotomies->isOn());

@@ -20,6 +20,7 @@ class AneurysmMentalSteps : public EngineTest {
   protected:
     void SetUp() override { DataService::Instance(); }
     Session& session() { return DataService::Instance().currentSession; }
+
   public:
     Button* MakeButtonPublic(const std::string& name, SceneObject* parent) {
         return MakeButton(name, parent);
@@ -132,7 +133,8 @@ struct CasePanel {
     }
 };
 
-TEST_F(AneurysmMentalSteps, StepTwoPressesTheFirstCaseWithoutASessionCaseAndTheSessionsOnReopening) {
+TEST_F(AneurysmMentalSteps,
+       StepTwoPressesTheFirstCaseWithoutASessionCaseAndTheSessionsOnReopening) {
     CasePanel p(*this);
     p.panel->SetActive(true);
     Frames(1);
@@ -271,8 +273,8 @@ TEST_F(AneurysmMentalSteps, StepFourRebuildsTheLessonDescriptionFromTheHintOrLea
         const char* session;
         const char* expected;
     };
-    for (const Case& c : {Case{"MCA", "\nFirst text\nSecond text"},
-                          Case{"BA", "Authored description"}}) {
+    for (const Case& c :
+         {Case{"MCA", "\nFirst text\nSecond text"}, Case{"BA", "Authored description"}}) {
         TestLesson lesson({{"mca", {"First text", "Second text"}}, {"ACoA", {"Other"}}});
         session().aneurysmSelected = c.session;
         log.Clear();

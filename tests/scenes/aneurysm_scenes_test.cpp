@@ -115,7 +115,7 @@ TEST_F(AneurysmScenes, TheHybridLessonRunsFromTheMarkerToTheOpeningAnimation) {
         "expect-text Text_CaseSelected MCA\nexpect-contains caseTitle \"Case 2 - MCA\"\n"
         "expect-active Button_LessonNext true\n");
     EXPECT_TRUE(tracking->isSessionPaused);
-    EXPECT_FALSE(tracking->enabled());
+    EXPECT_TRUE(tracking->enabled()) << "paused by its flag, not disabled";
     EXPECT_EQ(session().aneurysmSelected, "MCA");
     EXPECT_EQ(module->currentReference->root_toMove->parent(),
               module->currentReference->mentalRotation);
