@@ -39,6 +39,11 @@ const TextStructure* HintEntryFor(std::string_view caseName) {
     return lesson ? EntryIn(*lesson, caseName) : nullptr;
 }
 
+bool LessonHasDescriptions() {
+    const OverviewLesson* lesson = DataService::Instance().currentSession.bookmark.currentLesson;
+    return lesson && !lesson->hint.possibleDescriptions.empty();
+}
+
 bool RebuildDescription(OverviewLesson& lesson, std::string_view caseName) {
     const TextStructure* entry = EntryIn(lesson, caseName);
     if (!entry) return false;

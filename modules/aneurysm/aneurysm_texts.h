@@ -17,6 +17,8 @@ namespace aneurysm_texts {
 // The current lesson's first hint description whose name is `caseName` (case ignored); null
 // without a current lesson or without such an entry.
 const TextStructure* HintEntryFor(std::string_view caseName);
+// The current lesson files descriptions by case (a lesson without any describes no case).
+bool LessonHasDescriptions();
 // The lesson's description becomes a line break before each text of the entry named `caseName`;
 // without such an entry it is left as it was. True when it was rebuilt.
 bool RebuildDescription(OverviewLesson& lesson, std::string_view caseName);

@@ -247,6 +247,9 @@ void NS_Aneurysm::SetCase(std::string_view newCase) {
         if (const TextStructure* entry = aneurysm_texts::HintEntryFor(aneurysm.name))
             for (const std::string& text : entry->descriptions)
                 aneurysm_texts::SetText(scrollText, "\n", text, textBuffer_);
+        else if (aneurysm_texts::LessonHasDescriptions())
+            Log::Info("NS_Aneurysm: the lesson has no description of the case \"" + aneurysm.name +
+                      "\"; the case text is left as it was");
         head_view::ScrollToTop(scrollText);
         if (caseTitle) aneurysm_texts::SetCaseTitle(caseTitle, i + 1, aneurysm.name, textBuffer_);
         aneurysm_texts::SetText(Text_CaseSelected, "", aneurysm.name, textBuffer_);

@@ -259,6 +259,7 @@ TEST_F(AneurysmController, ACaseIsShownTitledTextedAndStoredAndTheCameraOrbitsIt
     c->scrollText->SetText("kept");
     c->SetCase("PCoA");
     EXPECT_EQ(c->scrollText->text(), "kept");
+    EXPECT_TRUE(log.Contains("no description of the case \"PCoA\""));
     EXPECT_EQ(c->caseTitle->text(), "Case 3 - PCoA");
 
     // A case without a target changes nothing after the cases before it.
