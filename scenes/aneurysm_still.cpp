@@ -15,13 +15,14 @@ struct View {
     Vector3 euler;   // orbit pivot rotation, degrees
     float distance;  // metres from the aneurysm
 };
-// From the front and above (the surgeon's pterional view of the circle), from the front as an
+// The head's rig faces the world's -z, its right side towards -x. From above, in front and to
+// the right (the surgeon's right pterional view of the circle), from the front as an
 // anteroposterior angiogram, from the right side as a lateral one, from below.
 const View kViews[] = {
-    {{35, 200, 0}, 0.13f},
-    {{8, 180, 0}, 0.15f},
-    {{5, 270, 0}, 0.15f},
-    {{-70, 180, 0}, 0.14f},
+    {{35, 25, 0}, 0.13f},
+    {{8, 0, 0}, 0.15f},
+    {{5, 90, 0}, 0.15f},
+    {{-70, 0, 0}, 0.17f},
 };
 }  // namespace
 
@@ -33,9 +34,21 @@ void RegisterAneurysmStillScene() {
         const bool angio = Config::Get().GetString("aneurysmLook", "mr") == "angio";
         SceneObject* root = CreateObject("AneurysmStill");
         models::AneurysmModel model = models::BuildAneurysmModel(root);
-        // The case view: the head's children off, the cases and the brain's shadow on.
-        for (const auto& child : model.head.headRig->children())
-            child->SetActive(child.get() == model.root_PossibleAneurysm);
+        // The case view: the head's children off, the cases and the brain's shadow on. With a
+        // craniotomy named, the head stays, with that craniotomy's area and line of sight.
+        const std::string craniotomy = Config::Get().GetString("aneurysmCraniotomy", "");
+        const models::AneurysmCraniotomyPart* opening = nullptr;
+        for (const auto& c : model.craniotomies)
+            if (c.name == craniotomy) opening = &c;
+        if (opening) {
+            model.root_PossibleCraniotomies->SetActive(true);
+            opening->target->SetActive(true);
+            if (opening->mask) opening->mask->SetActive(true);
+            if (model.head.patientHeadMask) model.head.patientHeadMask->SetActive(false);
+        } else {
+            for (const auto& child : model.head.headRig->children())
+                child->SetActive(child.get() == model.root_PossibleAneurysm);
+        }
         const std::string wanted = Config::Get().GetString("aneurysmCase", "");
         const models::AneurysmCasePart* chosen = nullptr;
         for (const auto& c : model.cases)
@@ -49,7 +62,7 @@ void RegisterAneurysmStillScene() {
         pivot->transform().SetEulerAngles(view.euler);
         SceneObject* cam = CreateObject("MainCamera", pivot);
         cam->tag = "MainCamera";
-        cam->transform().SetLocalPosition({0, 0, -view.distance});
+        cam->transform().SetLocalPosition({0, 0, -view.distance * (opening ? 3.5f : 1.0f)});
         Camera* camera = cam->AddComponent<Camera>();
         camera->SetFieldOfView(35);
         camera->clearFlags = Camera::ClearFlags::SolidColor;

@@ -96,6 +96,14 @@ void CheckChapters(const ContentCheckContext& context, std::vector<std::string>&
     }
 }
 
+// The aneurysm cases' texts: they read, and name catalog craniotomies and existing pictures.
+void CheckAneurysmCaseTexts(const ContentCheckContext& context,
+                            std::vector<std::string>& problems) {
+    std::vector<std::string> names;
+    for (const auto& record : context.catalog.Craniotomies) names.push_back(record->name);
+    for (auto& line : models::CheckAneurysmCases(names)) problems.push_back(std::move(line));
+}
+
 // The question files, each long enough for the quiz scene's session, and the scene's own file
 // among them.
 void CheckQuizzes(const ContentCheckContext& context, std::vector<std::string>& problems) {
@@ -162,9 +170,11 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
     int models = AddContentCheck(CheckModels);
     int chapters = AddContentCheck(CheckChapters);
     int quizzes = AddContentCheck(CheckQuizzes);
+    int aneurysmCases = AddContentCheck(CheckAneurysmCaseTexts);
     int aneurysmHints = AddContentCheck(CheckAneurysmHints);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
     RemoveContentCheck(aneurysmHints);
+    RemoveContentCheck(aneurysmCases);
     RemoveContentCheck(quizzes);
     RemoveContentCheck(chapters);
     RemoveContentCheck(models);

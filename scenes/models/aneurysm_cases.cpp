@@ -159,4 +159,25 @@ const AneurysmCaseText& FindAneurysmCase(const std::vector<AneurysmCaseText>& ca
     throw AneurysmCaseError(kAneurysmCasesResource, 0, "Name", "no case named \"" + name + "\"");
 }
 
+std::vector<std::string> CheckAneurysmCases(const std::vector<std::string>& catalogNames) {
+    std::vector<std::string> problems;
+    std::vector<AneurysmCaseText> cases;
+    try {
+        cases = LoadAneurysmCases();
+    } catch (const AneurysmCaseError& e) {
+        problems.push_back(e.what());
+        return problems;
+    }
+    const std::string file = kAneurysmCasesResource;
+    for (const auto& c : cases) {
+        for (const auto& name : c.craniotomies)
+            if (std::find(catalogNames.begin(), catalogNames.end(), name) == catalogNames.end())
+                problems.push_back(file + ": " + c.name + ": \"" + name +
+                                   "\" is no craniotomy of the catalog");
+        if (!c.sprite.empty() && !Resources::Resolve(c.sprite))
+            problems.push_back(file + ": " + c.name + ": no picture \"" + c.sprite + "\"");
+    }
+    return problems;
+}
+
 }  // namespace trephine::models

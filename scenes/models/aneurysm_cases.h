@@ -48,4 +48,8 @@ std::vector<AneurysmCaseText> LoadAneurysmCases();
 const AneurysmCaseText& FindAneurysmCase(const std::vector<AneurysmCaseText>& cases,
                                          const std::string& name);
 
+// The content check of the case texts: one line per fault of the file, per craniotomy a case
+// names that is not among catalogNames (shown names), per picture that does not exist.
+std::vector<std::string> CheckAneurysmCases(const std::vector<std::string>& catalogNames);
+
 }  // namespace trephine::models

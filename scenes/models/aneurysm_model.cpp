@@ -3,8 +3,11 @@
 #include "scenes/models/aneurysm_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "engine/animation/animator.h"
 #include "engine/core/log.h"
@@ -83,11 +86,11 @@ const std::vector<AuthoredSegment>& AuthoredCircle() {
          1.5f,
          true},
         // Posterior communicating: from the carotid's back wall to the P1-P2 junction.
-        {"PCom", {{13.8, -1.5, 4.5}, {11.5, -7, 4}, {8, -13, 4}, {7, -16, 4}}, 1.3f, 1.2f, true},
+        {"PCom", {{13.8, -1.5, 4.5}, {11.5, -7, 5}, {8, -13, 5.5}, {7, -16, 6}}, 1.3f, 1.2f, true},
         // P1 from the basilar tip; P2 round the cerebral peduncle in the ambient cistern.
-        {"P1", {{0, -17, 2}, {3.5, -17, 2.5}, {7, -16, 4}}, 2.1f, 2.0f, true},
+        {"P1", {{0, -17, 4.5}, {3.5, -17, 5}, {7, -16, 6}}, 2.1f, 2.0f, true},
         {"P2",
-         {{7, -16, 4}, {12, -19, 6}, {17, -25, 9}, {21, -34, 12}, {22, -44, 16}},
+         {{7, -16, 6}, {12, -19, 7.5}, {17, -25, 9.5}, {21, -34, 12}, {22, -44, 16}},
          2.0f,
          1.7f,
          true},
@@ -95,9 +98,9 @@ const std::vector<AuthoredSegment>& AuthoredCircle() {
         {"ACom", {{-2.2, 9, 11}, {0, 9.5, 11}, {2.2, 9, 11}}, 1.5f, 1.5f, false},
         // Basilar up the clivus in front of the pons to its tip in the interpeduncular cistern.
         {"Basilar",
-         {{0, -26, -25}, {0, -23, -16}, {0, -20, -8}, {0, -18, -2}, {0, -17, 2}},
-         3.6f,
-         3.2f,
+         {{0, -25.5, -25}, {0, -22.5, -16}, {0, -20, -7}, {0, -18, 0}, {0, -17, 4.5}},
+         3.4f,
+         3.1f,
          false},
     };
     return segments;
@@ -124,40 +127,74 @@ std::vector<Vector3> Resample(const std::vector<Vector3>& c) {
 }
 
 // The surfaces a vessel must stay out of: the cortex and brainstem around the cisterns, and the
-// skull. Each point of them with its outward normal (the skull's inner table faces the brain).
-struct Surfaces {
-    std::vector<Vector3> points, normals;
+// skull. Each point of them with its outward normal (the skull's inner table faces the brain),
+// binned in cubes of kCell for the nearest-point search.
+class Surfaces {
+  public:
     void Add(const Mesh& m) {
-        points.insert(points.end(), m.vertices().begin(), m.vertices().end());
-        normals.insert(normals.end(), m.normals().begin(), m.normals().end());
+        for (std::size_t i = 0; i < m.vertices().size(); ++i) {
+            const int index = static_cast<int>(points_.size());
+            points_.push_back(m.vertices()[i]);
+            normals_.push_back(m.normals()[i].normalized());
+            cells_[Key(Cell(m.vertices()[i]))].push_back(index);
+        }
     }
-    // The nearest surface point within reach and its normal; false when none is that near.
-    bool Nearest(Vector3 p, float reach, Vector3& point, Vector3& normal) const {
-        float best = reach * reach;
+    // The nearest surface point and its normal; false when the surface has none.
+    bool Nearest(Vector3 p, Vector3& point, Vector3& normal) const {
+        const std::array<int, 3> c = Cell(p);
+        float best = 1e9f;
         int found = -1;
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            float d = (points[i] - p).sqrMagnitude();
-            if (d < best) {
-                best = d;
-                found = static_cast<int>(i);
-            }
+        // Shells of cells outwards, until no nearer point can lie beyond the next one.
+        for (int ring = 0; ring <= kMaxRing; ++ring) {
+            for (int dx = -ring; dx <= ring; ++dx)
+                for (int dy = -ring; dy <= ring; ++dy)
+                    for (int dz = -ring; dz <= ring; ++dz) {
+                        if (std::max({std::abs(dx), std::abs(dy), std::abs(dz)}) != ring) continue;
+                        auto it = cells_.find(Key({c[0] + dx, c[1] + dy, c[2] + dz}));
+                        if (it == cells_.end()) continue;
+                        for (int i : it->second) {
+                            float d = (points_[i] - p).sqrMagnitude();
+                            if (d < best) {
+                                best = d;
+                                found = i;
+                            }
+                        }
+                    }
+            if (found >= 0 && std::sqrt(best) <= ring * kCell) break;
         }
         if (found < 0) return false;
-        point = points[found];
-        normal = normals[found];
+        point = points_[found];
+        normal = normals_[found];
         return true;
     }
+
+  private:
+    static constexpr float kCell = 0.003f;
+    static constexpr int kMaxRing = 12;
+    static std::array<int, 3> Cell(Vector3 p) {
+        return {static_cast<int>(std::floor(p.x / kCell)),
+                static_cast<int>(std::floor(p.y / kCell)),
+                static_cast<int>(std::floor(p.z / kCell))};
+    }
+    static std::int64_t Key(std::array<int, 3> c) {
+        return (static_cast<std::int64_t>(c[0] + 4096) << 26) |
+               (static_cast<std::int64_t>(c[1] + 4096) << 13) | (c[2] + 4096);
+    }
+    std::vector<Vector3> points_, normals_;
+    std::unordered_map<std::int64_t, std::vector<int>> cells_;
 };
 
-// Pushes the point out of the surface until its tube (radius) clears it by a hair.
-Vector3 Clear(const Surfaces& s, Vector3 p, float radius) {
-    for (int pass = 0; pass < 4; ++pass) {
+// Moves the point out of the surface until its tube (radius) clears it by a hair. The nearest
+// point's normal tells inside from outside; a point deep in a lobe comes out at the nearest
+// face, which a few passes settle between two faces that nearly touch (the Sylvian fissure).
+Vector3 Clear(const Surfaces& s, Vector3 p, float radius, float margin = 0.0003f) {
+    const float need = radius + margin;
+    for (int pass = 0; pass < 8; ++pass) {
         Vector3 q, n;
-        if (!s.Nearest(p, radius + 0.004f, q, n)) return p;
-        float out = Vector3::Dot(p - q, n.normalized());
-        float need = radius + 0.0003f;
+        if (!s.Nearest(p, q, n)) return p;
+        const float out = Vector3::Dot(p - q, n);
         if (out >= need) return p;
-        p += n.normalized() * (need - out);
+        p += n * (need - out);
     }
     return p;
 }
@@ -181,15 +218,59 @@ Placement MeasurePlacement(const HeadAnatomy& a) {
     return p;
 }
 
-std::vector<VesselSegment> PlaceCircle(const Placement& where) {
-    // Junctions first, so that the segments meeting there still meet after settling.
-    std::map<std::pair<int, int>, Vector3> settled;  // (x*10, y*10 ^ z) rounded key
-    auto key = [](Atlas a) {
-        return std::make_pair(static_cast<int>(std::lround(a.x * 10)),
-                              static_cast<int>(std::lround(a.y * 10)) * 10000 +
-                                  static_cast<int>(std::lround(a.z * 10)));
-    };
-    std::vector<VesselSegment> out;
+// The pushes that would clear each point, spread along the line: every point takes the largest
+// push near it, averaged over its neighbours, so the line rises over a gyrus in one smooth arc
+// instead of following its bumps. The ends stay.
+template <typename RadiusAt>
+void LiftOverBumps(const Placement& where, std::vector<Vector3>& pts, RadiusAt radiusAt,
+                   float margin) {
+    constexpr int kReach = 3;
+    const int n = static_cast<int>(pts.size());
+    if (n < 3) return;
+    std::vector<Vector3> push(n), widest(n);
+    for (int i = 1; i + 1 < n; ++i) {
+        const float r = radiusAt(static_cast<std::size_t>(i));
+        push[i] = Clear(where.bone, Clear(where.brain, pts[i], r, margin), r) - pts[i];
+    }
+    for (int i = 1; i + 1 < n; ++i)
+        for (int j = std::max(1, i - kReach); j <= std::min(n - 2, i + kReach); ++j)
+            if (push[j].sqrMagnitude() > widest[i].sqrMagnitude()) widest[i] = push[j];
+    for (int i = 1; i + 1 < n; ++i) {
+        Vector3 sum;
+        int count = 0;
+        for (int j = std::max(1, i - kReach); j <= std::min(n - 2, i + kReach); ++j, ++count)
+            sum += widest[j];
+        pts[i] += sum / static_cast<float>(count);
+    }
+}
+
+using PointKey = std::array<long, 3>;
+PointKey KeyOf(Atlas a) {
+    return {std::lround(a.x * 10), std::lround(a.y * 10), std::lround(a.z * 10)};
+}
+
+// How many segment ends meet at each authored end point: two or more make a junction.
+std::map<PointKey, int> EndCounts() {
+    std::map<PointKey, int> counts;
+    for (const auto& seg : AuthoredCircle())
+        for (int side = 0; side < (seg.mirrored ? 2 : 1); ++side) {
+            const float sx = side ? -1.0f : 1.0f;
+            for (const Atlas& e : {seg.points.front(), seg.points.back()})
+                ++counts[KeyOf({e.x * sx, e.y, e.z})];
+        }
+    return counts;
+}
+
+struct PlacedCircle {
+    std::vector<VesselSegment> segments;
+    std::vector<std::pair<Vector3, float>> junctions;  // where segments meet, widest radius
+};
+
+PlacedCircle PlaceCircle(const Placement& where) {
+    // Junctions are settled once, so that the segments meeting there still meet afterwards.
+    const auto counts = EndCounts();
+    std::map<PointKey, std::pair<Vector3, float>> junctions;
+    PlacedCircle out;
     for (const auto& seg : AuthoredCircle()) {
         for (int side = 0; side < (seg.mirrored ? 2 : 1); ++side) {
             const float sx = side ? -1.0f : 1.0f;
@@ -201,27 +282,50 @@ std::vector<VesselSegment> PlaceCircle(const Placement& where) {
             for (std::size_t i = 0; i < seg.points.size(); ++i) {
                 Atlas a{seg.points[i].x * sx, seg.points[i].y, seg.points[i].z};
                 float r = 0.0005f * (i == 0 ? seg.diameterMm : seg.distalDiameterMm);
-                bool end = i == 0 || i + 1 == seg.points.size();
-                auto k = key(a);
-                if (end && settled.count(k)) {
-                    control.push_back(settled[k]);
+                const bool end = i == 0 || i + 1 == seg.points.size();
+                const PointKey k = KeyOf(a);
+                const bool junction = end && counts.at(k) > 1;
+                if (junction && junctions.count(k)) {
+                    auto& j = junctions[k];
+                    j.second = std::max(j.second, r);
+                    control.push_back(j.first);
                     continue;
                 }
                 Vector3 p =
                     Clear(where.bone, Clear(where.brain, ToHead(where.glandCentre, a), r), r);
-                if (end) settled[k] = p;
+                if (junction) junctions[k] = {p, r};
                 control.push_back(p);
             }
             v.points = Resample(control);
-            // The resampled line settled again between its fixed ends.
-            for (std::size_t i = 1; i + 1 < v.points.size(); ++i) {
-                float t = i / static_cast<float>(v.points.size() - 1);
-                float r = 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
-                v.points[i] = Clear(where.bone, Clear(where.brain, v.points[i], r), r);
+            // The resampled line settled again between its ends, smoothed between the
+            // rounds so that it bends like an artery rather than following every gyrus.
+            auto& pts = v.points;
+            const std::size_t last = pts.size() - 1;
+            auto radiusAt = [&](std::size_t i) {
+                float t = i / static_cast<float>(pts.size() - 1);
+                return 0.0005f * (v.diameterMm + (v.distalDiameterMm - v.diameterMm) * t);
+            };
+            constexpr int kRounds = 5;
+            for (int round = 0; round < kRounds; ++round) {
+                // A millimetre of cistern while the line is still being smoothed, so that the
+                // smoothing does not draw it back into the cortex at every gyrus.
+                const float margin = round + 1 == kRounds ? 0.0003f : 0.0012f;
+                if (round + 1 == kRounds) LiftOverBumps(where, pts, radiusAt, margin);
+                for (std::size_t i = 1; i < last; ++i) {
+                    const float r = radiusAt(i);
+                    pts[i] = Clear(where.bone, Clear(where.brain, pts[i], r, margin), r);
+                }
+                if (round + 1 == kRounds) break;
+                for (int pass = 0; pass < 6; ++pass) {
+                    const std::vector<Vector3> before = pts;
+                    for (std::size_t i = 1; i + 1 < pts.size(); ++i)
+                        pts[i] = before[i] * 0.5f + (before[i - 1] + before[i + 1]) * 0.25f;
+                }
             }
-            out.push_back(std::move(v));
+            out.segments.push_back(std::move(v));
         }
     }
+    for (const auto& [k, j] : junctions) out.junctions.push_back(j);
     return out;
 }
 
@@ -233,6 +337,8 @@ struct AuthoredAneurysm {
     float along;         // where on it, 0 proximal .. 1 distal
     Vector3 projection;  // authored frame: right, forwards, up
     float neckMm, domeMm, heightMm;
+    float blebMm = 0;  // daughter sac
+    Vector3 blebTilt;  // authored frame: where on the dome it sits, off the projection
 };
 
 const std::vector<AuthoredAneurysm>& AuthoredAneurysms() {
@@ -241,10 +347,13 @@ const std::vector<AuthoredAneurysm>& AuthoredAneurysms() {
     // communicating aneurysm back, out and down towards the tentorial edge and the third
     // nerve, the basilar tip aneurysm straight up into the interpeduncular fossa.
     static const std::vector<AuthoredAneurysm> list = {
-        {"ACoA", "ACom", 0.75f, {0.1f, 0.75f, 0.65f}, 3.0f, 6.5f, 7.0f},
-        {"MCA", "M1_R", 1.0f, {0.9f, -0.1f, 0.3f}, 4.0f, 8.0f, 8.5f},
-        {"PCoA", "ICA_R", 0.68f, {0.45f, -0.7f, -0.45f}, 3.5f, 7.0f, 7.5f},
-        {"BasilarTip", "Basilar", 1.0f, {0.0f, -0.2f, 1.0f}, 4.0f, 8.5f, 9.0f},
+        // The ruptured anterior communicating aneurysm carries its rupture point, a daughter
+        // sac at the top of the dome; the MCA aneurysm's dome is irregular, with a bleb on its
+        // upper side.
+        {"ACoA", "ACom", 0.75f, {0.1f, 0.75f, 0.65f}, 3.0f, 6.5f, 7.0f, 2.4f, {0.3f, 0.2f, 0.3f}},
+        {"MCA", "M1_R", 1.0f, {0.9f, -0.1f, 0.3f}, 4.0f, 8.0f, 8.5f, 2.8f, {0.0f, 0.2f, 0.7f}},
+        {"PCoA", "ICA_R", 0.68f, {0.45f, -0.7f, -0.45f}, 3.5f, 7.0f, 7.5f, 0.0f, {}},
+        {"BasilarTip", "Basilar", 1.0f, {0.0f, -0.2f, 1.0f}, 4.0f, 8.5f, 9.0f, 0.0f, {}},
     };
     return list;
 }
@@ -312,11 +421,22 @@ std::shared_ptr<const Vessels> BuildVessels(std::shared_ptr<const HeadAnatomy> a
     auto out = std::make_shared<Vessels>();
     out->anatomy = a;
     Placement where = MeasurePlacement(*a);
-    out->circle = PlaceCircle(where);
+    PlacedCircle placed = PlaceCircle(where);
+    out->circle = placed.segments;
     std::vector<std::shared_ptr<Mesh>> tubes;
-    for (const auto& s : out->circle)
+    auto ball = [](Vector3 at, float r) {
+        return Transformed(*Primitives::CreateSphere(r, 14, 8), at);
+    };
+    for (const auto& s : out->circle) {
         tubes.push_back(BuildTaperedTube(s.points, s.diameterMm * 0.0005f,
                                          s.distalDiameterMm * 0.0005f, 12, s.name));
+        // The tube's ends narrow; a round end closes it where it stops.
+        tubes.push_back(ball(s.points.front(), s.diameterMm * 0.0005f));
+        tubes.push_back(ball(s.points.back(), s.distalDiameterMm * 0.0005f));
+    }
+    // Where vessels meet, the lumen is as wide as the widest of them: no waist at a
+    // bifurcation.
+    for (const auto& [at, r] : placed.junctions) tubes.push_back(ball(at, r));
     out->tree = Merge(tubes, "CircleOfWillis");
     for (const auto& aa : AuthoredAneurysms()) {
         auto parent = std::find_if(out->circle.begin(), out->circle.end(),
@@ -331,13 +451,26 @@ std::shared_ptr<const Vessels> BuildVessels(std::shared_ptr<const HeadAnatomy> a
         shape.neckMm = aa.neckMm;
         shape.domeMm = aa.domeMm;
         shape.heightMm = aa.heightMm;
-        auto sac = AneurysmMesh(shape, centre + shape.projection * (wall * 0.6f));
-        out->perCase[aa.caseName] = Merge({out->tree, sac}, "Vessels_" + aa.caseName);
+        const Vector3 base = centre + shape.projection * (wall * 0.6f);
+        std::vector<std::shared_ptr<Mesh>> parts = {out->tree, AneurysmMesh(shape, base)};
+        if (aa.blebMm > 0) {
+            // Sunk into the dome's surface, tilted off the top towards the authored side.
+            const float rd = shape.domeMm * 0.0005f;
+            const Vector3 domeCentre = base + shape.projection * (shape.heightMm * 0.001f - rd);
+            const Vector3 towards =
+                (shape.projection + Vector3{aa.blebTilt.x, aa.blebTilt.z, aa.blebTilt.y})
+                    .normalized();
+            shape.blebMm = aa.blebMm;
+            shape.bleb = domeCentre + towards * (rd * 0.92f);
+            parts.push_back(
+                Transformed(*Primitives::CreateSphere(aa.blebMm * 0.0005f, 14, 8), shape.bleb));
+        }
+        out->perCase[aa.caseName] = Merge(parts, "Vessels_" + aa.caseName);
         out->shapes.push_back(shape);
     }
     std::vector<std::shared_ptr<Mesh>> brain;
     for (const auto& name : BrainStructures())
-        if (auto m = a->Find(name)) brain.push_back(Simplified(std::make_shared<Mesh>(*m), 0.25f));
+        if (auto m = a->Find(name)) brain.push_back(Simplified(std::make_shared<Mesh>(*m), 0.5f));
     out->brainShadow = Merge(brain, "BrainShadow");
     return out;
 }
@@ -374,7 +507,7 @@ const std::vector<std::string>& ModelCraniotomies() {
 // Where each approach's line of sight ends, in the authored frame of the circle.
 Atlas CorridorEnd(const std::string& key) {
     if (key == "Interhemispheric") return {0, 9.5f, 11};
-    if (key == "Subtemporal") return {0, -17, 2};
+    if (key == "Subtemporal") return {0, -17, 4.5f};
     return {13.5f, -2.5f, 6};  // the right carotid bifurcation: the pterional family's target
 }
 
@@ -382,11 +515,14 @@ std::shared_ptr<Mesh> CorridorMesh(const std::string& key, Vector3 glandCentre) 
     const CraniotomySite* site = FindSite(key);
     if (!site || site->flap.empty()) return std::make_shared<Mesh>("Corridor_" + key);
     const auto& w = site->flap.front();
-    Vector3 from = HeadSkullPoint(Direction(w.azimuth, w.elevation));
-    Vector3 to = ToHead(glandCentre, CorridorEnd(key));
+    const Vector3 to = ToHead(glandCentre, CorridorEnd(key));
+    const Vector3 entry = HeadScalpPoint(Direction(w.azimuth, w.elevation));
+    // The line of sight runs from the microscope, 4 cm out from the scalp over the flap's
+    // centre, through the flap to the target: the part outside the head is what shows.
+    const Vector3 from = entry + (entry - to).normalized() * 0.04f;
     std::vector<Vector3> line;
-    for (int i = 0; i <= 12; ++i) line.push_back(Vector3::Lerp(from, to, i / 12.0f));
-    return BuildTaperedTube(line, 0.011f, 0.002f, 16, "Corridor_" + key);
+    for (int i = 0; i <= 16; ++i) line.push_back(Vector3::Lerp(from, to, i / 16.0f));
+    return BuildTaperedTube(line, 0.014f, 0.002f, 16, "Corridor_" + key);
 }
 
 AneurysmCraniotomyPart BuildCraniotomyPart(const std::string& name, const HeadModelParts& head,
@@ -487,7 +623,7 @@ AneurysmModel BuildAneurysmModel(SceneObject* parent, const std::string& name) {
     model.root_PossibleAneurysm = AddEmpty(rig, "PossibleAneurysm", kContentInRig);
     model.brainShadow =
         AddMeshObject(model.root_PossibleAneurysm, "BrainShadow", vessels->brainShadow,
-                      MakeMaterial("BrainShadow", Color{0.42f, 0.42f, 0.44f, 0.16f}));
+                      MakeMaterial("BrainShadow", Color{0.5f, 0.5f, 0.52f, 0.18f}));
     model.risonanza = MakeRisonanzaMaterial();
 
     std::vector<AneurysmCaseText> texts;

@@ -12,9 +12,11 @@
 //       HeadRig                    the head of BuildHeadModel (bones under HeadModel, Skin ...);
 //                                  its own Arteries are left off: the cases carry the vessels
 //         PossibleCraniotomies     root_PossibleCraniotomies, inactive until shown
-//           Craniotomy_<key>       one per craniotomy: CR_<key> (root_Craniotomy: the bone with
-//                                  the flap cut out, its outline and the flap), Corridor_<key>
-//                                  (target: the surgeon's line of sight from the flap to the
+//           Craniotomy_<key>       one per craniotomy: CR_<key> (root_Craniotomy, inactive: the
+//                                  bone with the flap cut out, its outline and the flap),
+//                                  Outline_<key> (the cut line, drawn with the others whenever
+//                                  the group shows), Corridor_<key> (target, inactive: the
+//                                  surgeon's line of sight from 4 cm over the flap to the
 //                                  circle), Animation_<key> (root_Animation, inactive: the
 //                                  opening clip with TimeStamp_Main and its HS_ hotspots)
 //         CraniotomyAreas          Hole_<key> per craniotomy (mask, inactive, renderer on)
@@ -107,6 +109,8 @@ struct AneurysmShape {
     float neckMm = 0;    // neck diameter
     float domeMm = 0;    // dome diameter
     float heightMm = 0;  // neck to dome top
+    float blebMm = 0;  // a daughter sac on the dome (the rupture point, an irregular dome), 0: none
+    Vector3 bleb;      // where the daughter sac sits (head space), when there is one
 };
 const std::vector<AneurysmShape>& AneurysmShapes();
 

@@ -98,6 +98,37 @@ TEST_F(OffscreenRender, BackgroundWhereNothingIsAndTheObjectWhereTheCameraProjec
     ExpectNear(At({1, 1}), {26, 51, 77, 255}, 2, "corner");
 }
 
+// The vessel-imaging looks: strongest where the surface faces the camera (a round vessel's
+// centre line), fading into the camera's background at the outline, with no lighting.
+TEST_F(OffscreenRender, ProjectionLooksFadeFromTheFacingCentreIntoTheBackground) {
+    struct Case {
+        Material::Shading shading;
+        Color colour, background;
+    };
+    const Case cases[] = {
+        {Material::Shading::Bright, {0.95f, 0.95f, 0.95f, 1}, {0.03f, 0.03f, 0.03f, 1}},
+        {Material::Shading::Dense, {0.05f, 0.05f, 0.05f, 1}, {0.86f, 0.86f, 0.86f, 1}},
+    };
+    const float radius = 1.0f;
+    MeshRenderer* r = Add("Vessel", Primitives::CreateSphere(radius, 48, 24), {}, Color::white());
+    r->sharedMaterial()->unlit = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shading));
+        camera->backgroundColor = c.background;
+        r->sharedMaterial()->SetMainColor(c.colour);
+        r->sharedMaterial()->shading = c.shading;
+        Draw();
+        const int centre = Project({0, 0, 0}).r;
+        const int nearEdge = Project(Vector3{0.97f, 0, 0} * radius).r;
+        const int field = Project({2.5f, 0, 0}).r;
+        EXPECT_NEAR(centre, c.colour.r * 255, 6) << "the full colour where the surface faces";
+        EXPECT_NEAR(field, c.background.r * 255, 2);
+        // At the outline the colour has given way most of the way to the background.
+        EXPECT_LT(std::abs(nearEdge - field), std::abs(centre - field));
+        EXPECT_GT(std::abs(nearEdge - centre), 60);
+    }
+}
+
 TEST_F(OffscreenRender, LensShiftMovesTheImageAsTheCameraSays) {
     Add("Green", Primitives::CreateSphere(0.25f), {0, 0, 0}, Color::green());
     camera->lensShift = {0, -0.3f};
