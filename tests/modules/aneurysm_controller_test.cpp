@@ -352,6 +352,15 @@ TEST_F(AneurysmController, TheHybridViewShowsTheSessionsCaseAndTheLookGoesBackTo
         EXPECT_EQ(model->Case(i).renderer->sharedMaterial(), model->mr);
 }
 
+TEST_F(AneurysmController, TheCaseChosenInTheMentalTrainingIsTheOneTheArModuleShows) {
+    session().aneurysmSelected = "PCoA";  // as the mental steps leave it
+    TakeOver();
+    EXPECT_EQ(c->Text_CaseSelected->text(), "PCoA");
+    EXPECT_EQ(session().aneurysmSelected, "PCoA");
+    c->caseToggle[0]->onClick.Raise();  // and a case chosen here is the steps' case
+    EXPECT_EQ(session().aneurysmSelected, "ACoA");
+}
+
 TEST_F(AneurysmController, TheBoxMarkerResetsToTheMentalPanelAndTheModelCanBeTakenOverAgain) {
     TakeOver();
     c->ResetToMental();
