@@ -7,6 +7,7 @@
 #include "app/scene_names.h"
 #include "engine/scene/scene.h"
 #include "interaction/camera_controller.h"
+#include "lessons/overview_lesson_behaviour.h"
 #include "modules/aneurysm/aneurysm_mental_steps.h"
 #include "tests/modules/aneurysm_fixture.h"
 #include "ui/small_behaviours.h"
@@ -284,6 +285,19 @@ TEST_F(AneurysmMentalSteps, StepFourRebuildsTheLessonDescriptionFromTheHintOrLea
         EXPECT_EQ(std::string(c.session) == "BA",
                   log.Contains("has no description for the case \"BA\""));
     }
+}
+
+TEST_F(AneurysmMentalSteps, TheLessonHeaderDescribesTheCaseTheFeedbackShowsWithoutOneInTheSession) {
+    TestLesson lesson({{"MCA", {"First text", "Second text"}}});
+    auto* feedback = CreateObject("Feedback")->AddComponent<AneurysmFeedback>();
+    feedback->previousSelection = CreateObject("Previous")->AddComponent<Text>();
+    feedback->previousSelection->SetText("mca");
+    PanelMainFlow header;
+    header.description = CreateObject("description")->AddComponent<Text>();
+    session().aneurysmSelected.clear();
+    header.UpdateUI(&lesson.lesson);
+    EXPECT_EQ(session().aneurysmSelected, "mca");
+    EXPECT_EQ(header.description->text(), "\nFirst text\nSecond text");
 }
 
 TEST_F(AneurysmMentalSteps, AneurysmFeedbackMarksTheCaseChosenEarlierOrTheFirst) {
