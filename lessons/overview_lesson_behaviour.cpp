@@ -2,11 +2,14 @@
 
 #include "catalog/data_service.h"
 #include "engine/render/texture.h"
+#include "engine/scene/scene.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "lessons/lesson_loading.h"
 #include "lessons/training_records.h"
+#include "modules/aneurysm/aneurysm_button.h"
+#include "modules/aneurysm/aneurysm_texts.h"
 
 namespace trephine {
 
@@ -77,15 +80,14 @@ void PanelMainFlow::UpdateUI(OverviewLesson* lesson) const {
         numberTypeTrainingOf->SetText(std::to_string(lesson->ID + 1) + " of " + total + "\n" +
                                       lesson->trainingType);
     if (chapterTitle) chapterTitle->SetText(lesson->title);
-    // The lessons that follow the aneurysm chosen earlier describe that aneurysm.
+    // The lessons that follow the aneurysm chosen earlier describe that aneurysm; without one in
+    // the session, the one the scene's aneurysm marker shows.
     if (lesson->ID == 3 || lesson->ID == 4) {
-        for (const TextStructure& entry : lesson->hint.possibleDescriptions) {
-            if (!EqualsIgnoreCase(entry.name, session.aneurysmSelected)) continue;
-            lesson->chapterDescription.clear();
-            for (const std::string& text : entry.descriptions)
-                lesson->chapterDescription += "\n" + text;
-            break;
-        }
+        if (session.aneurysmSelected.empty())
+            if (auto* feedback = FindObjectOfType<AneurysmFeedback>(true))
+                if (Text* previous = feedback->PreviousSelection())
+                    session.aneurysmSelected = previous->text();
+        aneurysm_texts::RebuildDescription(*lesson, session.aneurysmSelected);
     }
     if (description) description->SetText(lesson->chapterDescription);
 }

@@ -5,6 +5,7 @@
 #include "engine/platform/application.h"
 #include "engine/ui/dropdown.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "lessons/lesson_loading.h"
 #include "lessons/pop_up_training.h"
@@ -68,8 +69,14 @@ void OverviewUi::MenuChoice(int entry) {
 void OverviewUi::SetText(const std::string& newText) {
     if (!scrollView) return;
     if (Text* header = panelMainFlow.description) {
-        Vector3 p = header->object().transform().localPosition();
-        header->object().transform().SetLocalPosition({p.x, 0, p.z});
+        // Back to the top: a scroll view's content is anchored by its top edge, so its top is
+        // anchored y 0 (a local y of 0 would put that edge at the middle of the view).
+        if (RectTransform* rt = header->rectTransform()) {
+            rt->SetAnchoredPosition({rt->anchoredPosition().x, 0});
+        } else {
+            Vector3 p = header->object().transform().localPosition();
+            header->object().transform().SetLocalPosition({p.x, 0, p.z});
+        }
     }
     scrollView->SetText(newText);
 }

@@ -8,6 +8,7 @@
 #include "catalog/data_types.h"
 #include "engine/resources/resources.h"
 #include "lessons/chapter_reader.h"
+#include "lessons/training_records.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
 #include "scenes/models/aneurysm_cases.h"
@@ -132,6 +133,38 @@ void CheckQuizzes(const ContentCheckContext& context, std::vector<std::string>& 
                            ": the quiz scene's question file is missing");
 }
 
+// The aneurysm chapter's dissection and clipping lessons (IDs 3 and 4 of its mental series)
+// describe the case chosen earlier: each has a hint description for every case of the model.
+void CheckAneurysmHints(const ContentCheckContext&, std::vector<std::string>& problems) {
+    std::vector<models::AneurysmCaseText> cases;
+    try {
+        cases = models::LoadAneurysmCases();
+    } catch (const models::AneurysmCaseError&) {
+        return;  // the case file's own fault is reported with the models
+    }
+    for (const TextResource& r : Resources::LoadAllText(kChapterFolder)) {
+        const std::string file = std::string(kChapterFolder) + "/" + r.name;
+        std::unique_ptr<ApproachData> chapter;
+        try {
+            chapter = ReadChapter(r.text, file);
+        } catch (const ChapterError&) {
+            continue;  // reported by the chapter check
+        }
+        if (!NameContains(chapter->assetName, "aneurysm")) continue;
+        for (const auto& lesson : chapter->mentalTraining) {
+            if (lesson->ID != 3 && lesson->ID != 4) continue;
+            for (const models::AneurysmCaseText& c : cases) {
+                const auto& entries = lesson->hint.possibleDescriptions;
+                if (std::none_of(entries.begin(), entries.end(), [&](const TextStructure& e) {
+                        return EqualsIgnoreCase(e.name, c.name);
+                    }))
+                    problems.push_back(file + ": " + lesson->assetName + ": no hintDescription." +
+                                       c.name + " for the case the lesson follows");
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> PendingLessonScenes(const std::string& contentDir) {
@@ -163,7 +196,9 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
     });
     int aneurysmCases = AddContentCheck(CheckAneurysmCaseTexts);
     int boxes = AddContentCheck(CheckBoxArContent);
+    int aneurysmHints = AddContentCheck(CheckAneurysmHints);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(aneurysmHints);
     RemoveContentCheck(boxes);
     RemoveContentCheck(aneurysmCases);
     RemoveContentCheck(markers);

@@ -1,6 +1,7 @@
 #include "scenes/scenes.h"
 
 #include "scenes/box_ar_scene.h"
+#include "scenes/aneurysm_scenes.h"
 #include "scenes/aneurysm_still.h"
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
@@ -34,6 +35,7 @@ void RegisterAllScenes() {
     RegisterCraniotomyStepsB();
     RegisterStillsScene();
     RegisterAneurysmStillScene();
+    RegisterAneurysmScenes();
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();

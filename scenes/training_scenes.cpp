@@ -302,6 +302,17 @@ LessonFrame BuildLessonFrame(SceneObject* canvas, const std::string& previousSce
     return frame;
 }
 
+void LeadToNextSeries(PopUpTraining* training) {
+    const Bookmark& bookmark = DataService::Instance().currentSession.bookmark;
+    const ApproachData* chapter = bookmark.chapter;
+    if (!chapter || !training) return;
+    const ApproachData::Series* series = chapter->SeriesOf(bookmark.currentLesson);
+    if (series == &chapter->mentalTraining && !chapter->hybridTraning.empty())
+        training->nextLesson = chapter->hybridTraning.front().get();
+    else if (series == &chapter->hybridTraning && !chapter->manualTraining.empty())
+        training->nextLesson = chapter->manualTraining.front().get();
+}
+
 namespace {
 // Puts the bookmark where the settings say when the preview opens without a lesson (opened by
 // name, for a review), and hands the training pop-up the first lesson of the next series.
@@ -328,13 +339,7 @@ class LessonPreview : public Component {
             // The aneurysm chosen in the mental training, which the later lessons follow.
             service.currentSession.aneurysmSelected = config.GetString("previewAneurysm", "");
         }
-        const ApproachData* chapter = bookmark.chapter;
-        if (!chapter || !training) return;
-        const ApproachData::Series* series = chapter->SeriesOf(bookmark.currentLesson);
-        if (series == &chapter->mentalTraining && !chapter->hybridTraning.empty())
-            training->nextLesson = chapter->hybridTraning.front().get();
-        else if (series == &chapter->hybridTraning && !chapter->manualTraining.empty())
-            training->nextLesson = chapter->manualTraining.front().get();
+        LeadToNextSeries(training);
     }
 
   private:

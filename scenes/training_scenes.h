@@ -49,5 +49,8 @@ struct LessonFrame {
 // (no target) closes the series with the training pop-up.
 LessonFrame BuildLessonFrame(SceneObject* canvas, const std::string& previousScene,
                              const std::string& nextScene);
+// The training pop-up of a lesson scene leads to the first lesson of the series after the
+// bookmark's current one (none after the manual series).
+void LeadToNextSeries(PopUpTraining* training);
 
 }  // namespace trephine

@@ -45,7 +45,7 @@ TEST_F(ChapterReader, TheAuthoredChaptersReadWithTheirThreeSeries) {
     const auto* hybrid = dynamic_cast<LessonHybridSceneLoader*>(aneurysm->hybridTraning[1].get());
     ASSERT_NE(hybrid, nullptr);
     EXPECT_EQ(hybrid->type, Session::ArView::Bones);
-    EXPECT_EQ(aneurysm->mentalTraining[3]->hint.possibleDescriptions.size(), 4u);
+    EXPECT_EQ(aneurysm->mentalTraining[3]->hint.possibleDescriptions.size(), 4u);  // one per case
 }
 
 TEST_F(ChapterReader, FaultsNameTheFileTheLineAndTheField) {

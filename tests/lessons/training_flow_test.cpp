@@ -130,20 +130,18 @@ TEST_F(TrainingFlow, FinishingASeriesOffersTheQuizTheNextSeriesOrTheDashboard) {
 TEST_F(TrainingFlow, TheNextSeriesMovesTheBookmarkAndTheDashboardReopensTheChapter) {
     ApproachData& a = Aneurysm();
     OpenFrame(&a, a.mentalTraining.back().get());
-    // Its scene is not built yet: the notice says so, the bookmark has moved on.
+    // The hybrid series' scene loads, the bookmark on its first lesson.
     ASSERT_EQ(RunScript("click Button_Finish\nframes 1\nclick nextTrainingButton\nframes 2\n"), 0)
         << scriptErrors;
     EXPECT_EQ(bookmark().currentLesson, a.hybridTraning.front().get());
-    EXPECT_TRUE(Active("PopUpNotBuilt"));
-    EXPECT_NE(TextOf("PopUpNotBuilt/txt").find("Not available yet"), std::string::npos);
-    EXPECT_EQ(SceneManager::ActiveSceneName(), "Trephine Lesson Frame");
+    ASSERT_EQ(RunScript("seconds 3\nexpect-scene \"NS_Aneurysm AR Training\"\n"), 0)
+        << scriptErrors;
 
     // Back to the dashboard from a lesson of the chapter: the chapter screen opens by itself.
     ASSERT_EQ(
-        RunScript(
-            "click PopUpNotBuilt/Button_Close\nclick Button_Finish\nframes 1\nclick backButton\n"
-            "seconds 1.5\nexpect-scene NS_Dashboard\nframes 2\n"
-            "expect-active Panel_Chapter true\nexpect-text Panel_Chapter/title Aneurysm\n"),
+        RunScript("click Button_Finish\nframes 1\nclick backButton\n"
+                  "seconds 1.5\nexpect-scene NS_Dashboard\nframes 2\n"
+                  "expect-active Panel_Chapter true\nexpect-text Panel_Chapter/title Aneurysm\n"),
         0)
         << scriptErrors;
 }
@@ -195,7 +193,7 @@ TEST_F(TrainingFlow, TheChapterScreenListsTheCardsWithTheBestScore) {
     auto* card = mental->children()[1]->GetComponent<OverviewLessonBehaviour>();
     EXPECT_EQ(card->title->text(), "The clinical case");
     EXPECT_EQ(card->numberOf->text(), "2");
-    EXPECT_FALSE(card->start->interactable());  // its scene comes later
+    EXPECT_TRUE(card->start->interactable());  // its scene is built
 
     // Another chapter replaces the cards; the panel's toggle folds and unfolds it.
     ASSERT_EQ(

@@ -67,6 +67,18 @@ TEST_F(ContentCheck, QuestionFilesWithUnplayableQuestionsAreReported) {
     EXPECT_EQ(problems.size(), 6u) << problems.front();
 }
 
+TEST_F(ContentCheck, AnAneurysmCaseWithoutTheDissectionLessonsDescriptionIsReported) {
+    Replace("Training/Chapters/aneurysm_approach.txt", "hintDescription.BasilarTip = Open",
+            "hintDescription.Basilar = Open");
+    Replace("Training/Chapters/aneurysm_approach.txt", "hintDescription.BasilarTip = Expose",
+            "hintDescription.Basilar = Expose");
+    auto problems = CheckContent(dir.string());
+    ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems.front());
+    EXPECT_EQ(problems.front(),
+              "Training/Chapters/aneurysm_approach: Aneurysm_Mental_04: no "
+              "hintDescription.BasilarTip for the case the lesson follows");
+}
+
 TEST_F(ContentCheck, ACraniotomyTheModelsDoNotKnowIsReportedPieceByPiece) {
     Replace("XML_Files/NS_Craniotomies.xml", "Name=\"Retrosigmoid\"", "Name=\"Keyhole\"");
     auto problems = CheckContent(dir.string());
