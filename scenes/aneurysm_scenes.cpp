@@ -8,6 +8,7 @@
 
 #include "app/scene_names.h"
 #include "ar/ar_animation_controller.h"
+#include "ar/change_materials.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
 #include "ar/swap_image_tracking_handler.h"
@@ -663,6 +664,11 @@ void BuildArTraining(Scene&) {
     timeline->imageTracking = tracking;
     timeline->swapHandler = swap;
     BuildArTimelinePanel(area, timeline, arCamera);
+    // The opening's bones and flap in one material while the animation view is on.
+    auto* look = CreateObject("ChangeMaterials")->AddComponent<ChangeMaterials>();
+    look->controllers = {&c, box};
+    look->imageTracking = tracking;
+    look->toChange = std::make_shared<Material>("OpeningBone", Color{0.93f, 0.89f, 0.80f, 1});
 
     // The hybrid lesson's steps.
     auto* bot = CreateObject("OverviewArBot", canvas)->AddComponent<OverviewArBot>();

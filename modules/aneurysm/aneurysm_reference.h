@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ar/ar_craniotomies.h"
 #include "ar/ar_reference.h"
 
 namespace trephine {
@@ -53,7 +54,7 @@ struct AneurysmStruct {
     std::shared_ptr<Material> angiography;
 };
 
-class AneurysmReference : public ArReference {
+class AneurysmReference : public ArReference, public IArCraniotomies {
   public:
     SceneObject* root_PossibleCraniotomies = nullptr;  // parent of every craniotomy outline
     SceneObject* root_PossibleAneurysm = nullptr;      // parent of the case models
@@ -78,6 +79,13 @@ class AneurysmReference : public ArReference {
     // Lookups by exact name; null when there is none.
     CraniotomyStruct* FindCraniotomy(std::string_view name);
     AneurysmStruct* FindCase(std::string_view name);
+
+    // The craniotomies as the AR timeline and the animation view's material swap read them.
+    std::size_t ArCraniotomyCount() const override { return possibleCraniotomies.size(); }
+    Parts ArCraniotomy(std::size_t index) const override {
+        const CraniotomyStruct& c = possibleCraniotomies.at(index);
+        return {c.name, c.root_Animation, c.bones, c.root_Craniotomy, &c.startingMaterials};
+    }
 };
 
 }  // namespace trephine

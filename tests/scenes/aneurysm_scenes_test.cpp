@@ -7,6 +7,7 @@
 
 #include "app/scene_names.h"
 #include "ar/ar_animation_controller.h"
+#include "ar/change_materials.h"
 #include "ar/image_tracking.h"
 #include "catalog/data_service.h"
 #include "engine/render/renderer.h"
@@ -145,6 +146,17 @@ TEST_F(AneurysmScenes, TheHybridLessonRunsFromTheMarkerToTheOpeningAnimation) {
     auto* timeline = FindObjectOfType<ARAnimationController>();
     ASSERT_NE(timeline, nullptr);
     EXPECT_TRUE(timeline->isAnimationSelected);
+
+    // The opening's bones in the animation view's common material, their own afterwards.
+    auto* look = FindObjectOfType<ChangeMaterials>();
+    ASSERT_NE(look, nullptr);
+    Renderer* bone = module->currentCraniotomy->bones
+                         ? module->currentCraniotomy->bones->GetComponentInChildren<Renderer>()
+                         : nullptr;
+    ASSERT_NE(bone, nullptr);
+    EXPECT_EQ(bone->sharedMaterial(), look->toChange);
+    module->OnSetAnimationView.Raise(false);
+    EXPECT_NE(bone->sharedMaterial(), look->toChange);
 }
 
 }  // namespace
