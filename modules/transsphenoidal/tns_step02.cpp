@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/application.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
@@ -90,7 +91,8 @@ void Apply(const Layout& l, RectTransform* animation, RectTransform* pause, Rect
     if (animation) animation->SetSizeDelta(l.animationSize);
     if (pause) pause->SetAnchoredPosition(l.pausePosition);
     if (main) main->SetAnchoredPosition(l.mainPosition);
-    if (slider) slider->transform().SetLocalPosition(l.sliderPosition);
+    // The slider is anchored at its panel's pivot, so its anchored position is its local one.
+    if (slider) slider->SetAnchoredPosition({l.sliderPosition.x, l.sliderPosition.y});
 }
 }  // namespace
 
@@ -204,6 +206,7 @@ void EndoscopeView::Enter() {
               camera.transform().localPosition(),
               pivot.localRotation(),
               camera.fieldOfView(),
+              camera.nearClipPlane,
               camera.cullingMask,
               cameraController->camData,
               cameraController->posBounds};
@@ -220,6 +223,7 @@ void EndoscopeView::Enter() {
     camera.transform().SetLocalPosition({0, 0, -pivotAhead});
     camera.transform().SetLocalRotation(Quaternion::identity());
     camera.SetFieldOfView(fieldOfView);
+    camera.nearClipPlane = nearClipPlane;
     if (endoscopeLayer >= 0) camera.cullingMask &= ~Camera::LayerBit(endoscopeLayer);
     CameraData data = endoscopeData;
     data.minCameraDist = std::max(pivotAhead - travel, 0.001f);
@@ -241,6 +245,7 @@ void EndoscopeView::Leave() {
     pivot.SetLocalRotation(saved_.pivotRotation);
     camera.transform().SetLocalPosition(saved_.cameraPosition);
     camera.SetFieldOfView(saved_.fieldOfView);
+    camera.nearClipPlane = saved_.nearClipPlane;
     camera.cullingMask = saved_.cullingMask;
     cameraController->camData = saved_.camData;
     cameraController->NextRot = {0, 0};
@@ -248,6 +253,17 @@ void EndoscopeView::Leave() {
     cameraController->posBounds = saved_.posBounds;
     if (vignette) vignette->SetActive(false);
     saved_ = {};
+}
+
+// ---- PictureViewport -------------------------------------------------------------------------
+
+void PictureViewport::LateUpdate() {
+    const float w = static_cast<float>(Application::screenWidth());
+    const float h = static_cast<float>(Application::screenHeight());
+    if (!cam || !picture || w <= 0 || h <= 0) return;
+    const Rect r = picture->screenRect();
+    const Rect viewport{r.x / w, r.y / h, r.width / w, r.height / h};
+    if (cam->rect != viewport) cam->rect = viewport;
 }
 
 }  // namespace trephine

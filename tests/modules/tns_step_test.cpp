@@ -73,7 +73,7 @@ TEST_F(TnsStepTest, SecondCameraAndEndoscopeExcludeEachOtherWithTheirLayouts) {
     EXPECT_EQ(Size(s().panel_animation), (Vector2{0, 420}));
     EXPECT_EQ(At(s().rect_Pause), (Vector2{-105, 50}));
     EXPECT_EQ(At(s().panel_Main), (Vector2{0, -335}));
-    EXPECT_EQ(s().rect_Slider->transform().localPosition(), (Vector3{0, 360, 0}));
+    EXPECT_EQ(At(s().rect_Slider), (Vector2{0, 360}));
 
     // Endoscope mode turns the second camera off first, then takes its own layout.
     s().Toggle_Endoscope->SetIsOn(true);
@@ -292,6 +292,10 @@ TEST_F(TnsStepTest, StepWindowsHoldTheSliderAndShowNextOrFinishNearTheEnd) {
     ASSERT_NE(w.c->Button_Next, nullptr);  // taken from `next`
     EXPECT_EQ(w.c->currentStep, 1);
     EXPECT_FLOAT_EQ(slider.value(), 18);
+    // The window's first marker is the one pointed at, and play goes on to the one after it.
+    ASSERT_TRUE(parts.animation->target);
+    EXPECT_EQ(parts.animation->target->name(), "HS_SphenoidOstium");
+    EXPECT_FLOAT_EQ(parts.animation->nextAnimationValue->time, 24);
     EXPECT_FALSE(w.perStep[1]->activeSelf());
     EXPECT_TRUE(w.perStep[0]->activeSelf());
     EXPECT_TRUE(w.play->activeSelf());
