@@ -10,6 +10,7 @@
 #include "scenes/start_scenes.h"
 #include "scenes/stills.h"
 #include "scenes/training_scenes.h"
+#include "scenes/tns_scenes.h"
 
 namespace trephine {
 
@@ -29,6 +30,7 @@ void RegisterAllScenes() {
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
+    RegisterTnsScenes();
 }
 
 }  // namespace trephine
