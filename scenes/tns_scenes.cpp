@@ -62,7 +62,8 @@ std::string LensVignette(float aspect) {
         for (int x = 0; x < picture->width; ++x) {
             const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
             const float a = std::clamp((d - radius) / soft + 0.5f, 0.0f, 1.0f);
-            std::uint8_t* p = &picture->rgba[(static_cast<std::size_t>(y) * picture->width + x) * 4];
+            std::uint8_t* p =
+                &picture->rgba[(static_cast<std::size_t>(y) * picture->width + x) * 4];
             p[0] = p[1] = p[2] = 3;
             p[3] = static_cast<std::uint8_t>(std::lround(a * 255));
         }
@@ -89,13 +90,15 @@ SceneObject* Lens(const models::TnsModel& model) {
     return angled && model.lensMount30 ? model.lensMount30 : model.lensMount;
 }
 
-// A right-lateral view onto the corridor, a little from above: the nose on the left of the view,
-// the sella on the right.
-ModuleSceneOptions LateralView(const models::TnsLandmarks& l, const std::string& title) {
+// A left-lateral view onto the corridor, a little from above: the nose on the left of the view,
+// the sella on the right. The pivot stands `offset` behind the corridor's middle (towards the
+// view's right), so the corridor sits in the part of the view the controls leave free.
+ModuleSceneOptions LateralView(const models::TnsLandmarks& l, const std::string& title,
+                               float offset) {
     ModuleSceneOptions o;
     o.title = title;
-    o.pivotPosition = (l.nostril + l.sellarFloor) * 0.5f;
-    o.pivotEuler = {12, -90, 0};
+    o.pivotPosition = (l.nostril + l.sellarFloor) * 0.5f + Vector3{0, 0, -offset};
+    o.pivotEuler = {12, 90, 0};
     o.cameraDistance = 0.34f;
     return o;
 }
@@ -103,16 +106,24 @@ ModuleSceneOptions LateralView(const models::TnsLandmarks& l, const std::string&
 // ---- the endoscope step -------------------------------------------------------------------------
 
 // The lesson's step windows over the recorded approach: nostril to sphenoid ostium, ostium to the
-// sellar floor, the sellar floor to the end of the played part (from the catalog's markers).
-std::vector<AnimationStep> LessonWindows() {
-    const AnimationData* record =
-        DataService::Instance().FindAnimation(TNS_AnimationController::kAnimationName);
-    if (!record || record->openingValues.size() < 7 || record->closingValues.empty())
-        return {};
-    const auto& m = record->openingValues;
-    const float end = record->closingValues.front().time;
-    return {{m[0].time, m[3].time, 0}, {m[3].time, m[6].time, 1}, {m[6].time, end, 2}};
-}
+// sellar floor, the sellar floor to the end of the played part. They come from the catalog's
+// markers, which are read once the scene runs, so this fills them in as it starts (before the step
+// controller, which is created after it, starts).
+class LessonWindows : public Component {
+  public:
+    AnimationStepController* steps = nullptr;
+
+    void Start() override {
+        const AnimationData* record =
+            DataService::Instance().FindAnimation(TNS_AnimationController::kAnimationName);
+        if (!steps || !record || record->openingValues.size() < 7 || record->closingValues.empty())
+            return;
+        const auto& m = record->openingValues;
+        const float end = record->closingValues.front().time;
+        steps->animationSteps = {
+            {m[0].time, m[3].time, 0}, {m[3].time, m[6].time, 1}, {m[6].time, end, 2}};
+    }
+};
 
 // The scene's binding of the depth read-out to the gauge, which takes the depth in percent.
 class DepthGaugeBinding : public Component {
@@ -150,9 +161,9 @@ struct Column {
 // approach's panel (slider, marker notes, play) along its bottom, and above that the endoscope's
 // picture or its driving controls, which the compact layouts make room for.
 Column BuildColumn(const ModuleScene& scene) {
+    // No face of its own: the second camera draws into its top, under the interface.
     Column c;
-    Image* panel = MakePanel(scene.screen, "Panel_Column", {1, 0}, {-310, 560}, c.size, kColumn);
-    c.root = &panel->object();
+    c.root = &MakeFixedRect(scene.screen, "Panel_Column", {1, 0}, {-310, 560}, c.size)->object();
     return c;
 }
 
@@ -162,12 +173,12 @@ void BuildAnimationPanel(TNS_Step02* step, TNS_AnimationController* anim, SceneO
     a->SetPivot({0.5f, 0});
     a->SetAnchoredPosition({0, 0});
     a->SetSizeDelta({0, 715});
+    AddImage(&a->object(), kColumn);
     step->panel_animation = a;
     anim->Panel_UI = &a->object();
 
-    anim->Slider_Animation =
-        MakeSlider(&a->object(), "Slider_Animation", {0.5f, 0}, {0, 670}, {520, 40}, 0,
-                   TNS_AnimationController::kAuthoredSliderMax);
+    anim->Slider_Animation = MakeSlider(&a->object(), "Slider_Animation", {0.5f, 0}, {0, 670},
+                                        {520, 40}, 0, TNS_AnimationController::kAuthoredSliderMax);
     step->rect_Slider = anim->Slider_Animation->GetComponent<RectTransform>();
     SceneObject* slider = &anim->Slider_Animation->object();
     anim->TimeMarkersParent =
@@ -175,8 +186,8 @@ void BuildAnimationPanel(TNS_Step02* step, TNS_AnimationController* anim, SceneO
     anim->TimeMarkerTemplate = Registry::Get().FindTemplate(CraniotomyTemplates::TimeMarker);
     anim->Text_Title = MakeText(slider, "Text_Title", "", {0.5f, 0.5f}, {0, 44}, {520, 44}, 30,
                                 TextAnchor::MiddleLeft, palette::Accent);
-    anim->Text_TimeMarkers = MakeScrollingText(&a->object(), "Text_TimeMarkers", "", 26, 24, 100,
-                                               24, 100);
+    anim->Text_TimeMarkers =
+        MakeScrollingText(&a->object(), "Text_TimeMarkers", "", 26, 24, 100, 24, 100);
     step->Toggle_Pause =
         MakeToggle(&a->object(), "Toggle_Pause", "Play", {1, 0}, {-105, 225}, {170, 70});
     step->rect_Pause = step->Toggle_Pause->GetComponent<RectTransform>();
@@ -187,24 +198,25 @@ void BuildMainPanel(TNS_Step02* step, SceneObject* column) {
     m->SetAnchors({0, 1}, {1, 1});
     m->SetPivot({0.5f, 1});
     m->SetAnchoredPosition({0, 0});
-    m->SetSizeDelta({0, 90});
+    m->SetSizeDelta({0, 60});
+    AddImage(&m->object(), kColumn);
     step->panel_Main = m;
     SceneObject* bar = &m->object();
     step->Toggle_Camera =
-        MakeToggle(bar, "Toggle_Camera", "Scope view", {0, 0.5f}, {100, 0}, {190, 70});
+        MakeToggle(bar, "Toggle_Camera", "Scope view", {0, 0.5f}, {110, 0}, {210, 56});
     step->Toggle_Endoscope =
-        MakeToggle(bar, "Toggle_Endoscope", "Drive", {0.5f, 0.5f}, {10, 0}, {160, 70});
+        MakeToggle(bar, "Toggle_Endoscope", "Drive", {0.5f, 0.5f}, {20, 0}, {150, 56});
     step->Button_EnterDraw =
-        MakeButton(bar, "Button_EnterDraw", "Draw", {1, 0.5f}, {-80, 0}, {140, 70});
+        MakeButton(bar, "Button_EnterDraw", "Draw", {1, 0.5f}, {-80, 0}, {140, 56});
 
     RectTransform* d = MakeRect(column, "panel_Draw");
     d->SetAnchors({0, 1}, {1, 1});
     d->SetPivot({0.5f, 1});
-    d->SetSizeDelta({0, 90});
+    d->SetSizeDelta({0, 60});
+    AddImage(&d->object(), kColumn);
     step->panel_Draw = d;
-    step->Button_ExitDraw =
-        MakeButton(&d->object(), "Button_ExitDraw", "Done drawing", {0.5f, 0.5f}, {0, 0},
-                   {300, 70}, palette::Accent);
+    step->Button_ExitDraw = MakeButton(&d->object(), "Button_ExitDraw", "Done drawing",
+                                       {0.5f, 0.5f}, {0, 0}, {300, 70}, palette::Accent);
     d->object().SetActive(false);
 }
 
@@ -234,8 +246,11 @@ void BuildEndoscopeCamera(TNS_Step02* step, const ModuleScene& scene, SceneObjec
 // depth gauge (a filling bar with its knob) over the depth read-out.
 EndoscopeUI* BuildEndoscopeControls(TNS_Step02* step, const ModuleScene& scene,
                                     TNS_AnimationController* anim, SceneObject* column) {
-    RectTransform* root = MakeFixedRect(column, "Panel_Endoscope", {0.5f, 1}, {0, -150}, {560, 290});
-    auto* ui = root->object().AddComponent<EndoscopeUI>();
+    // The controls come and go with the mode; the component that shows them stays.
+    auto* ui = CreateObject("EndoscopeUI")->AddComponent<EndoscopeUI>();
+    RectTransform* root =
+        MakeFixedRect(column, "Panel_Endoscope", {0.5f, 1}, {0, -150}, {560, 290});
+    AddImage(&root->object(), kColumn);
     ui->controller = step;
     ui->cameraController = scene.camera;
     ui->slider_animation = anim->Slider_Animation;
@@ -245,10 +260,11 @@ EndoscopeUI* BuildEndoscopeControls(TNS_Step02* step, const ModuleScene& scene,
     Button* zone = MakeButton(&root->object(), "InputZone", "Drag left or right to move the scope",
                               {0.5f, 1}, {0, -75}, {520, 130});
     zone->object().tag = EndoscopeUI::kInputZoneTag;
+    if (Text* label = LabelOf(&zone->object())) label->SetFontSize(28);
     MakeText(&root->object(), "DepthLabel", "Depth", {0, 0}, {70, 110}, {120, 40}, 26,
              TextAnchor::MiddleLeft, palette::TextDim);
-    Image* track = MakePanel(&root->object(), "Gauge", {0.5f, 0}, {30, 110}, {380, 26},
-                             palette::ScrollTrack);
+    Image* track =
+        MakePanel(&root->object(), "Gauge", {0.5f, 0}, {30, 110}, {380, 26}, palette::ScrollTrack);
     RectTransform* fill = MakeRect(&track->object(), "bar");
     ui->bar = AddImage(&fill->object(), palette::Accent);
     ui->bar->fillAmount = 0;
@@ -258,7 +274,7 @@ EndoscopeUI* BuildEndoscopeControls(TNS_Step02* step, const ModuleScene& scene,
     ui->slider_depth =
         MakeSlider(&root->object(), "slider_depth", {0.5f, 0}, {0, 45}, {520, 30}, 0, 1);
     ui->slider_depth->SetInteractable(false);  // a read-out of the depth
-    auto* binding = root->object().AddComponent<DepthGaugeBinding>();
+    auto* binding = ui->object().AddComponent<DepthGaugeBinding>();
     binding->gauge = ui;
     root->object().SetActive(false);
     return ui;
@@ -268,13 +284,16 @@ EndoscopeUI* BuildEndoscopeControls(TNS_Step02* step, const ModuleScene& scene,
 // the training pop-up that finish opens, and the step windows.
 void BuildLessonControls(const ModuleScene& scene, TNS_AnimationController* anim) {
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;
-    auto* steps = CreateObject("AnimationStepController")->AddComponent<AnimationStepController>();
-    steps->animationSteps = LessonWindows();
+    SceneObject* holder = CreateObject("AnimationStepController");
+    auto* windows = holder->AddComponent<LessonWindows>();
+    auto* steps = holder->AddComponent<AnimationStepController>();
+    windows->steps = steps;
     steps->slider = anim->Slider_Animation;
     steps->animationController = anim;
     steps->UICanvas = scene.screen;
     steps->panelFadeLoading = Registry::Get().FindTemplate(ShellTemplates::LoadingScreen);
-    steps->Button_Back = MakeButton(bottom, "Button_Back", "Previous", {0, 0}, {160, 70}, {240, 80});
+    steps->Button_Back =
+        MakeButton(bottom, "Button_Back", "Previous", {0, 0}, {160, 70}, {240, 80});
     steps->play = &MakeFixedRect(bottom, "Group_Play", {0.5f, 0}, {0, 70}, {600, 80})->object();
     MakeText(steps->play, "Text_Play", "Play the stage from the floating button", {0.5f, 0.5f},
              {0, 0}, {600, 80}, 28, TextAnchor::MiddleCenter, palette::TextDim);
@@ -284,12 +303,12 @@ void BuildLessonControls(const ModuleScene& scene, TNS_AnimationController* anim
     steps->button_NextFrame = anim->button_nextFrame;
 
     SceneObject* canvas = scene.canvas;
-    SceneObject* loading = Instantiate(*Registry::Get().FindTemplate(ShellTemplates::LoadingScreen),
-                                       canvas, false);
+    SceneObject* loading =
+        Instantiate(*Registry::Get().FindTemplate(ShellTemplates::LoadingScreen), canvas, false);
     loading->SetName("canvasLoading");
     loading->SetActive(false);
-    Button* finish =
-        MakeButton(bottom, "Button_Finish", "Finish", {1, 0}, {-160, 70}, {240, 80}, palette::Accent);
+    Button* finish = MakeButton(bottom, "Button_Finish", "Finish", {1, 0}, {-160, 70}, {240, 80},
+                                palette::Accent);
     auto* change = finish->object().AddComponent<OverviewChangeScene>();
     change->component = finish;
     change->hasToGoBack = false;
@@ -297,9 +316,9 @@ void BuildLessonControls(const ModuleScene& scene, TNS_AnimationController* anim
     finish->object().SetActive(false);
     steps->Button_Finish = finish;
     SceneObject* popUpRoot = &MakeRect(canvas, "TrainingPopUpRoot")->object();
-    SceneObject* holder = CreateObject("PopUpTraining", canvas);
-    holder->AddComponent<RectTransform>()->Stretch();
-    auto* training = holder->AddComponent<PopUpTraining>();
+    SceneObject* popUp = CreateObject("PopUpTraining", canvas);
+    popUp->AddComponent<RectTransform>()->Stretch();
+    auto* training = popUp->AddComponent<PopUpTraining>();
     training->template_ = Registry::Get().FindTemplate(TrainingTemplates::TrainingPopUp);
     training->root = popUpRoot;
     training->canvasLoading = loading;
@@ -309,7 +328,7 @@ void BuildEndoscopeStep() {
     AddDataHotspot();
     const models::TnsLandmarks landmarks = models::MeasureTnsLandmarks();
     ModuleSceneOptions options =
-        LateralView(landmarks, "Transsphenoidal approach: the endoscope in the nose");
+        LateralView(landmarks, "Transsphenoidal approach: the endoscope in the nose", 0.07f);
     options.withAr = true;
     // The step after its frame: it starts after the floating button it announces to, and it is
     // the scene controller the camera finds first (its endoscope mode drives the camera).
@@ -321,6 +340,11 @@ void BuildEndoscopeStep() {
                                                         {State::Type::Draw, 1}};
     AttachController(scene, step);
     scene.camera->distanceRequested = true;
+    // The step's own column holds its controls: the side panel and the screen's drawing toggle
+    // (the column has its own) stay out.
+    if (scene.leftPanel) scene.leftPanel->SetActive(false);
+    if (scene.ui && scene.ui->Toggle_StartDrawing)
+        scene.ui->Toggle_StartDrawing->object().SetActive(false);
     models::TnsModel model = BuildModel(scene.model, true);
 
     auto* anim = CreateObject("TNS_AnimationController")->AddComponent<TNS_AnimationController>();
@@ -359,14 +383,17 @@ void BuildEndoscopeStep() {
     view->endoscopeData.distSpeed = 0.0005f;
     view->endoscopeData.maxZoomStepShare = 1;
     view->endoscopeData.surfaceStopNearPlanes = 2;
+    // Over the view below the top bar, under every panel.
     RectTransform* mask = MakeRect(scene.screen, "EndoscopeVignette");
-    mask->SetAsFirstSibling();
-    AddVignette(&mask->object(), "Vignette", {1920, 1080 - 120});
+    mask->Stretch(0, 0, 0, scene.headerHeight);
+    mask->transform().SetAsFirstSibling();
+    AddVignette(&mask->object(), "Vignette", {1920, 1080 - scene.headerHeight});
     view->vignette = &mask->object();
 
     BuildDrawing(step, scene);
-    if (DataService::Instance().currentSession.bookmark.currentLesson)
-        BuildLessonControls(scene, anim);
+    // The lessons' controls only for a lesson (the bookmark lives in the running service).
+    const DataService* service = DataService::Existing();
+    if (service && service->currentSession.bookmark.currentLesson) BuildLessonControls(scene, anim);
 }
 
 // ---- the mental steps ---------------------------------------------------------------------------
@@ -385,7 +412,7 @@ void BuildMentalSteps() {
     const models::TnsLandmarks landmarks = models::MeasureTnsLandmarks();
     SceneObject* pivot = CreateObject("CameraDummy");
     pivot->transform().SetPosition((landmarks.nostril + landmarks.sellarFloor) * 0.5f);
-    pivot->transform().SetLocalEulerAngles({12, -90, 0});
+    pivot->transform().SetLocalEulerAngles({12, 90, 0});
     SceneObject* camObject = CreateObject("MainCamera", pivot);
     camObject->tag = "MainCamera";
     camObject->transform().SetLocalPosition({0, 0, -0.3f});

@@ -122,7 +122,7 @@ class EndoscopeView : public Component {
     CameraController* cameraController = nullptr;
     SceneObject* lensMount = nullptr;  // the endoscope's lens, looking along its +z
     float fieldOfView = 75;
-    float nearClipPlane = 0.0005f;  // the mucosa is millimetres from the lens
+    float nearClipPlane = 0.0005f;    // the mucosa is millimetres from the lens
     float lensAngle = 0;              // 0 or 30: the view's tilt off the scope's axis, degrees
     float pivotAhead = 0.02f;         // the pivot in front of the lens, world units
     float travel = 0.015f;            // how far the zoom may push in or pull out, world units
