@@ -43,6 +43,8 @@ namespace {
 
 constexpr Color kLensBlack{0.01f, 0.01f, 0.012f, 1};
 constexpr Color kEndoscopeBackground{0.02f, 0.015f, 0.015f, 1};
+constexpr Vector3 kLateral{12, 90, 0};  // from the patient's left, a little from above
+constexpr Color kFrameBackground{0.06f, 0.09f, 0.14f, 1};
 constexpr Color kColumn{0.09f, 0.13f, 0.20f, 0.92f};
 
 // A black mask with a round hole, the shape of an endoscope's image, for a view `aspect` wide
@@ -98,9 +100,19 @@ ModuleSceneOptions LateralView(const models::TnsLandmarks& l, const std::string&
     ModuleSceneOptions o;
     o.title = title;
     o.pivotPosition = (l.nostril + l.sellarFloor) * 0.5f + Vector3{0, 0, -offset};
-    o.pivotEuler = {12, 90, 0};
     o.cameraDistance = 0.34f;
     return o;
+}
+
+// The pivot under a rig that carries the lateral view, so that the pivot's own rotation (which
+// the steps reset to none) is relative to it.
+void PutOnLateralRig(SceneObject* pivot) {
+    SceneObject* rig = CreateObject("ViewRig");
+    rig->transform().SetPositionAndRotation(pivot->transform().position(),
+                                            Quaternion::Euler(kLateral));
+    pivot->transform().SetParent(&rig->transform(), false);
+    pivot->transform().SetLocalPosition({});
+    pivot->transform().SetLocalRotation(Quaternion::identity());
 }
 
 // ---- the endoscope step -------------------------------------------------------------------------
@@ -340,6 +352,7 @@ void BuildEndoscopeStep() {
                                                         {State::Type::Draw, 1}};
     AttachController(scene, step);
     scene.camera->distanceRequested = true;
+    PutOnLateralRig(scene.CameraDummy);
     // The step's own column holds its controls: the side panel and the screen's drawing toggle
     // (the column has its own) stay out.
     if (scene.leftPanel) scene.leftPanel->SetActive(false);
@@ -410,12 +423,13 @@ void BuildMentalSteps() {
 
     // The 3D view in the lesson area, orbiting the corridor.
     const models::TnsLandmarks landmarks = models::MeasureTnsLandmarks();
-    SceneObject* pivot = CreateObject("CameraDummy");
-    pivot->transform().SetPosition((landmarks.nostril + landmarks.sellarFloor) * 0.5f);
-    pivot->transform().SetLocalEulerAngles({12, 90, 0});
+    SceneObject* rig = CreateObject("ViewRig");
+    rig->transform().SetPosition((landmarks.nostril + landmarks.sellarFloor) * 0.5f);
+    rig->transform().SetLocalEulerAngles(kLateral);
+    SceneObject* pivot = CreateObject("CameraDummy", rig);
     SceneObject* camObject = CreateObject("MainCamera", pivot);
     camObject->tag = "MainCamera";
-    camObject->transform().SetLocalPosition({0, 0, -0.3f});
+    camObject->transform().SetLocalPosition({0, 0, -0.26f});
     auto* camera = camObject->AddComponent<Camera>();
     camera->SetFieldOfView(40);
     camera->nearClipPlane = 0.02f;
@@ -424,6 +438,12 @@ void BuildMentalSteps() {
     auto* follow = camObject->AddComponent<PictureViewport>();
     follow->cam = camera;
     follow->picture = frame.lessonArea->GetComponent<RectTransform>();
+    // Around the lesson area the screen is the frame's colour.
+    auto* backdrop = CreateObject("BackdropCamera")->AddComponent<Camera>();
+    backdrop->clearFlags = Camera::ClearFlags::SolidColor;
+    backdrop->backgroundColor = kFrameBackground;
+    backdrop->cullingMask = 0;
+    backdrop->depth = camera->depth - 1;
     auto* orbit = CreateObject("CameraController")->AddComponent<CameraController>();
     orbit->CameraDummy = pivot;
     orbit->MainCamera = camera;
@@ -439,7 +459,8 @@ void BuildMentalSteps() {
     if (model.endoscope) model.endoscope->SetActive(false);
 
     SceneObject* area = frame.lessonArea;
-    auto* overview = CreateObject("Ns_Mental_OverView", canvas)->AddComponent<Ns_Mental_OverView>();
+    // Not under the canvas it hides while the steps change, or its fade would stop with it.
+    auto* overview = CreateObject("Ns_Mental_OverView")->AddComponent<Ns_Mental_OverView>();
     overview->UICanvas = canvas;
     overview->panelFadeLoading = Registry::Get().FindTemplate(ShellTemplates::LoadingScreen);
     overview->cameraRot = pivot;
