@@ -144,9 +144,11 @@ Rect NextFrameButton::Place(Vector2 anchor, float clearance, Vector2 size, const
     // hotspot, the four sides in the order they face the middle.
     std::array<Vector2, 5> sides = {side_, Vector2{1, 0}, Vector2{-1, 0}, Vector2{0, 1},
                                     Vector2{0, -1}};
-    std::stable_sort(sides.begin() + 1, sides.end(), [&](Vector2 a, Vector2 b) {
-        return Vector2::Dot(a, side_) > Vector2::Dot(b, side_);
-    });
+    // Insertion sort, stable: std::stable_sort takes a heap buffer, and this runs every frame.
+    for (std::size_t i = 2; i < sides.size(); ++i)
+        for (std::size_t j = i;
+             j > 1 && Vector2::Dot(sides[j], side_) > Vector2::Dot(sides[j - 1], side_); --j)
+            std::swap(sides[j], sides[j - 1]);
     Vector2 half = size / 2;
     Rect first{};
     for (std::size_t i = 0; i < sides.size(); ++i) {
