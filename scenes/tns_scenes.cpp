@@ -377,9 +377,8 @@ void BuildEndoscopeStep() {
     BuildMainPanel(step, column.root);
     SceneObject* lens = Lens(model);
     BuildEndoscopeCamera(step, scene, lens, column.root);
-    BuildEndoscopeControls(step, scene, anim, column.root);
-
-    // Endoscope mode: the main view goes to the lens, masked round.
+    // Endoscope mode: the main view goes to the lens, masked round (made before the driving
+    // controls, so the view is at the lens when they read the camera's zoom on entering).
     auto* view = holder->AddComponent<EndoscopeView>();
     view->controller = step;
     view->cameraController = scene.camera;
@@ -396,6 +395,8 @@ void BuildEndoscopeStep() {
     view->endoscopeData.distSpeed = 0.0005f;
     view->endoscopeData.maxZoomStepShare = 1;
     view->endoscopeData.surfaceStopNearPlanes = 2;
+    BuildEndoscopeControls(step, scene, anim, column.root);
+
     // Over the view below the top bar, under every panel.
     RectTransform* mask = MakeRect(scene.screen, "EndoscopeVignette");
     mask->Stretch(0, 0, 0, scene.headerHeight);
@@ -457,6 +458,10 @@ void BuildMentalSteps() {
     SceneObject* modelRoot = CreateObject("Model");
     models::TnsModel model = BuildModel(modelRoot, true);
     if (model.endoscope) model.endoscope->SetActive(false);
+    // The anatomy as it is before the approach, held: the clip would otherwise set the parts'
+    // visibility every frame, over the step's toggles.
+    model.ShowTime(0);
+    if (model.animator) model.animator->SetEnabled(false);
 
     SceneObject* area = frame.lessonArea;
     // Not under the canvas it hides while the steps change, or its fade would stop with it.

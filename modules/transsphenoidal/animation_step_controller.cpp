@@ -22,7 +22,7 @@ void SetActive(Button* b, bool v) {
 }  // namespace
 
 void AnimationStepController::Awake() {
-    if (!Button_Next && next) Button_Next = next->GetComponent<Button>();
+    if (!Button_Next && next) Button_Next = next->GetComponentInChildren<Button>(true);
 }
 
 void AnimationStepController::Start() {

@@ -131,6 +131,7 @@ void EndoscopeUI::Start() {
     if (controller)
         subs_ += controller->OnEndoscopeTriggered.Subscribe([this](bool on) {
             if (Panel_Root) Panel_Root->SetActive(on);
+            lastDistance_ = cameraController->NextDist;
             if (!slider_depth) return;
             const float time = slider_animation ? slider_animation->value() : 0;
             slider_depth->SetValue(time > 95 ? 0.1f : time / 100 + 0.05f);
@@ -139,8 +140,13 @@ void EndoscopeUI::Start() {
 }
 
 void EndoscopeUI::OnZoom(float value) {
-    const bool in = value >= 0 && currentZoom < maximumMovement;
-    const bool out = value < 0 && currentZoom > -maximumMovement;
+    // The camera reports its zoom coordinate, which on this rig is negative behind the pivot
+    // whichever way it moves: the step's direction is the change of that coordinate (towards the
+    // pivot is pushing the scope in).
+    const float step = value - lastDistance_;
+    lastDistance_ = value;
+    const bool in = step >= 0 && currentZoom < maximumMovement;
+    const bool out = step < 0 && currentZoom > -maximumMovement;
     if (!in && !out) {
         // Pushed against a depth limit: the gauge stays where it is.
         if (!limitLogged_) Log::Info("Limite di profondità dell'endoscopio raggiunto");
@@ -148,9 +154,9 @@ void EndoscopeUI::OnZoom(float value) {
         return;
     }
     limitLogged_ = false;
-    const float step = in ? sliderSpeed : -sliderSpeed;
-    currentZoom += step;
-    if (slider_depth) slider_depth->SetValue(slider_depth->value() + step);
+    const float depth = in ? sliderSpeed : -sliderSpeed;
+    currentZoom += depth;
+    if (slider_depth) slider_depth->SetValue(slider_depth->value() + depth);
 }
 
 bool EndoscopeUI::InInputZone() const {
@@ -158,13 +164,21 @@ bool EndoscopeUI::InInputZone() const {
     return selected && selected->tag == kInputZoneTag;
 }
 
+namespace {
+// Over the interface with the primary pointer: the first finger, or the mouse without touches.
+bool PrimaryPointerOverUi() {
+    const EventSystem& events = EventSystem::current();
+    return Input::touchCount() > 0 ? events.IsPointerOverGameObject(Input::GetTouch(0).fingerId)
+                                   : events.IsPointerOverGameObject();
+}
+}  // namespace
+
 void EndoscopeUI::Update() {
-    EventSystem& events = EventSystem::current();
-    if (Input::GetMouseButtonDown(0) && events.IsPointerOverGameObject() && InInputZone()) {
+    if (Input::GetMouseButtonDown(0) && PrimaryPointerOverUi() && InInputZone()) {
         Log::Info("trovato input corrett");
         startingPos = Input::mousePosition();
     }
-    if (!Input::GetMouseButton(0) || !events.IsPointerOverGameObject() || !InInputZone()) return;
+    if (!Input::GetMouseButton(0) || !PrimaryPointerOverUi() || !InInputZone()) return;
     currentPos = Input::mousePosition();
     if (currentPos.x > startingPos.x) {
         Log::Info("destra");

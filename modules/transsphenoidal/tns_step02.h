@@ -108,6 +108,7 @@ class EndoscopeUI : public Component, public IEndoscopeZoom {
     void OnZoom(float value);
     bool InInputZone() const;
     bool limitLogged_ = false;
+    float lastDistance_ = 0;  // the camera's zoom coordinate at the last step
     SubscriptionSet subs_;
 };
 

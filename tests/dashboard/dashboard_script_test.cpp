@@ -64,8 +64,9 @@ click Button_OpenTNS
 frames 2
 expect-active Panel_Chapter true
 expect-text Panel_Chapter/title TNS
-expect-text "content_Mental Training/title" "Nasal anatomy"
-expect-interactable "content_Mental Training/start" false
+expect-text "content_Mental Training/title" "Anatomy and indications"
+expect-interactable "content_Mental Training/start" true
+expect-interactable "content_Hybrid Training/start" false
 click backButton
 expect-active Panel_Chapter false
 )"),

@@ -195,12 +195,14 @@ TEST_F(TnsStepTest, TheDepthStartsFromTheTimeAndStaysWithinItsLimits) {
         EXPECT_FALSE(d.ui->Panel_Root->activeSelf());
     }
     enterAt(50);
-    // Pushed in ten times: two steps are allowed, the rest are refused and logged.
-    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(1);
+    // Pushed in ten times (the camera's coordinate grows towards the pivot): two steps are
+    // allowed, the rest are refused and logged.
+    float at = d.ui->cameraController->NextDist;
+    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(at += 0.01f);
     EXPECT_FLOAT_EQ(d.ui->currentZoom, 0.5f);
     EXPECT_NEAR(d.depth->value(), 1.05f, 1e-5);
     EXPECT_TRUE(log.Contains("Limite di profondit"));
-    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(-1);
+    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(at -= 0.01f);
     EXPECT_FLOAT_EQ(d.ui->currentZoom, -0.5f);
     EXPECT_NEAR(d.depth->value(), 0.05f, 1e-5);
 
