@@ -11,6 +11,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
 #include "engine/render/camera.h"
+#include "engine/render/light.h"
 #include "engine/render/runtime_pictures.h"
 #include "engine/render/trail_renderer.h"
 #include "engine/scene/scene.h"
@@ -395,6 +396,13 @@ void BuildEndoscopeStep() {
     view->endoscopeData.distSpeed = 0.0005f;
     view->endoscopeData.maxZoomStepShare = 1;
     view->endoscopeData.surfaceStopNearPlanes = 2;
+    // The scope lights what it looks at: a light along the view, a little brighter than the
+    // room's so it is the one the surfaces take.
+    SceneObject* lamp = CreateObject("EndoscopeLamp", &scene.MainCamera->object());
+    auto* light = lamp->AddComponent<Light>();
+    light->intensity = 0.82f;
+    light->color = Color{0.95f, 0.86f, 0.78f, 1};  // a xenon source through the light fibres, warm
+    view->lamp = lamp;
     BuildEndoscopeControls(step, scene, anim, column.root);
 
     // Over the view below the top bar, under every panel.

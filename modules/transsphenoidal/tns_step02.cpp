@@ -199,6 +199,7 @@ void EndoscopeUI::ValueChange(float zoomValue) {
 
 void EndoscopeView::Start() {
     if (vignette) vignette->SetActive(false);
+    if (lamp) lamp->SetActive(false);
     if (!controller) return;
     subs_ += controller->OnEndoscopeTriggered.Subscribe([this](bool on) {
         if (on)
@@ -248,6 +249,7 @@ void EndoscopeView::Enter() {
     // The scope turns about its tip; it is not carried sideways.
     cameraController->posBounds = Bounds(axis_->transform().position(), {});
     if (vignette) vignette->SetActive(true);
+    if (lamp) lamp->SetActive(true);
 }
 
 void EndoscopeView::Leave() {
@@ -266,6 +268,7 @@ void EndoscopeView::Leave() {
     cameraController->NextDist = saved_.cameraPosition.z;
     cameraController->posBounds = saved_.posBounds;
     if (vignette) vignette->SetActive(false);
+    if (lamp) lamp->SetActive(false);
     saved_ = {};
 }
 

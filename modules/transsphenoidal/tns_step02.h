@@ -129,6 +129,7 @@ class EndoscopeView : public Component {
     float travel = 0.015f;            // how far the zoom may push in or pull out, world units
     int endoscopeLayer = -1;          // left out of the view while it is the endoscope's; -1: none
     SceneObject* vignette = nullptr;  // the round mask over the main view
+    SceneObject* lamp = nullptr;      // the scope's own light, on only in the mode
     CameraData endoscopeData;         // the orbit profile while in the mode
 
     bool active() const { return saved_.has; }
