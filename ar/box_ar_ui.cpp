@@ -10,6 +10,7 @@
 #include "engine/ui/dropdown.h"
 #include "engine/ui/selectable.h"
 #include "interaction/screen_point.h"
+#include "ui/draw_controller.h"
 #include "ui/ui_controller.h"
 
 namespace trephine {
@@ -145,7 +146,10 @@ void BoxArUi::ToggleFullscreen(bool value) {
         slideTweens_.push_back(Tween::MoveLocal(element.target->transform(), local, element.time,
                                                 Eased(element.delay)));
     }
-    (void)drawController;  // its object and canDraw follow the layout once drawing joins
+    if (drawController) {
+        drawController->object().SetActive(value);
+        drawController->canDraw = value;
+    }
     shiftTween_.Kill();
     const float from = currentCamera ? currentCamera->lensShift.y : 0.0f;
     shiftTween_ = Tween::Value(
@@ -155,6 +159,7 @@ void BoxArUi::ToggleFullscreen(bool value) {
             if (auto* screen = object().GetComponent<UiController>()) screen->UpdateCameraShift(v);
         },
         Eased(0), life());
+    if (drawController) drawController->ResetDraw();
     OnFullScreenToggled.Raise(value);
 }
 

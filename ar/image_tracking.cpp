@@ -67,7 +67,25 @@ void ImageTracking::OnDestroy() {
 }
 
 void ImageTracking::OnImageChange(const TrackedImagesChanged& eventArgs) {
-    for (const TrackedImage& image : eventArgs.updated) UpdateImage(image);
+    // Two markers in view at once would take turns every report, each turn rebuilding the
+    // screen: while the shown marker is still tracked in a report, the others wait.
+    const TrackedImage* shown = nullptr;
+    if (lastTrackedImage)
+        for (const TrackedImage& image : eventArgs.updated)
+            if (image.referenceName == lastTrackedImage->referenceName &&
+                image.trackingState == TrackingState::Tracking)
+                shown = &image;
+    for (const TrackedImage& image : eventArgs.updated) {
+        if (shown && &image != shown && image.trackingState == TrackingState::Tracking) {
+            if (waitingMarker_ != image.referenceName) {
+                waitingMarker_ = image.referenceName;
+                Log::Info("ImageTracking: \"" + image.referenceName + "\" in view with \"" +
+                          shown->referenceName + "\", which stays shown");
+            }
+            continue;
+        }
+        UpdateImage(image);
+    }
 }
 
 void ImageTracking::UpdateImage(const TrackedImage& trackedImage) {
@@ -98,7 +116,8 @@ void ImageTracking::SpawnImage(const TrackedImage& trackedImage) {
     }
     SceneObject* model = found->second;
     DataService& data = DataService::Instance();
-    if (data.currentSession.currentArView != Session::ArView::Null) {
+    const bool lessonMarker = data.currentSession.currentArView != Session::ArView::Null;
+    if (lessonMarker) {
         const DataType* craniotomy = data.currentSession.Craniotomy;
         std::string_view wanted =
             craniotomy ? std::string_view(craniotomy->name) : std::string_view();
@@ -117,6 +136,9 @@ void ImageTracking::SpawnImage(const TrackedImage& trackedImage) {
     lastSpawnedModel = model;
     Raise(model);
     lastTrackedImage = trackedImage;
+    waitingMarker_.clear();
+    if (lessonMarker && OnImageObjSpawnedForSpecificSection.HasListeners())
+        OnImageObjSpawnedForSpecificSection.Raise();
 }
 
 void ImageTracking::SetAneurysm() {

@@ -9,7 +9,10 @@
 //                     shown one follows (and raises OnMarkerFindAgainAfterMental once after a
 //                     visualisation switch cleared hasMarkerAgain)
 //   SpawnImage        with a lesson's AR view in the session, only the marker whose name ends in
-//                     the session craniotomy ("<label>_<craniotomy>") is taken
+//                     the session craniotomy ("<label>_<craniotomy>") is taken, and its model
+//                     is announced a second time, to the lesson
+//                     (OnImageObjSpawnedForSpecificSection)
+//   two markers       while the shown marker is tracked, another one in the same report waits
 //   SetAneurysm       announces "AR Aneurysm_Pterional" without a marker
 //   Reset             destroys every model
 //
@@ -62,7 +65,7 @@ class ImageTracking : public Component {
 
     // Events (raised only when they have subscribers)
     Event<SceneObject*> OnImageObjSpawned;        // the model now shown
-    Event<> OnImageObjSpawnedForSpecificSection;  // a lesson's marker was found (see SpawnImage)
+    Event<> OnImageObjSpawnedForSpecificSection;  // a lesson's marker was shown (after the above)
     Event<> OnMaterialReset;                      // just before the previous model is hidden
     Event<> OnMarkerFindAgainAfterMental;         // the marker seen again after a switch
 
@@ -92,6 +95,7 @@ class ImageTracking : public Component {
     void Place(SceneObject* model, const Pose& pose);
     SubscriptionSet subs_;
     Subscription reports_;
+    std::string waitingMarker_;  // a marker in view beside the shown one (logged once)
 };
 
 }  // namespace trephine

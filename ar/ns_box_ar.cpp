@@ -11,6 +11,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "ui/draw_controller.h"
 #include "ui/small_behaviours.h"
 
 namespace trephine {
@@ -119,11 +120,15 @@ Routine NS_BoxAr::ConnectAfterDelay() {
     if (Button_Complete)
         subs_ += Button_Complete->onClick.Subscribe(
             [] { DataService::LoadSpecificScene(SceneNames::Dashboard); });
-    ToggleDraw(false);
+    if (drawController) drawController->canDraw = false;
 }
 
 void NS_BoxAr::ToggleDraw(bool newValue) {
-    (void)newValue;  // the drawing notes join the box screen with their controller
+    if (!drawController) return;
+    // Leaving full screen puts the notes' object away; drawing switched on again needs it back.
+    if (newValue) Show(&drawController->object(), true);
+    drawController->canDraw = newValue;
+    if (!newValue) drawController->ResetDraw();
 }
 
 void NS_BoxAr::SetBoxAR(SceneObject* newObj) {
@@ -304,6 +309,8 @@ void NS_BoxAr::OnRoiPressed(DataType* region, SceneObject* button) {
 void NS_BoxAr::OnSwap() {
     if (!reference) return;
     reference->Swap();
+    // The variant reaches its own regions: the buttons follow the session's craniotomy.
+    CreateRoiButtons();
     if (OnCraniotomySelected.HasListeners())
         OnCraniotomySelected.Raise(&reference->object(), reference->Root_Animation);
     CheckStatusAfterSwap();

@@ -30,7 +30,8 @@ std::string Usage() {
            "           [--msaa SAMPLES]\n"
            "           [--ar-camera DEVICE | --ar-video FILE] [--ar-calibration FILE]\n"
            "  trephine catalog [--content DIR]\n"
-           "  trephine markers --out DIR [--references] [--demo-video FILE] [--content DIR]\n"
+           "  trephine markers --out DIR [--references] [--demo-video FILE [--demo-marker NAME]]\n"
+           "                   [--content DIR]\n"
            "  trephine content-check [DIR]\n"
            "  trephine render-video --scene NAME --script FILE --out FILE.mp4 [--size WxH] [--fps N]\n";
 }
@@ -131,6 +132,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.arCalibration)) return fail("--ar-calibration takes a calibration file");
         } else if (a == "--demo-video") {
             if (!value(o.demoVideo)) return fail("--demo-video takes a file (.avi)");
+        } else if (a == "--demo-marker") {
+            if (!value(o.demoMarker)) return fail("--demo-marker takes a marker name");
         } else if (a == "--references") {
             o.markerReferences = true;
         } else if (a == "--out") {
@@ -161,6 +164,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         return fail("--ar-camera and --ar-video are two sources of the AR camera: take one");
     if (o.command == Options::Command::Markers && o.out.empty() && o.demoVideo.empty())
         return fail("markers needs --out DIR or --demo-video FILE");
+    if (!o.demoMarker.empty() && o.demoVideo.empty())
+        return fail("--demo-marker names the marker of --demo-video FILE");
     if (o.command == Options::Command::RenderVideo && !o.help) {
         if (o.scene.empty() || o.script.empty() || o.out.empty())
             return fail("render-video needs --scene, --script and --out");

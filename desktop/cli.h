@@ -29,6 +29,7 @@ struct Options {
     std::string arCalibration;   // --ar-calibration FILE: the camera's intrinsics
     bool markerReferences = false;  // markers --references: the small reference pictures
     std::string demoVideo;          // markers --demo-video FILE: a video of a marker to try AR
+    std::string demoMarker;         // markers --demo-marker NAME: its marker (else the first)
     std::string out;             // --out: the markers' folder, or render-video's FILE.mp4
     int fps = 25;                // render-video: --fps N
 };

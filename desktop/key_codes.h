@@ -14,6 +14,11 @@ inline constexpr int kReturn = '\r';
 inline constexpr int kEscape = 27;
 inline constexpr int kC = 'c';
 inline constexpr int kQ = 'q';
+// The marker scenes' shortcuts: a model shown without its marker (V box, B aneurysm), the marker
+// found again (N).
+inline constexpr int kB = 'b';
+inline constexpr int kN = 'n';
+inline constexpr int kV = 'v';
 inline constexpr int kF11 = 68 | kScancodeBit;
 inline constexpr int kKeypadEnter = 88 | kScancodeBit;
 inline constexpr int kLeftShift = 225 | kScancodeBit;

@@ -218,12 +218,24 @@ bool WriteMarkerPng(const std::string& name, int pixels, const std::string& path
 
 }  // namespace desktop
 
-// A video of the aneurysm marker on a table seen by a hand-held camera that sways about it:
-// the camera back-end can be tried with it (--ar-video) without a camera.
-static bool WriteDemoVideo(const std::string& path, std::string* error) {
+// A video of a marker (the library's first, the aneurysm marker, unless one is named) on a table
+// seen by a hand-held camera that sways about it: the camera back-end can be tried with it
+// (--ar-video) without a camera.
+static bool WriteDemoVideo(const std::string& path, const std::string& marker,
+                           std::string* error) {
     auto library = LoadReferenceLibrary(error);
     if (!library || library->empty()) return false;
-    const ReferenceImage& image = library->front();
+    const ReferenceImage* chosen = &library->front();
+    if (!marker.empty()) {
+        chosen = nullptr;
+        for (const ReferenceImage& r : *library)
+            if (r.name == marker) chosen = &r;
+        if (!chosen) {
+            if (error) *error = "no marker named \"" + marker + "\" in the library";
+            return false;
+        }
+    }
+    const ReferenceImage& image = *chosen;
     cv::Mat picture = cv::imread(Resources::Resolve(image.picture).value_or(""));
     if (picture.empty()) {
         if (error) *error = image.picture + ": not a picture";
@@ -268,7 +280,7 @@ int RunMarkers(const Options& options) {
         return 1;
     }
     if (!options.demoVideo.empty()) {
-        if (!WriteDemoVideo(options.demoVideo, &error)) {
+        if (!WriteDemoVideo(options.demoVideo, options.demoMarker, &error)) {
             std::cerr << error << "\n";
             return 1;
         }

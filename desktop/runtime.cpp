@@ -158,7 +158,8 @@ InputEvents Runtime::TakeInputEvents() {
 // The names the windowless code reads keys by are SDL's codes.
 static_assert(keys::kBackspace == SDLK_BACKSPACE && keys::kTab == SDLK_TAB &&
               keys::kReturn == SDLK_RETURN && keys::kEscape == SDLK_ESCAPE && keys::kC == SDLK_c &&
-              keys::kQ == SDLK_q && keys::kF11 == SDLK_F11 && keys::kKeypadEnter == SDLK_KP_ENTER &&
+              keys::kQ == SDLK_q && keys::kB == SDLK_b && keys::kN == SDLK_n &&
+              keys::kV == SDLK_v && keys::kF11 == SDLK_F11 && keys::kKeypadEnter == SDLK_KP_ENTER &&
               keys::kLeftShift == SDLK_LSHIFT && keys::kRightShift == SDLK_RSHIFT);
 
 // Keys that belong to the window, as on every desktop: they never reach the app.

@@ -122,8 +122,10 @@ SceneRenderer::~SceneRenderer() {
         gl::DeleteBuffers(1, &mesh.vbo);
         gl::DeleteBuffers(1, &mesh.ebo);
     }
-    if (trailVao_) gl::DeleteVertexArrays(1, &trailVao_);
-    if (trailVbo_) gl::DeleteBuffers(1, &trailVbo_);
+    for (auto& [key, strip] : trailStrips_) {
+        gl::DeleteVertexArrays(1, &strip.vao);
+        gl::DeleteBuffers(1, &strip.vbo);
+    }
     for (auto& [camera, bg] : backgrounds_) gl::DeleteTextures(1, &bg.texture);
     if (program_) gl::DeleteProgram(program_);
 }
@@ -137,8 +139,6 @@ bool SceneRenderer::Init(std::string* error) {
           loc("uSkyAmbient"), loc("uGroundAmbient"),  loc("uCameraPosition"),
           loc("uRim"),        loc("uSpecular"),       loc("uUnlit"),
           loc("uTexture"),    loc("uTextured")};
-    gl::GenVertexArrays(1, &trailVao_);
-    gl::GenBuffers(1, &trailVbo_);
     return true;
 }
 
@@ -210,6 +210,15 @@ void SceneRenderer::EvictDestroyed() {
             ++it;
         }
     }
+    for (auto it = trailStrips_.begin(); it != trailStrips_.end();) {
+        if (it->second.lifetime.expired()) {
+            gl::DeleteVertexArrays(1, &it->second.vao);
+            gl::DeleteBuffers(1, &it->second.vbo);
+            it = trailStrips_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void SceneRenderer::CollectScene() {
@@ -270,8 +279,20 @@ std::uint64_t SceneRenderer::Prepare() {
             hash.AddBytes(material->mainTexture.data(), material->mainTexture.size());
         }
     }
-    // Trails fade with time, so a frame with one is never the same as the last.
-    if (!trails_.empty()) hash.Add(Time::time());
+    // A fading trail changes with time, so a frame with one is never the same as the last; one
+    // that stays (a drawn stroke) changes only with its points and looks.
+    for (const TrailRenderer* trail : trails_) {
+        if (trail->fades()) hash.Add(Time::time());
+        hash.Add(trail);
+        hash.Add(trail->version());
+        hash.Add(trail->renderLayer());
+        hash.Add(trail->sortingOrder);
+        hash.Add(trail->drawOnTop);
+        hash.Add(trail->startWidth);
+        hash.Add(trail->endWidth);
+        hash.Add(trail->startColor);
+        hash.Add(trail->endColor);
+    }
     if (light_) {
         hash.Add(light_->direction());
         hash.Add(light_->color);
@@ -387,23 +408,22 @@ void SceneRenderer::RenderCamera(const Camera& camera) {
         }
     }
     // Trails blend too: they take their place among the see-through meshes by the middle of
-    // their path, so one behind a see-through skull shows through it, not over it.
+    // their path, so one behind a see-through skull shows through it, not over it. Their strips
+    // are brought up to date here, with the rest of the CPU's part of the frame.
     for (const TrailRenderer* trail : trails_) {
         if (!camera.RendersLayer(trail->renderLayer())) continue;
-        Vector3 low = trail->points().front().position, high = low;
-        for (const auto& p : trail->points()) {
-            low = Vector3::Min(low, p.position);
-            high = Vector3::Max(high, p.position);
-        }
-        const float depth = view.MultiplyPoint3x4((low + high) * 0.5f).z;
-        transparent_.push_back({nullptr, nullptr, nullptr, 0, order++, depth, {}, trail});
+        const TrailStrip& strip = StripOf(*trail, camera);
+        const float depth = view.MultiplyPoint3x4((strip.low + strip.high) * 0.5f).z;
+        transparent_.push_back(
+            {nullptr, nullptr, nullptr, 0, order++, depth, {}, trail, trail->sortingOrder});
     }
     // Opaque front to back (the depth test then skips hidden pixels early), see-through back to
-    // front for correct blending.
+    // front for correct blending, by sorting order first.
     std::sort(opaque_.begin(), opaque_.end(), [](const DrawItem& a, const DrawItem& b) {
         return a.viewDepth != b.viewDepth ? a.viewDepth < b.viewDepth : a.order < b.order;
     });
     std::sort(transparent_.begin(), transparent_.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
         return a.viewDepth != b.viewDepth ? a.viewDepth > b.viewDepth : a.order < b.order;
     });
     stats_.collectSeconds += Now() - collectStart;
@@ -559,45 +579,97 @@ void SceneRenderer::Draw(const DrawItem& item, const Camera& camera) {
     stats_.triangles += run.indexCount / 3;
 }
 
-void SceneRenderer::DrawTrail(const TrailRenderer& trail, const Camera& camera) {
-    const double now = Time::time();
+SceneRenderer::TrailStrip& SceneRenderer::StripOf(const TrailRenderer& trail,
+                                                  const Camera& camera) {
+    TrailStrip& strip = trailStrips_[{&trail, &camera}];
+    const auto& pts = trail.points();
+    const int count = static_cast<int>(pts.size());
     const Vector3 eye = camera.transform().position();
+    const bool sameLook = !strip.lifetime.expired() && strip.eye == eye &&
+                          strip.startWidth == trail.startWidth &&
+                          strip.endWidth == trail.endWidth &&
+                          strip.startColor == trail.startColor && strip.endColor == trail.endColor;
+    if (sameLook && !trail.fades() && strip.version == trail.version()) return strip;
+    // A trail that only grew at its back keeps its strip up to the point before the last one
+    // built (whose neighbour may have moved); anything else is built afresh.
+    int from = 0;
+    if (sameLook && !trail.fades() && strip.restarts == trail.restarts())
+        from = std::clamp(strip.builtPoints - 2, 0, count);
+    if (strip.lifetime.expired()) {
+        // A new trail (or another one where a destroyed trail was): nothing of the old strip.
+        strip.lifetime = trail.life();
+        strip.uploadFrom = 0;
+    }
+    strip.version = trail.version();
+    strip.restarts = trail.restarts();
+    strip.eye = eye;
+    strip.startWidth = trail.startWidth;
+    strip.endWidth = trail.endWidth;
+    strip.startColor = trail.startColor;
+    strip.endColor = trail.endColor;
+
+    const double now = Time::time();
+    strip.vertices.resize(static_cast<std::size_t>(count) * 2);
+    if (from == 0) strip.low = strip.high = pts.front().position;
+    for (int i = from; i < count; ++i) {
+        const Vector3 here = pts[i].position;
+        const Vector3 along =
+            (pts[std::min(i + 1, count - 1)].position - pts[std::max(i - 1, 0)].position)
+                .normalized();
+        const Vector3 side = Vector3::Cross(along, eye - here).normalized();
+        float age = trail.fades() && trail.time > 0
+                        ? static_cast<float>((now - pts[i].time) / trail.time)
+                        : 0.0f;
+        age = Mathf::Clamp01(age);
+        const float half = trail.WidthAt(age) * 0.5f;
+        const Color c = trail.ColorAt(age);
+        const std::uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+        for (int k = 0; k < 2; ++k) {
+            const float s = k ? 1.0f : -1.0f;
+            const Vector3 p = here + side * (half * s);
+            strip.vertices[static_cast<std::size_t>(i) * 2 + k] = {
+                {p.x, p.y, p.z}, {0, 0, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {age, s}};
+        }
+        strip.low = Vector3::Min(strip.low, here);
+        strip.high = Vector3::Max(strip.high, here);
+    }
+    strip.builtPoints = count;
+    strip.uploadFrom = std::min(strip.uploadFrom, static_cast<std::size_t>(from) * 2);
+    return strip;
+}
+
+void SceneRenderer::DrawTrail(const TrailRenderer& trail, const Camera& camera) {
+    TrailStrip& strip = trailStrips_[{&trail, &camera}];
+    if (!strip.vao) {
+        gl::GenVertexArrays(1, &strip.vao);
+        gl::GenBuffers(1, &strip.vbo);
+    }
     gl::Disable(GL_CULL_FACE);
+    if (trail.drawOnTop) gl::Disable(GL_DEPTH_TEST);
     gl::Uniform1i(u_.unlit, 1);
     gl::Uniform1i(u_.textured, 0);
     gl::Uniform4f(u_.color, 1, 1, 1, 1);
     const Matrix4x4 identity;
     gl::UniformMatrix4fv(u_.model, 1, GL_FALSE, identity.m.data());
-    gl::BindVertexArray(trailVao_);
-    gl::BindBuffer(GL_ARRAY_BUFFER, trailVbo_);
-    const auto& pts = trail.points();
-    trailVertices_.clear();
-    // Newest point first so the strip's start is the object's current position.
-    for (int i = static_cast<int>(pts.size()) - 1; i >= 0; --i) {
-        Vector3 prev = pts[std::min<int>(i + 1, static_cast<int>(pts.size()) - 1)].position;
-        Vector3 next = pts[std::max(i - 1, 0)].position;
-        Vector3 along = (next - prev).normalized();
-        Vector3 side = Vector3::Cross(along, eye - pts[i].position).normalized();
-        float age = trail.time > 0 ? static_cast<float>((now - pts[i].time) / trail.time) : 0.0f;
-        age = Mathf::Clamp01(age);
-        float half = trail.WidthAt(age) * 0.5f;
-        Color c = trail.ColorAt(age);
-        const std::uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-        for (float s : {-1.0f, 1.0f}) {
-            Vector3 p = pts[i].position + side * (half * s);
-            trailVertices_.push_back(
-                {{p.x, p.y, p.z}, {0, 0, 0}, {rgba[0], rgba[1], rgba[2], rgba[3]}, {age, s}});
-        }
-    }
-    const std::size_t bytes = trailVertices_.size() * sizeof(Vertex);
-    if (bytes > trailCapacity_) {
-        trailCapacity_ = bytes * 2;
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(trailCapacity_), nullptr,
-                       GL_STREAM_DRAW);
+    gl::BindVertexArray(strip.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, strip.vbo);
+    const std::size_t bytes = strip.vertices.size() * sizeof(Vertex);
+    if (bytes > strip.capacity) {
+        // Room for the trail to grow for a while before the next reallocation.
+        strip.capacity = std::max<std::size_t>(bytes * 2, 4096);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(strip.capacity), nullptr,
+                       GL_DYNAMIC_DRAW);
         SetVertexLayout();
+        strip.uploadFrom = 0;
     }
-    gl::BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), trailVertices_.data());
-    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(trailVertices_.size()));
+    if (strip.uploadFrom < strip.vertices.size()) {
+        gl::BufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(strip.uploadFrom * sizeof(Vertex)),
+                          static_cast<GLsizeiptr>(bytes - strip.uploadFrom * sizeof(Vertex)),
+                          strip.vertices.data() + strip.uploadFrom);
+    }
+    strip.uploadFrom = strip.vertices.size();
+    gl::DrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(strip.vertices.size()));
+    if (trail.drawOnTop) gl::Enable(GL_DEPTH_TEST);
     ++stats_.drawCalls;
 }
 

@@ -1,20 +1,24 @@
 // Draws the scene graph as it stands: every enabled camera in depth order, each with its
 // viewport, clear flags, background colour, field of view, lens shift and culling mask; opaque
-// meshes front to back, then see-through meshes and trails back to front, alpha blended. Lit by
+// meshes front to back, then see-through meshes and trails back to front, alpha blended (a trail
+// with a higher sorting order after the rest, and one drawn on top over every surface). Lit by
 // the brightest directional light (or a key light over the camera's shoulder when the scene has
 // none), a sky/ground ambient and a little rim light that keeps a skull's outline readable.
 // It decides nothing: it only reads components.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "desktop/quad_batch.h"
 #include "desktop/texture_cache.h"
 #include "engine/math/color.h"
 #include "engine/math/matrix.h"
+#include "engine/math/vector.h"
 
 namespace trephine {
 class Camera;
@@ -76,6 +80,7 @@ class SceneRenderer {
         float viewDepth;
         Matrix4x4 model;
         const TrailRenderer* trail = nullptr;  // set: a trail, drawn among the see-through meshes
+        int sortingOrder = 0;                  // among the see-through items: higher draws later
     };
     struct Vertex {
         float position[3];
@@ -89,6 +94,9 @@ class SceneRenderer {
     // Whether `later` clears every pixel of `earlier`'s view (which is then hidden).
     static bool Covers(const Camera& later, const Camera& earlier);
     void Draw(const DrawItem& item, const Camera& camera);
+    struct TrailStrip;
+    // The trail's strip as this camera sees it, rebuilt only where its points changed.
+    TrailStrip& StripOf(const TrailRenderer& trail, const Camera& camera);
     void DrawTrail(const TrailRenderer& trail, const Camera& camera);
     GpuMesh& Upload(const Mesh& mesh);
     void EvictDestroyed();
@@ -102,13 +110,26 @@ class SceneRenderer {
             groundAmbient, cameraPosition, rim, specular, unlit, texture, textured;
     } u_{};
     TextureCache textures_;  // material pictures
-    unsigned trailVao_ = 0, trailVbo_ = 0;
-    std::size_t trailCapacity_ = 0;
+    // A trail's strip per camera that draws it (its side faces that camera's eye): the vertices,
+    // oldest point first, and their buffer. A drawn stroke that stays put costs nothing per frame;
+    // one that grows rebuilds and uploads only its last few vertices.
+    struct TrailStrip {
+        unsigned vao = 0, vbo = 0;
+        std::size_t capacity = 0;  // bytes of the buffer
+        std::vector<Vertex> vertices;
+        std::size_t uploadFrom = 0;  // first vertex the buffer does not hold yet
+        std::uint64_t version = 0, restarts = 0;
+        int builtPoints = 0;
+        Vector3 eye, low, high;
+        float startWidth = 0, endWidth = 0;
+        Color startColor, endColor;
+        std::weak_ptr<const void> lifetime;  // expires with the trail
+    };
+    std::map<std::pair<const TrailRenderer*, const Camera*>, TrailStrip> trailStrips_;
 
     std::unordered_map<std::uint64_t, GpuMesh> meshes_;
     std::vector<Vertex> scratchVertices_;
     std::vector<unsigned> scratchIndices_;
-    std::vector<Vertex> trailVertices_;
     std::vector<Camera*> cameras_;
     std::vector<const Renderer*> renderers_;
     std::vector<const TrailRenderer*> trails_;

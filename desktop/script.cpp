@@ -47,7 +47,7 @@ const std::map<std::string, Form>& Forms() {
         {"ar-available", {"b", "ar-available true|false"}},
         {"ar-camera", {"nnnnn", "ar-camera X Y Z YAW PITCH"}},
         {"ar-wait", {"on", "ar-wait NAME SECONDS"}},
-        {"key", {"t", "key Tab|Shift+Tab|Enter|Escape|F11|Ctrl+Q"}},
+        {"key", {"t", "key Tab|Shift+Tab|Enter|Escape|F11|Ctrl+Q|B|N|V"}},
         {"expect-text", {"ot", "expect-text OBJ TEXT"}},
         {"expect-contains", {"ot", "expect-contains OBJ TEXT"}},
         {"expect-active", {"ob", "expect-active OBJ true|false"}},

@@ -231,6 +231,12 @@ std::function<void(const desktop::InputEvent&)> MakeDesktopInputHandler() {
                     sim.PressKey(KeyCode::Tab);
                 else if (e.key == keys::kC && (e.modifiers & desktop::InputEvent::kCtrl))
                     CopySelectedField();
+                else if (e.key == keys::kB && !e.modifiers)
+                    sim.PressKey(KeyCode::B);
+                else if (e.key == keys::kN && !e.modifiers)
+                    sim.PressKey(KeyCode::N);
+                else if (e.key == keys::kV && !e.modifiers)
+                    sim.PressKey(KeyCode::V);
                 else if (e.key == keys::kLeftShift && !e.repeat)
                     sim.KeyDown(KeyCode::LeftShift);
                 else if (e.key == keys::kRightShift && !e.repeat)
@@ -268,10 +274,12 @@ bool ScriptRunner::Key(const std::string& name, Failure& f) {
         {"Tab", {keys::kTab, 0}},      {"Shift+Tab", {keys::kTab, E::kShift}},
         {"Enter", {keys::kReturn, 0}}, {"Escape", {keys::kEscape, 0}},
         {"F11", {keys::kF11, 0}},      {"Ctrl+Q", {keys::kQ, E::kCtrl}},
+        {"B", {keys::kB, 0}},          {"N", {keys::kN, 0}},
+        {"V", {keys::kV, 0}},
     };
     auto it = keys.find(name);
     if (it == keys.end()) {
-        f.expected = "Tab, Shift+Tab, Enter, Escape, F11 or Ctrl+Q";
+        f.expected = "Tab, Shift+Tab, Enter, Escape, F11, Ctrl+Q, B, N or V";
         f.found = "\"" + name + "\"";
         return false;
     }

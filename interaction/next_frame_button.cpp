@@ -144,7 +144,8 @@ Rect NextFrameButton::Place(Vector2 anchor, float clearance, Vector2 size, const
     // hotspot, the four sides in the order they face the middle.
     std::array<Vector2, 5> sides = {side_, Vector2{1, 0}, Vector2{-1, 0}, Vector2{0, 1},
                                     Vector2{0, -1}};
-    // Insertion sort, stable: std::stable_sort takes a heap buffer, and this runs every frame.
+    // An insertion sort, stable like std::stable_sort but without its temporary buffer: this
+    // runs every frame, which allocates nothing.
     for (std::size_t i = 2; i < sides.size(); ++i)
         for (std::size_t j = i;
              j > 1 && Vector2::Dot(sides[j], side_) > Vector2::Dot(sides[j - 1], side_); --j)

@@ -10,6 +10,7 @@
 #include "lessons/chapter_reader.h"
 #include "quiz/quiz.h"
 #include "quiz/quiz_check.h"
+#include "scenes/box_ar_scene.h"
 #include "scenes/models/model_check.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/scenes.h"
@@ -128,7 +129,9 @@ std::vector<std::string> CheckContent(const std::string& contentDir) {
     int models = AddContentCheck(CheckModels);
     int chapters = AddContentCheck(CheckChapters);
     int quizzes = AddContentCheck(CheckQuizzes);
+    int boxes = AddContentCheck(CheckBoxArContent);
     std::vector<std::string> problems = CheckCatalogContent(contentDir);
+    RemoveContentCheck(boxes);
     RemoveContentCheck(quizzes);
     RemoveContentCheck(chapters);
     RemoveContentCheck(models);

@@ -28,6 +28,7 @@
 #include "scenes/module_scene.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
+#include "ui/draw_controller.h"
 #include "ui/pop_ups.h"
 
 namespace trephine {
@@ -218,6 +219,8 @@ void BuildStep05() {
     microscope->SetFocalLength(step->zoomValue);
     step->MicroscopeCamera = microscope;
     scene.viewport->cameras.push_back(microscope);
+    // Notes are drawn where the user sees them: through the microscope, which covers the view.
+    if (scene.draw) scene.draw->drawingCameraOffAR = microscope;
     frame.framing->cameras.push_back(microscope);
 
     SceneObject* bottom = scene.bottomPanel ? scene.bottomPanel : scene.screen;

@@ -6,6 +6,7 @@
 
 #include "app/scene_controller.h"
 #include "app/start_components.h"
+#include "ar/ar_controller.h"
 #include "engine/core/engine.h"
 #include "engine/platform/application.h"
 #include "engine/render/camera.h"
@@ -20,8 +21,10 @@
 #include "interaction/input_receiver.h"
 #include "interaction/next_frame_button.h"
 #include "scenes/ar_view.h"
+#include "scenes/draw_tools.h"
 #include "scenes/shell_templates.h"
 #include "scenes/ui_builder.h"
+#include "ui/draw_controller.h"
 #include "ui/pop_ups.h"
 #include "ui/ui_controller.h"
 
@@ -83,6 +86,7 @@ constexpr float kTopBarHeight = 120;
 constexpr float kBreadcrumbHeight = 50;
 constexpr float kBottomBarHeight = 140;
 constexpr float kSidePanelGap = 12;  // between a side panel and the header or the bottom bar
+constexpr float kDrawToolsGap = 72;  // from the header's bottom to the drawing tools' middle
 
 // The floating next button: a light face on a dark rim, unlike the bars' buttons, so a press on
 // it reads as "play this stage" and not as the step's Next.
@@ -174,33 +178,8 @@ void BuildStates(ModuleScene& s, const ModuleSceneOptions& o) {
         }
 }
 
-// The floating next button, drawn over the bars (it never lies on them) and under every panel
-// and pop-up opened later (they are shown as the last of their siblings).
 void BuildNextButton(ModuleScene& s, const std::vector<RectTransform*>& bars) {
-    RectTransform* rt = MakeFixedRect(s.screen, "NextFrameButton", {0, 0}, {0, 0}, {190, 80});
-    SceneObject* root = &rt->object();
-    Image* rim = AddImage(root, kStageRim);
-    Image* face = AddImage(&MakeRect(root, "Face")->object(), kStageFace);
-    face->rectTransform()->Stretch(4, 4, 4, 4);
-    face->SetRaycastTarget(false);
-    auto* button = root->AddComponent<Button>();
-    button->targetGraphic = face;
-    Text* label = MakeText(root, "Text", "\u2192", {0.5f, 0.5f}, {0, 0}, {180, 76}, 36,
-                           TextAnchor::MiddleCenter, kStageText);
-    label->fontStyle = Text::FontStyle::Bold;
-    RectTransform* leader = MakeFixedRect(root, "Leader", {0.5f, 0.5f}, {0, 0}, {0, 0});
-    for (int i = 0; i < kLeaderDots; ++i) {
-        Image* dot = MakePanel(&leader->object(), "Dot", {0.5f, 0.5f}, {0, 0}, {7, 7}, kStageFace);
-        dot->SetRaycastTarget(false);
-        dot->object().SetActive(false);
-    }
-    auto* follower = s.nextButton = root->AddComponent<NextFrameButton>();
-    follower->button = button;
-    follower->image = rim;
-    follower->label = label;
-    follower->leader = &leader->object();
-    follower->currentCamera = s.MainCamera;
-    follower->keepClearOf = bars;
+    s.nextButton = BuildFloatingNextButton(s.screen, s.MainCamera, bars);
 }
 
 void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
@@ -300,6 +279,22 @@ void BuildScreen(ModuleScene& s, const ModuleSceneOptions& o) {
     }
 }
 
+// The drawing notes under the header, shown while the screen's draw toggle is on; the floating
+// next button keeps clear of their tools.
+void BuildDrawing(ModuleScene& s) {
+    DrawToolsOptions o;
+    o.offArCamera = s.MainCamera;
+    o.onArCamera = s.ar ? s.ar->ArCamera : nullptr;
+    o.position = {0, -(s.headerHeight + kDrawToolsGap)};
+    DrawTools tools = BuildDrawTools(s.screen, o);
+    s.draw = tools.controller;
+    s.drawTools = tools.panel;
+    s.draw->Toggle_Draw = s.ui->Toggle_StartDrawing;
+    ShowDrawToolsWith(tools, s.ui->Toggle_StartDrawing);
+    if (s.nextButton)
+        s.nextButton->keepClearOf.push_back(tools.panel->GetComponent<RectTransform>());
+}
+
 void BuildShell(ModuleScene& s) {
     s.loader = AddModuleShell(s.canvas, s.controller);
     // The module screen's Home button and menu ask for the exit instead of the shell's button.
@@ -355,6 +350,37 @@ void BuildDemo(Scene&) {
 }
 
 }  // namespace
+
+// The floating next button, drawn over the bars (it never lies on them) and under every panel
+// and pop-up opened later (they are shown as the last of their siblings).
+NextFrameButton* BuildFloatingNextButton(SceneObject* screen, Camera* camera,
+                                         const std::vector<RectTransform*>& keepClearOf) {
+    RectTransform* rt = MakeFixedRect(screen, "NextFrameButton", {0, 0}, {0, 0}, {190, 80});
+    SceneObject* root = &rt->object();
+    Image* rim = AddImage(root, kStageRim);
+    Image* face = AddImage(&MakeRect(root, "Face")->object(), kStageFace);
+    face->rectTransform()->Stretch(4, 4, 4, 4);
+    face->SetRaycastTarget(false);
+    auto* button = root->AddComponent<Button>();
+    button->targetGraphic = face;
+    Text* label = MakeText(root, "Text", "\u2192", {0.5f, 0.5f}, {0, 0}, {180, 76}, 36,
+                           TextAnchor::MiddleCenter, kStageText);
+    label->fontStyle = Text::FontStyle::Bold;
+    RectTransform* leader = MakeFixedRect(root, "Leader", {0.5f, 0.5f}, {0, 0}, {0, 0});
+    for (int i = 0; i < kLeaderDots; ++i) {
+        Image* dot = MakePanel(&leader->object(), "Dot", {0.5f, 0.5f}, {0, 0}, {7, 7}, kStageFace);
+        dot->SetRaycastTarget(false);
+        dot->object().SetActive(false);
+    }
+    auto* follower = root->AddComponent<NextFrameButton>();
+    follower->button = button;
+    follower->image = rim;
+    follower->label = label;
+    follower->leader = &leader->object();
+    follower->currentCamera = camera;
+    follower->keepClearOf = keepClearOf;
+    return follower;
+}
 
 const char* const kCreditsText =
     "<b>Credits</b>\n\nAnatomy review and surgical content: the Trephine teaching faculty.\n"
@@ -420,6 +446,7 @@ ModuleScene BuildModuleScene(SceneController* controller, const ModuleSceneOptio
     BuildScreen(s, options);
     BuildShell(s);
     if (options.withAr) s.ar = BuildArView(s);
+    if (options.withDrawing) BuildDrawing(s);
     return s;
 }
 

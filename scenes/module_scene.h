@@ -43,13 +43,17 @@
 //   the menu's exit entry ask "Exit this Module?".
 // - UiController::OnDrawToggled (class-wide) and the state numbers 1/2/3 tell the step when drawing
 //   or AR is switched; scene.states raises the permissions of DefaultModuleStates().
+// - "Toggle_StartDrawing" switches drawing (state 2 allows it): scene.draw turns drags over the
+//   3D view into strokes, and its tools ("Panel_DrawTools", scenes/draw_tools.h) show under the
+//   header while the toggle is on; switching drawing off, or either full-screen change, clears
+//   the strokes.
 //
 // Objects bear their field names, so scripts address them: "CameraDummy", "MainCamera",
 // "InputReceiver", "StateController", "UiController", "Panel_Top", "Panel_Left", "Panel_Bottom",
 // "Text_Title", "Button_EnterFullscreen", "Button_ExitFullscreen", "Toggle_StartDrawing",
 // "Toggle_AR", "Ar_GO", "HamburgerMenu", "panel_Credits", "panel_Bibliography", "Button_Home",
-// "ButtonParent", "NextFrameButton", "Toggle_GyroLock", "Button_ResetGyroScope", "Model", and with
-// a breadcrumb "ChoicesStrip".
+// "ButtonParent", "NextFrameButton", "Toggle_GyroLock", "Button_ResetGyroScope", "Model",
+// "DrawController", "Panel_DrawTools", and with a breadcrumb "ChoicesStrip".
 #pragma once
 #include <string>
 #include <vector>
@@ -63,6 +67,7 @@ namespace trephine {
 
 class ArController;
 class Camera;
+class DrawController;
 class Dropdown;
 class GyroController;
 class InputReceiver;
@@ -104,6 +109,7 @@ struct ModuleSceneOptions {
     bool withGyro = false;            // GyroController with its locker and reset button
     bool withNextFrameButton = true;  // the floating "NextFrameButton", for scenes with hotspots
     bool breadcrumb = false;          // "ChoicesStrip" under the top bar, for the earlier choices
+    bool withDrawing = true;          // the DrawController and its tools, shown while drawing is on
     Color buttonColor{0.0f, 0.55f, 0.75f, 1};
     Color background{0.07f, 0.09f, 0.12f, 1};
 };
@@ -149,6 +155,9 @@ struct ModuleScene {
     GyroController* gyro = nullptr;  // only withGyro
     PopUpSceneLoader* loader = nullptr;
     ArController* ar = nullptr;  // only withAr: the AR view (scenes/ar_view.h)
+    // withDrawing: the drawing notes (scenes/draw_tools.h) and their tools panel under the header
+    DrawController* draw = nullptr;
+    SceneObject* drawTools = nullptr;
 };
 
 // Registers the module scene templates and the demo scene (idempotent).
@@ -162,6 +171,11 @@ SceneObject* MakeCreditsPanel(SceneObject* parent);
 SceneObject* MakeBibliographyPanel(SceneObject* parent);
 // A hidden panel in the middle of the screen with a text and its "Button_Close" (Escape closes it).
 SceneObject* MakeInfoPanel(SceneObject* parent, const std::string& name, const std::string& text);
+// The floating next button (an arrow on a rim with a dotted leader to its hotspot) under
+// `screen`, projecting hotspots through `camera` and never covering `keepClearOf`; the module
+// frame's own, and the AR timeline's.
+NextFrameButton* BuildFloatingNextButton(SceneObject* screen, Camera* camera,
+                                         const std::vector<RectTransform*>& keepClearOf);
 
 // Builds the frame around `controller` (already created by the caller, who may fill its fields
 // after this returns: the engine wakes the scene's components after the builder).

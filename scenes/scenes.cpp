@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "scenes/box_ar_scene.h"
 #include "scenes/craniotomy_steps_a.h"
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
@@ -30,6 +31,7 @@ void RegisterAllScenes() {
     RegisterLessonFramePreview();
     RegisterQuizScene();
     RegisterLessonScenes();
+    RegisterBoxArScenes();
     RegisterTnsScenes();
 }
 

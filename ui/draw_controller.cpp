@@ -141,7 +141,8 @@ void DrawController::StartStroke(Camera& camera, Vector2 pointer) {
     SceneObject* stroke = Instantiate(*drawTemplate, &object());
     stroke->transform().SetPositionAndRotation(hit, Quaternion::identity());
     Trail = stroke;
-    if (auto* trail = stroke->GetComponentInChildren<TrailRenderer>()) {
+    auto* trail = stroke->GetComponentInChildren<TrailRenderer>();
+    if (trail) {
         trail->startColor = trail->endColor = currentColor;
         trail->startWidth = trail->endWidth = currentWidth;
         trail->sortingOrder = static_cast<int>(drawings.size()) + kSortingOrderBase;
@@ -151,7 +152,10 @@ void DrawController::StartStroke(Camera& camera, Vector2 pointer) {
     }
     stroke->transform().SetPosition(hit + kStartNudge);
     // The trail begins at the pointer: the copy's first place and the nudge leave no line.
-    if (auto* trail = stroke->GetComponentInChildren<TrailRenderer>()) trail->Clear();
+    if (trail) {
+        trail->Clear();
+        trail->AddPosition(hit);
+    }
     drawings.push_back(stroke);
 }
 

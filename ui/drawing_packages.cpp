@@ -117,9 +117,10 @@ void DrawingPackageAR::Start() {
             ToggleFullscreen(value);
             if (panelDraw) {
                 panelDraw->SetActive(value);
-                Vector3 screen = ScreenPositionOf(*panelDraw);
-                panelDraw->transform().SetLocalPosition(
-                    ScreenPointToLocal(*panelDraw, {screen.x, 0, screen.z}));
+                // To the screen's bottom edge; across and in depth it stays where it is.
+                Vector3 local = panelDraw->transform().localPosition();
+                local.y = ScreenPointToLocal(*panelDraw, {0, 0, local.z}).y;
+                panelDraw->transform().SetLocalPosition(local);
             }
             if (drawController) drawController->object().SetActive(true);
         });

@@ -133,8 +133,11 @@ void SimulatedArService::Update(double time) {
     if (state_ != ArSessionState::SessionTracking) return;
     if (planeDetection_) FindPlanes();
 
-    TrackedImagesChanged changes;
-    changes.removed = std::move(removed_);
+    // The report is kept between frames, so a steady frame reuses its lists' storage.
+    TrackedImagesChanged& changes = changes_;
+    changes.added.clear();
+    changes.updated.clear();
+    changes.removed.swap(removed_);
     removed_.clear();
     for (auto& [name, marker] : markers_) {
         Pose world{cameraPose_.position + cameraPose_.rotation * marker.inCamera.position,

@@ -66,6 +66,7 @@ class SimulatedArService : public ArService {
     std::map<std::string, float> library_;  // name to width, metres
     std::map<std::string, Marker> markers_;
     std::vector<TrackedImage> removed_;
+    TrackedImagesChanged changes_;  // this frame's report
     int nextId_ = 1;
 };
 

@@ -19,6 +19,7 @@ void TrailRenderer::Clear() {
     points_.clear();
     droppedCount_ = 0;
     ++version_;
+    ++restarts_;
 }
 
 void TrailRenderer::OnEnable() {
@@ -35,6 +36,7 @@ void TrailRenderer::LateUpdate() {
         if (kept != points_.end()) {
             points_.erase(kept, points_.end());
             ++version_;
+            ++restarts_;
         }
         // Expiry takes points from the front; the run being simplified is at the back and
         // keeps its meaning, but a trail emptied starts a fresh one.
@@ -62,8 +64,10 @@ bool TrailRenderer::CanDropLast(Vector3 next) const {
 }
 
 void TrailRenderer::Emit() {
-    if (!emitting) return;
-    Vector3 here = transform().position();
+    if (emitting) AddPosition(transform().position());
+}
+
+void TrailRenderer::AddPosition(Vector3 here) {
     if (!points_.empty() && Vector3::Distance(points_.back().position, here) < minVertexDistance) {
         return;
     }

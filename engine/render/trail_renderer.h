@@ -48,8 +48,14 @@ class TrailRenderer : public Component {
     const std::vector<Point>& points() const { return points_; }
     int positionCount() const { return static_cast<int>(points_.size()); }
     void Clear();
+    // Adds a point as if the object had moved there (a trail that must begin at a given place
+    // before its first frame's update).
+    void AddPosition(Vector3 position);
     // Changes whenever the points do, so a renderer can keep what it built from them.
     std::uint64_t version() const { return version_; }
+    // Changes when points go other than from the back (cleared, expired): while it stays, a new
+    // version only added points at the back or moved the last one.
+    std::uint64_t restarts() const { return restarts_; }
     // Width and colour at a point's age (0 = new, 1 = about to be removed).
     float WidthAt(float age01) const;
     Color ColorAt(float age01) const;
@@ -68,6 +74,7 @@ class TrailRenderer : public Component {
     std::array<Vector3, kMaxDropRun> dropped_{};  // passed over since the last kept point
     int droppedCount_ = 0;
     std::uint64_t version_ = 0;
+    std::uint64_t restarts_ = 0;
 };
 
 }  // namespace trephine

@@ -97,9 +97,15 @@ TagKind KindOfTag(std::string_view body) {
 }  // namespace
 
 std::string Text::StripMarkup(std::string_view s) {
+    std::string out;
+    StripMarkup(s, out);
+    return out;
+}
+
+void Text::StripMarkup(std::string_view s, std::string& out) {
     // Any '<' that opens no tag is text and stays. The '>' found for one '<' serves every '<'
     // before it, so a text of any length and any number of '<' is read in linear time.
-    std::string out;
+    out.clear();
     out.reserve(s.size());
     std::size_t close = 0;  // the first '>' after the last '<' looked at (npos: none is left)
     for (std::size_t i = 0; i < s.size(); ++i) {
@@ -116,7 +122,6 @@ std::string Text::StripMarkup(std::string_view s) {
         }
         out += s[i];
     }
-    return out;
 }
 
 std::string Text::EscapeMarkup(std::string_view s) {

@@ -72,6 +72,8 @@ class Text : public Graphic {
     // The text without its markup (tags removed, <lt> read as '<', everything else as it stands).
     std::string plainText() const { return StripMarkup(text_); }
     static std::string StripMarkup(std::string_view richText);
+    // The same into out (its contents replaced, its storage reused), for the layout's measures.
+    static void StripMarkup(std::string_view richText, std::string& out);
     // Text from outside (typed by a user, sent by the service or the network) made fit to stand
     // inside rich text: every '<' becomes the tag <lt>, which shows as '<'. The text then shows
     // exactly as it came, and nothing in it can open, close or change the markup around it.

@@ -16,7 +16,11 @@ namespace {
 
 Vector2 EstimateText(const Text& t, float maxWidth) {
     float glyph = t.fontSize() * 0.5f, line = t.fontSize() * 1.2f * t.lineSpacing;
-    std::string plain = t.supportRichText ? t.plainText() : t.text();
+    // Measured at every layout pass (a moving slider relayouts every frame): the plain text goes
+    // into storage kept from pass to pass rather than a fresh string.
+    thread_local std::string plainBuffer;
+    if (t.supportRichText) Text::StripMarkup(t.text(), plainBuffer);
+    const std::string& plain = t.supportRichText ? plainBuffer : t.text();
     float widest = 0, lines = 0, current = 0;
     auto endLine = [&] {
         widest = std::max(widest, current);
@@ -452,9 +456,10 @@ void UiSystem::LayoutCanvas(CanvasState& s) {
                 if (auto* fitter = parts.fitter) {
                     // A text fitted in height only keeps the width its anchors give it, and
                     // wraps there (a stretched rect's size delta is no width).
-                    float wrap = fitter->horizontalFit() == ContentSizeFitter::FitMode::Unconstrained
-                                     ? (a1.x - a0.x) + rt->sizeDelta_.x
-                                     : -1;
+                    float wrap =
+                        fitter->horizontalFit() == ContentSizeFitter::FitMode::Unconstrained
+                            ? (a1.x - a0.x) + rt->sizeDelta_.x
+                            : -1;
                     Vector2 pref = PreferredSize(o, false, false, wrap);
                     if (fitter->horizontalFit() == ContentSizeFitter::FitMode::PreferredSize)
                         rt->sizeDelta_.x = pref.x - (a1.x - a0.x);

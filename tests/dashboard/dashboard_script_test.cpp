@@ -37,15 +37,11 @@ expect-active Section_Modules false
 toggle Toggle_Section_AR on
 expect-active Section_AR true
 expect-active Section_Training false
-click Button_BoxAr
+click Button_PosterAr
 frames 1
 expect-active PopUpNotBuilt true
 expect-contains PopUpNotBuilt/txt "later version"
 expect-scene NS_Dashboard
-click PopUpNotBuilt/Button_Close
-click Button_PosterAr
-frames 1
-expect-active PopUpNotBuilt true
 click PopUpNotBuilt/Button_Close
 toggle Toggle_Section_Modules on
 click Button_NS_Craniotomies

@@ -51,4 +51,15 @@ TEST(CommandLine, ABadOptionIsNamedWithTheUsage) {
     }
 }
 
+TEST(CommandLine, TheDemoVideoNamesItsMarkerOnlyWithAVideo) {
+    std::string error;
+    auto o = Parse({"markers", "--demo-video", "box.avi", "--demo-marker", "Box_Pterional"},
+                   &error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->demoVideo, "box.avi");
+    EXPECT_EQ(o->demoMarker, "Box_Pterional");
+    EXPECT_FALSE(Parse({"markers", "--out", "dir", "--demo-marker", "Box_Pterional"}, &error));
+    EXPECT_NE(error.find("--demo-marker"), std::string::npos) << error;
+}
+
 }  // namespace

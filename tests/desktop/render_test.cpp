@@ -389,6 +389,47 @@ TEST_F(OffscreenRender, TrailsTakeTheirPlaceAmongSeeThroughObjects) {
     }
 }
 
+// Drawn notes: over the model whatever their depth, the newest (higher sorting order) over the
+// older where they cross, even when it lies farther from the camera; and a stroke that stays put
+// is drawn the same frame after frame.
+TEST_F(OffscreenRender, NotesDrawOverTheModelAndTheNewestOverTheOlder) {
+    Add("Model", Primitives::CreateBox({3, 3, 3}), {0, 0, 0}, Color::white());
+    auto stroke = [&](const char* name, Vector3 from, Vector3 to, Color color, int order) {
+        auto* tip = CreateObject(name);
+        auto* trail = tip->AddComponent<TrailRenderer>();
+        trail->time = TrailRenderer::kForever;
+        trail->startWidth = trail->endWidth = 0.3f;
+        trail->startColor = trail->endColor = color;
+        trail->sortingOrder = order;
+        trail->drawOnTop = true;
+        for (int i = 0; i <= 10; ++i) {
+            tip->transform().SetPosition(Vector3::Lerp(from, to, i / 10.0f));
+            Frames(1);
+        }
+        return tip;
+    };
+    // The older stroke in front of the box, the newer one behind it; they cross on the screen
+    // where the newer passes (0, -1, 3) (the camera is at z = -10).
+    const float y = -7.0f / 13.0f;
+    stroke("Older", {-2, y, -3}, {2, y, -3}, Color::blue(), 100);
+    SceneObject* newer = stroke("Newer", {0, -3, 3}, {0, 1, 3}, Color::red(), 101);
+    Draw();
+    ExpectNear(Project({0, -1, 3}), {255, 0, 0, 255}, 3, "where they cross: the newer");
+    ExpectNear(Project({-1, y, -3}), {0, 0, 255, 255}, 3, "the older over the box");
+    ExpectNear(Project({0, 0.5f, 3}), {255, 0, 0, 255}, 3, "the newer over the box");
+    Frames(30);
+    Draw();
+    ExpectNear(Project({0, -1, 3}), {255, 0, 0, 255}, 3, "half a second later");
+    // Drawn on after a frame was drawn: the strip grows with it.
+    for (int i = 1; i <= 5; ++i) {
+        newer->transform().SetPosition({0.3f * i, 1, 3});
+        Frames(1);
+    }
+    Draw();
+    ExpectNear(Project({1.2f, 1, 3}), {255, 0, 0, 255}, 3, "the part drawn on");
+    ExpectNear(Project({0, -1, 3}), {255, 0, 0, 255}, 3, "the part drawn before");
+}
+
 TEST_F(OffscreenRender, ScreenshotIsAnUprightPng) {
     Add("Top", Primitives::CreateSphere(0.4f), {0, 1.2f, 0}, Color::red());
     Draw();

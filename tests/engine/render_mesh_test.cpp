@@ -1,6 +1,10 @@
 // Meshes, primitives, materials and renderers: the data the renderer and colliders read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "engine/render/material.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
@@ -220,6 +224,69 @@ TEST_F(RendererTest, TrailKeepsRecentPointsOnly) {
     EXPECT_LE(trail->positionCount(), count);
     trail->Clear();
     EXPECT_EQ(trail->positionCount(), 0);
+}
+
+// A stroke of 100,000 pointer moves: a smooth curve keeps only the points that shape it, every
+// point passed over stays within the tolerance of the line kept, nothing fades; a scribble whose
+// every move turns keeps every point.
+TEST_F(RendererTest, ALongTrailIsSimplifiedWithinItsToleranceAndStays) {
+    constexpr int kMoves = 100000;
+    constexpr float kTolerance = 0.001f;
+    struct Case {
+        const char* name;
+        Vector3 (*at)(int);
+        int atMost;
+    } cases[] = {
+        {"spiral",
+         [](int i) {
+             float t = i * 1e-4f;
+             return Vector3{std::cos(t * 6) * (0.2f + 0.05f * t),
+                            std::sin(t * 6) * (0.2f + 0.05f * t), 1};
+         },
+         kMoves / 20},
+        {"scribble",
+         [](int i) {
+             return Vector3{(i % 2) * 0.01f + i * 1e-6f, ((i / 2) % 2) * 0.01f, 1};
+         },
+         kMoves},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* o = CreateObject("Stroke");
+        auto* trail = o->AddComponent<TrailRenderer>();
+        trail->time = TrailRenderer::kForever;
+        trail->minVertexDistance = 0;
+        trail->simplifyTolerance = kTolerance;
+        trail->emitting = false;  // the points below are all it gets
+        trail->Clear();
+        std::vector<Vector3> path(kMoves);
+        for (int i = 0; i < kMoves; ++i) {
+            path[i] = c.at(i);
+            trail->AddPosition(path[i]);
+        }
+        Seconds(2);  // a stroke never fades
+        const auto& kept = trail->points();
+        ASSERT_GE(kept.size(), 2u);
+        EXPECT_LE(static_cast<int>(kept.size()), c.atMost);
+        EXPECT_EQ(kept.front().position, path.front());
+        EXPECT_EQ(kept.back().position, path.back());
+        // Kept points are path points in order; each point between two of them lies near their
+        // segment.
+        std::size_t k = 0;
+        float worst = 0;
+        for (int i = 1; i < kMoves && k + 1 < kept.size(); ++i) {
+            if (path[i] == kept[k + 1].position) {
+                ++k;
+                continue;
+            }
+            Vector3 a = kept[k].position, b = kept[k + 1].position, ab = b - a;
+            float t = Mathf::Clamp01(Vector3::Dot(path[i] - a, ab) / Vector3::Dot(ab, ab));
+            worst = std::max(worst, Vector3::Distance(path[i], a + ab * t));
+        }
+        EXPECT_EQ(k + 1, kept.size());
+        EXPECT_LE(worst, kTolerance * 1.001f);
+        engine->DestroyImmediate(o);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ void BuildTestScene(Scene&) {
     ModuleSceneOptions options;
     options.title = "Module screen";
     options.withAr = buildWithAr;
+    options.withDrawing = false;  // the stub below is the scene's only drawing
     built = BuildModuleScene(controller, options);
     CreateObject("DrawController")->AddComponent<DrawingStub>();
     onlyInNormalLayout = CreateObject("Legend", built.screen);
