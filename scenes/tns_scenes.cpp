@@ -3,10 +3,12 @@
 #include "scenes/tns_scenes.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "app/scene_names.h"
+#include "ar/ns_box_ar.h"
 #include "catalog/data_service.h"
 #include "engine/core/config.h"
 #include "engine/core/engine.h"
@@ -25,8 +27,10 @@
 #include "lessons/training_records.h"
 #include "modules/transsphenoidal/animation_step_controller.h"
 #include "modules/transsphenoidal/tns_animation_controller.h"
+#include "modules/transsphenoidal/tns_bot_ar.h"
 #include "modules/transsphenoidal/tns_mental.h"
 #include "modules/transsphenoidal/tns_step02.h"
+#include "scenes/box_ar_scene.h"
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/models/tns_model.h"
 #include "scenes/module_scene.h"
@@ -136,6 +140,17 @@ class LessonWindows : public Component {
         steps->animationSteps = {
             {m[0].time, m[3].time, 0}, {m[3].time, m[6].time, 1}, {m[6].time, end, 2}};
     }
+};
+
+// A button of the scene that switches the box's view.
+class BoxViewButton : public Component {
+  public:
+    void Bind(Button* button, std::function<void()> action) {
+        click_ = button->onClick.Subscribe(std::move(action));
+    }
+
+  private:
+    Subscription click_;
 };
 
 // The scene's binding of the depth read-out to the gauge, which takes the depth in percent.
@@ -293,6 +308,30 @@ EndoscopeUI* BuildEndoscopeControls(TNS_Step02* step, const ModuleScene& scene,
     return ui;
 }
 
+// Finish: the end of the series, which opens the training pop-up (built here with its loading
+// overlay) offering the next series, the quiz or the dashboard.
+Button* AddFinish(SceneObject* canvas, SceneObject* parent, Vector2 position) {
+    SceneObject* loading =
+        Instantiate(*Registry::Get().FindTemplate(ShellTemplates::LoadingScreen), canvas, false);
+    loading->SetName("canvasLoading");
+    loading->SetActive(false);
+    Button* finish =
+        MakeButton(parent, "Button_Finish", "Finish", {1, 0}, position, {240, 80}, palette::Accent);
+    auto* change = finish->object().AddComponent<OverviewChangeScene>();
+    change->component = finish;
+    change->hasToGoBack = false;
+    change->canvasLoading = loading;
+    finish->object().SetActive(false);
+    SceneObject* popUpRoot = &MakeRect(canvas, "TrainingPopUpRoot")->object();
+    SceneObject* popUp = CreateObject("PopUpTraining", canvas);
+    popUp->AddComponent<RectTransform>()->Stretch();
+    auto* training = popUp->AddComponent<PopUpTraining>();
+    training->template_ = Registry::Get().FindTemplate(TrainingTemplates::TrainingPopUp);
+    training->root = popUpRoot;
+    training->canvasLoading = loading;
+    return finish;
+}
+
 // The lessons' controls along the bottom bar: back and next (or finish) around the play group,
 // the training pop-up that finish opens, and the step windows.
 void BuildLessonControls(const ModuleScene& scene, TNS_AnimationController* anim) {
@@ -315,26 +354,7 @@ void BuildLessonControls(const ModuleScene& scene, TNS_AnimationController* anim
                palette::Accent);
     steps->button_NextFrame = anim->button_nextFrame;
 
-    SceneObject* canvas = scene.canvas;
-    SceneObject* loading =
-        Instantiate(*Registry::Get().FindTemplate(ShellTemplates::LoadingScreen), canvas, false);
-    loading->SetName("canvasLoading");
-    loading->SetActive(false);
-    Button* finish = MakeButton(bottom, "Button_Finish", "Finish", {1, 0}, {-160, 70}, {240, 80},
-                                palette::Accent);
-    auto* change = finish->object().AddComponent<OverviewChangeScene>();
-    change->component = finish;
-    change->hasToGoBack = false;
-    change->canvasLoading = loading;
-    finish->object().SetActive(false);
-    steps->Button_Finish = finish;
-    SceneObject* popUpRoot = &MakeRect(canvas, "TrainingPopUpRoot")->object();
-    SceneObject* popUp = CreateObject("PopUpTraining", canvas);
-    popUp->AddComponent<RectTransform>()->Stretch();
-    auto* training = popUp->AddComponent<PopUpTraining>();
-    training->template_ = Registry::Get().FindTemplate(TrainingTemplates::TrainingPopUp);
-    training->root = popUpRoot;
-    training->canvasLoading = loading;
+    steps->Button_Finish = AddFinish(scene.canvas, bottom, {-160, 70});
 }
 
 void BuildEndoscopeStep() {
@@ -416,6 +436,33 @@ void BuildEndoscopeStep() {
     // The lessons' controls only for a lesson (the bookmark lives in the running service).
     const DataService* service = DataService::Existing();
     if (service && service->currentSession.bookmark.currentLesson) BuildLessonControls(scene, anim);
+}
+
+// ---- the box lesson -----------------------------------------------------------------------------
+
+const BoxModelSpec kTnsBox{"Box_Transsphenoidal", "Transsphenoidal", ""};
+
+// The training box with its transsphenoidal model, and the lesson's guide: the bones view for the
+// first lesson, the approach's animation view for the second; Back and Next switch between the
+// two (and so between the lessons), Finish ends the series.
+void BuildBoxLesson() {
+    AddDataHotspot();
+    BoxArScene box = BuildBoxArScene({kTnsBox}, "Transsphenoidal approach on the box");
+    auto* guide = CreateObject("TNSBotAr")->AddComponent<TNSBotAr>();
+    guide->boxAr = box.controller;
+    SceneObject* bar =
+        &MakeFixedRect(box.canvas, "Panel_Lesson", {0.5f, 0}, {0, 70}, {800, 100})->object();
+    Button* back = MakeButton(bar, "Button_Back", "Bones", {0, 0.5f}, {130, 0}, {240, 80});
+    Button* next = MakeButton(bar, "Button_Next", "Approach", {0.5f, 0.5f}, {0, 0}, {240, 80},
+                              palette::Accent);
+    NS_BoxAr* controller = box.controller;
+    back->object().AddComponent<BoxViewButton>()->Bind(
+        back, [controller] { controller->SetBonesView(); });
+    next->object().AddComponent<BoxViewButton>()->Bind(
+        next, [controller] { controller->SetAnimationView(); });
+    guide->back = &back->object();
+    guide->next = &next->object();
+    guide->finish = &AddFinish(box.canvas, bar, {-130, 50})->object();
 }
 
 // ---- the mental steps ---------------------------------------------------------------------------
@@ -532,6 +579,8 @@ void RegisterTnsScenes() {
     });
     Registry::Get().RegisterScene(SceneNames::TnsStep01, [](Scene&) { BuildMentalSteps(); });
     Registry::Get().RegisterScene(SceneNames::TnsStep02, [](Scene&) { BuildEndoscopeStep(); });
+    RegisterBoxModel(kTnsBox);
+    Registry::Get().RegisterScene(SceneNames::TnsHybrid, [](Scene&) { BuildBoxLesson(); });
 }
 
 }  // namespace trephine

@@ -55,6 +55,10 @@ expect-scene NS_Craniotomies_Step01
 TEST_F(DashboardScripts, AChapterOpensWithItsDisabledCardsAndABuiltLessonStarts) {
     Config::Get().Set("webServiceBaseUrl", "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     Open();
+    // A lesson whose scene comes later (the reader marks it so): its card cannot be started.
+    ApproachData* chapter = ChapterLibrary::Find("TNS Approach");
+    OverviewLesson* hybrid = chapter->hybridTraning[0].get();
+    hybrid->buttonInteractable = false;
     ASSERT_EQ(RunScript(R"(
 click Button_OpenTNS
 frames 2
@@ -68,6 +72,7 @@ expect-active Panel_Chapter false
 )"),
               0)
         << scriptErrors;
+    hybrid->buttonInteractable = true;
 
     // A lesson whose scene is built starts from its card, after the loading fade.
     ApproachData* tns = ChapterLibrary::Find("TNS Approach");

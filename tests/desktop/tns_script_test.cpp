@@ -4,6 +4,7 @@
 // the scope's view and the endoscope driven by the input zone.
 #include <gtest/gtest.h>
 
+#include "ar/ns_box_ar.h"
 #include "catalog/data_service.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/rect_transform.h"
@@ -122,6 +123,38 @@ TEST_F(TnsScripts, TheEndoscopeStepGoesFromTheNostrilToTheSella) {
                   "expect-active Panel_Endoscope false\nexpect-active EndoscopeVignette false\n"),
         0)
         << scriptErrors;
+}
+
+TEST_F(TnsScripts, TheBoxLessonOpensItsViewAndMovesAlongTheHybridSeries) {
+    ApproachData* tns = ChapterLibrary::Find("TNS Approach");
+    ASSERT_NE(tns, nullptr);
+    ASSERT_EQ(tns->hybridTraning.size(), 2u);
+    auto& bookmark = DataService::Instance().currentSession.bookmark;
+    bookmark.chapter = tns;
+    bookmark.currentLesson = tns->hybridTraning[0].get();
+    ASSERT_EQ(RunScript(R"(
+load "NS_TNS Hybrid"
+seconds 1.5
+expect-active Button_Back false
+ar-marker Box_Transsphenoidal 0 -0.05 0.45 0 -50 0
+seconds 1
+expect-active Box_Transsphenoidal true
+click Button_Next
+frames 2
+expect-active Button_Back true
+expect-active Button_Finish true
+expect-active Button_Next false
+)"),
+              0)
+        << scriptErrors;
+    EXPECT_EQ(bookmark.currentLesson, tns->hybridTraning[1].get());
+    auto* box = FindObjectOfType<NS_BoxAr>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentState, NS_BoxAr::ViewState::Animation);
+    ASSERT_EQ(RunScript("click Button_Back\nframes 2\nexpect-active Button_Next true\n"), 0)
+        << scriptErrors;
+    EXPECT_EQ(bookmark.currentLesson, tns->hybridTraning[0].get());
+    EXPECT_EQ(box->currentState, NS_BoxAr::ViewState::Bones);
 }
 
 }  // namespace
