@@ -450,10 +450,12 @@ void BuildBoxLesson() {
     BoxArScene box = BuildBoxArScene({kTnsBox}, "Transsphenoidal approach on the box");
     auto* guide = CreateObject("TNSBotAr")->AddComponent<TNSBotAr>();
     guide->boxAr = box.controller;
+    // Along the bottom of the left panel, clear of the timeline that comes up in the animation
+    // view; Next and Finish share a place (the guide shows one of them).
     SceneObject* bar =
-        &MakeFixedRect(box.canvas, "Panel_Lesson", {0.5f, 0}, {0, 70}, {800, 100})->object();
-    Button* back = MakeButton(bar, "Button_Back", "Bones", {0, 0.5f}, {130, 0}, {240, 80});
-    Button* next = MakeButton(bar, "Button_Next", "Approach", {0.5f, 0.5f}, {0, 0}, {240, 80},
+        &MakeFixedRect(box.canvas, "Panel_Lesson", {0, 0}, {215, 230}, {400, 100})->object();
+    Button* back = MakeButton(bar, "Button_Back", "Bones", {0, 0.5f}, {100, 0}, {180, 80});
+    Button* next = MakeButton(bar, "Button_Next", "Approach", {1, 0.5f}, {-100, 0}, {180, 80},
                               palette::Accent);
     NS_BoxAr* controller = box.controller;
     back->object().AddComponent<BoxViewButton>()->Bind(
@@ -462,7 +464,9 @@ void BuildBoxLesson() {
         next, [controller] { controller->SetAnimationView(); });
     guide->back = &back->object();
     guide->next = &next->object();
-    guide->finish = &AddFinish(box.canvas, bar, {-130, 50})->object();
+    Button* finish = AddFinish(box.canvas, bar, {-100, 50});
+    finish->GetComponent<RectTransform>()->SetSizeDelta({180, 80});
+    guide->finish = &finish->object();
 }
 
 // ---- the mental steps ---------------------------------------------------------------------------

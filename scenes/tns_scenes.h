@@ -9,7 +9,8 @@
 // "button_nextFrame" (the floating button), "Text_TimeMarkers", "Text_Title", "EndoscopePicture",
 // "EndoscopeCamera", "Panel_Endoscope" (Panel_Root), "InputZone", "slider_depth", "bar",
 // "Button_Next", "Button_Back", "Button_Finish"; in the mental steps "Button_NextStep",
-// "Button_PreviousStep", "Step_Anatomy", "Step_Corridor", "swap1", "swap2".
+// "Button_PreviousStep", "Step_Anatomy", "Step_Corridor", "swap1", "swap2"; in the box lesson
+// "TNSBotAr", "Panel_Lesson", "Button_Back", "Button_Next", "Button_Finish".
 #pragma once
 
 namespace trephine {
