@@ -12,6 +12,7 @@
 #include "quiz/quiz_check.h"
 #include "scenes/box_ar_scene.h"
 #include "scenes/models/model_check.h"
+#include "scenes/models/tns_model.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/scenes.h"
 
@@ -45,6 +46,22 @@ void CheckModels(const ContentCheckContext& context, std::vector<std::string>& p
         requests.push_back(std::move(r));
     }
     for (auto& line : models::CheckCraniotomyModels(requests)) problems.push_back(std::move(line));
+    // The endoscope step's model and its recorded approach against the "Transsphenoidal"
+    // markers (the last animation of that name, as the step takes it).
+    const AnimationData* tns = nullptr;
+    for (const auto& a : context.catalog.Animations)
+        if (a.Name == models::kTnsClipName) tns = &a;
+    if (tns) {
+        std::vector<std::string> hotspots;
+        float last = 0;
+        for (const auto* list : {&tns->openingValues, &tns->closingValues})
+            for (const auto& m : *list) {
+                hotspots.push_back(m.objectToInteract);
+                last = std::max(last, m.time);
+            }
+        for (auto& line : models::CheckTnsModel(hotspots, last))
+            problems.push_back(std::move(line));
+    }
 }
 
 // The training chapters: each reads, names catalog craniotomies and existing pictures.

@@ -5,6 +5,7 @@
 #include "scenes/craniotomy_steps_b.h"
 #include "scenes/lesson_scenes.h"
 #include "scenes/models/operation_field.h"
+#include "scenes/models/tns_model.h"
 #include "scenes/module_scene.h"
 #include "scenes/quiz_scene.h"
 #include "scenes/shell_templates.h"
@@ -12,6 +13,7 @@
 #include "scenes/stills.h"
 #include "scenes/training_scenes.h"
 #include "scenes/tns_scenes.h"
+#include "scenes/tns_model_preview.h"
 
 namespace trephine {
 
@@ -22,6 +24,7 @@ void RegisterAllScenes() {
     RegisterServiceTemplates();
     RegisterShellTemplates();
     models::RegisterOperationFieldTemplates();
+    models::RegisterTnsTemplate();
     RegisterStartScene();
     RegisterDashboardScene();
     RegisterModuleScenes();
@@ -33,6 +36,7 @@ void RegisterAllScenes() {
     RegisterLessonScenes();
     RegisterBoxArScenes();
     RegisterTnsScenes();
+    RegisterTnsModelPreview();
 }
 
 }  // namespace trephine

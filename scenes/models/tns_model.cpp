@@ -6,13 +6,14 @@
 //   { "length": seconds,
 //     "pivot": landmark where the rigid endoscope turns (the nostril),
 //     "endoscope": [ { "time": s, "tip": landmark, "offset": [mm, mm, mm], "aim": landmark,
-//                      "pivotOffset": [mm, mm, mm] } ],
+//                      "pivotOffset": [mm, mm, mm], "rotation": [x, y, z] degrees } ],
 //     "parts": { "<part>": [ { "time": s, "visible": bool, "scale": n or [x, y, z],
 //                              "turn": degrees, "rotation": [x, y, z] degrees,
 //                              "offset": [mm, mm, mm], "at": landmark } ] } }
 // The endoscope's axis runs from the pivot through its tip unless a key names what it aims at
 // (outside the nose, where the pivot is behind it); "pivotOffset" moves the pivot within the
-// nostril (the scope pushed against the ala to clear the septum). A part's "turn" turns it about
+// nostril (the scope pushed against the ala to clear the septum); "rotation" sets the scope's
+// turn outright. A part's "turn" turns it about
 // its own hinge (the middle turbinate's attachment); "offset" moves it from its place, or from
 // "at".
 #include "scenes/models/tns_model.h"
@@ -193,8 +194,18 @@ class ClipReader {
                      "key is left out");
                 continue;
             }
+            Quaternion rotation = Quaternion::LookRotation(axis.normalized());
+            if (key.contains("rotation")) {
+                Vector3 e;
+                if (!ReadVector(key["rotation"], e)) {
+                    Warn(where +
+                         ": \"rotation\" must be three angles in degrees; the key is left out");
+                    continue;
+                }
+                rotation = Quaternion::Euler(e);
+            }
             clip_.AddPositionKey("Endoscope", t, tip);
-            clip_.AddRotationKey("Endoscope", t, Quaternion::LookRotation(axis.normalized()));
+            clip_.AddRotationKey("Endoscope", t, rotation);
             last = t;
         }
     }
@@ -211,9 +222,16 @@ class ClipReader {
         }
         const PartInfo& part = it->second;
         const std::string path = "Anatomy/" + name;
+        float last = 0;
         for (const auto& key : keys) {
             float t;
             if (!ReadTime(key, length_, name, t)) continue;
+            if (t < last) {
+                Warn(name + ": the key at " + std::to_string(t) +
+                     " s comes before the one before it; it is left out");
+                continue;
+            }
+            last = t;
             const std::string where = name + " at " + std::to_string(t) + " s";
             if (key.contains("visible")) {
                 if (key["visible"].is_boolean())
@@ -322,6 +340,13 @@ TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& o
                                                    material, spec.pivot)
                                    : AddEmpty(m.anatomy, spec.name, spec.pivot);
         if (spec.mainViewOnly) o->SetLayer(kTnsMainViewLayer);
+        if (spec.name == "NasalCavity" || spec.name == "SphenoidSinus") {
+            o->SetLayer(kTnsEndoscopeViewLayer);
+            auto ghost =
+                AddMeshObject(o, "Ghost", std::const_pointer_cast<Mesh>(spec.mesh),
+                              MakeMaterial("TnsWallGhost", {0.95f, 0.60f, 0.58f, 0.28f}, true));
+            ghost->SetLayer(kTnsMainViewLayer);
+        }
         if (!spec.startsActive) o->SetActive(false);
         m.parts[spec.name] = o;
         info[spec.name] = {o, spec.pivot, spec.turnAxis};
@@ -392,6 +417,27 @@ TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& o
         }
     }
     return m;
+}
+
+std::vector<std::string> CheckTnsModel(const std::vector<std::string>& hotspots,
+                                       float lastMarkerTime) {
+    std::vector<std::string> problems;
+    LogCapture capture;
+    SceneObject* holder = CreateObject("TnsModelCheck");
+    TnsModelOptions options;
+    options.headContext = false;
+    TnsModel m = BuildTransSphenoidalModel(holder, options);
+    for (const auto& entry : capture.entries())
+        if (entry.level != Log::Level::Info) problems.push_back(entry.message);
+    for (const auto& h : hotspots)
+        if (!h.empty() && !m.timeStampMain->FindChild(h))
+            problems.push_back("Transsphenoidal: no hotspot TimeStamp_Main/" + h);
+    if (m.clipLength < lastMarkerTime)
+        problems.push_back("Transsphenoidal: the clip ends at " + std::to_string(m.clipLength) +
+                           " s, before the last marker at " + std::to_string(lastMarkerTime) +
+                           " s");
+    Destroy(holder);
+    return problems;
 }
 
 void RegisterTnsTemplate() {

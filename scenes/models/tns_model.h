@@ -16,6 +16,8 @@
 //         LensMount              where the endoscope camera sits (0° optic)
 //         LensMount_30           the same lens turned 30° upwards (30° optic)
 //     HeadContext                see-through scalp and skull (layer kTnsMainViewLayer), when asked
+// The walls NasalCavity and SphenoidSinus are on kTnsEndoscopeViewLayer, their "Ghost" children on
+// kTnsMainViewLayer.
 #pragma once
 #include <map>
 #include <memory>
@@ -36,6 +38,10 @@ inline constexpr const char* kTnsKeyframesPath = "Animations/Transsphenoidal";
 // The render layer of what only the main view draws (the head around the corridor): the
 // endoscope camera leaves it out of its culling mask.
 inline constexpr int kTnsMainViewLayer = 9;
+// The render layer of what only the endoscope draws: the opaque walls of the nasal cavity and the
+// sinus. Each has a see-through copy (its child "Ghost", on kTnsMainViewLayer) through which the
+// main view, leaving this layer out of its culling mask, shows the endoscope in the corridor.
+inline constexpr int kTnsEndoscopeViewLayer = 10;
 // The endoscope: a 4 mm rod, and its optics' fields of view (degrees, vertical).
 inline constexpr float kEndoscopeDiameter = 0.004f;
 inline constexpr float kEndoscopeLength = 0.18f;
@@ -106,6 +112,13 @@ const std::vector<std::string>& TnsPartNames();
 // Builds the model under parent. Problems of the keyframe file (bad times, unknown parts or
 // landmarks, unreadable JSON) go to the log as warnings and the keys concerned are left out.
 TnsModel BuildTransSphenoidalModel(SceneObject* parent, const TnsModelOptions& options = {});
+
+// The content check of the model: one message per marker hotspot (TimeStampPos) missing under
+// TimeStamp_Main, when the clip ends before the last marker, and per fault of the keyframe file;
+// empty when all is there. Builds the model, so it needs a running engine; what it makes is
+// destroyed before it returns.
+std::vector<std::string> CheckTnsModel(const std::vector<std::string>& hotspots,
+                                       float lastMarkerTime);
 
 // Registers the object template "3D_Animations/Transsphenoidal_Endoscopic" that builds the model.
 void RegisterTnsTemplate();

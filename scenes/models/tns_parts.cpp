@@ -25,8 +25,7 @@ const Color kMucosa{0.86f, 0.50f, 0.48f, 1}, kBoneColor{0.90f, 0.85f, 0.74f, 1},
     kDuraColor{0.62f, 0.64f, 0.78f, 1}, kGlandColor{0.88f, 0.62f, 0.55f, 1},
     kTumourColor{0.78f, 0.70f, 0.52f, 1}, kNerveColor{0.95f, 0.93f, 0.78f, 1},
     kArteryColor{0.80f, 0.14f, 0.14f, 1}, kDark{0.18f, 0.06f, 0.06f, 1},
-    kGraftColor{0.96f, 0.92f, 0.66f, 1}, kPackingColor{0.96f, 0.96f, 0.96f, 1},
-    kMetalColor{0.72f, 0.74f, 0.78f, 1};
+    kGraftColor{0.96f, 0.92f, 0.66f, 1}, kPackingColor{0.96f, 0.96f, 0.96f, 1};
 
 float Smooth(float a, float b, float x) {
     float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
@@ -107,22 +106,31 @@ std::shared_ptr<Mesh> Ellipsoid(Vector3 radii, Vector3 offset, Color color, int 
                    color);
 }
 
-// Part of an ellipsoid's surface around centre: the cells whose direction d keeps(d).
-std::shared_ptr<Mesh> EllipsoidPatch(Vector3 centre, Vector3 radii,
-                                     const std::function<bool(Vector3)>& keep, Vector3 pivot,
+// A band of an ellipsoid's surface round an axis: the directions d from the centre whose
+// d·axis lies between cosFrom and cosTo, laid out in rings about the axis so that an opening
+// (a cap left out round the axis) has a clean round edge.
+struct Band {
+    Vector3 axis;
+    float cosFrom, cosTo;
+};
+std::shared_ptr<Mesh> EllipsoidPatch(Vector3 centre, Vector3 radii, Band band, Vector3 pivot,
                                      Color color, const std::string& name) {
+    const Vector3 a = band.axis.normalized();
+    const Vector3 e1 = Vector3::Cross(std::fabs(a.y) < 0.9f ? Vector3::up() : Vector3::right(), a)
+                           .normalized(),
+                  e2 = Vector3::Cross(a, e1);
+    const float t0 = std::acos(std::clamp(band.cosTo, -1.0f, 1.0f)),
+                t1 = std::acos(std::clamp(band.cosFrom, -1.0f, 1.0f));
     SurfaceGrid g;
-    g.columns = 40;
-    g.rows = 24;
+    g.columns = 64;
+    g.rows = 16;
     g.wrapU = true;
-    auto dir = [](float u, float v) {
-        float az = u * 2 * Mathf::PI, el = (v - 0.5f) * Mathf::PI;
-        return Vector3{std::cos(el) * std::sin(az), std::sin(el), std::cos(el) * std::cos(az)};
-    };
     g.position = [=](float u, float v) {
-        return centre - pivot + Vector3::Scale(dir(u, v), radii);
+        float phi = u * 2 * Mathf::PI, theta = t0 + (t1 - t0) * v;
+        Vector3 d =
+            a * std::cos(theta) + (e1 * std::cos(phi) + e2 * std::sin(phi)) * std::sin(theta);
+        return centre - pivot + Vector3::Scale(d, radii);
     };
-    g.keep = [=](float u, float v) { return keep(dir(u, v)); };
     return Painted(BuildSurface(g, centre - pivot, name), color);
 }
 
@@ -147,7 +155,7 @@ std::shared_ptr<Mesh> FaceWithOpening(const TnsLandmarks& l, Vector3 holeCentre,
         return Vector3{p.x, p.y, l.faceZ} - pivot;
     };
     g.color = [](float u, float v) {
-        float k = 0.92f + 0.08f * std::sin(u * 37.0f + v * 5.0f);
+        float k = 0.93f + 0.07f * std::sin(v * 7.0f + std::sin(u * 12.566f));
         return Color{kMucosa.r * k, kMucosa.g * k, kMucosa.b * k, 1};
     };
     return BuildSurface(g, Vector3{0, 0, -0.01f}, name);
@@ -439,9 +447,11 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         };
         add({"NasalCavity", BuildSurface(g, Vector3{0, 0.01f, 0.03f}, "NasalCavity"), pivot});
     }
+    // The hard palate under the floor, ending behind the nostrils.
     add({"NasalFloor",
-         Painted(Transformed(*Primitives::CreateBox({2 * l.halfWidth, 2 * mm, L}), {}), kBoneColor),
-         {mid, l.nasalFloor - 1.2f * mm, l.faceZ + L / 2},
+         Painted(Transformed(*Primitives::CreateBox({1.6f * l.halfWidth, 2 * mm, L - 14 * mm}), {}),
+                 kBoneColor),
+         {mid, l.nasalFloor - 1.2f * mm, l.faceZ + (L - 14 * mm) / 2},
          {0, 0, 1},
          true,
          true});
@@ -479,7 +489,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         const float wall = mid + side * l.halfWidth;
         const float h = l.nasalRoof - l.nasalFloor;
         add({"InferiorTurbinate" + n,
-             Ellipsoid({2.5f * mm, std::min(5 * mm, 0.2f * h), 0.36f * L}, {}, kMucosa, 20, 12),
+             Ellipsoid({2.5f * mm, std::min(5 * mm, 0.2f * h), 0.36f * L}, {}, kMucosa, 32, 20),
              {wall - side * 2.5f * mm, l.nasalFloor + 9 * mm, l.faceZ + 0.45f * L},
              {0, 0, 1},
              true});
@@ -489,12 +499,12 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
                       l.faceZ + 0.38f * L};
         add({"MiddleTurbinate" + n,
              Ellipsoid({2.5f * mm, std::min(5.5f * mm, 0.22f * h), 0.26f * L},
-                       {-side * 2.5f * mm, -2.5f * mm, 0}, kMucosa, 20, 12),
+                       {-side * 2.5f * mm, -2.5f * mm, 0}, kMucosa, 32, 20),
              hinge,
              {0, 0, side},
              true});
         add({"SuperiorTurbinate" + n,
-             Ellipsoid({2 * mm, 3 * mm, 0.14f * L}, {}, kMucosa),
+             Ellipsoid({2 * mm, 3 * mm, 0.14f * L}, {}, kMucosa, 28, 16),
              {wall - side * 3 * mm, std::min(l.nasalFloor + 24.5f * mm, l.nasalRoof - 2 * mm),
               l.faceZ + 0.2f * L},
              {0, 0, 1},
@@ -581,16 +591,11 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
 
     // ---- the sella and its landmarks seen from the sinus ----
     const Vector3 axis = Vector3{0, -0.6f, 0.8f}.normalized();
-    auto facing = [axis](float from, float to) {
-        return [axis, from, to](Vector3 d) {
-            float c = Vector3::Dot(d, axis);
-            return c > from && c < to;
-        };
-    };
+    auto facing = [axis](float from, float to) { return Band{axis, from, to}; };
     const Vector3 floorRadii = R + Vector3{2, 2, 2} * mm,
                   duraRadii = R + Vector3{1.2f, 1.2f, 1.2f} * mm;
     add({"SellarFloor",
-         EllipsoidPatch(P, floorRadii, facing(0.2f, 2), l.sellarFloor, kBoneColor, "SellarFloor"),
+         EllipsoidPatch(P, floorRadii, facing(0.2f, 1), l.sellarFloor, kBoneColor, "SellarFloor"),
          l.sellarFloor,
          {0, 0, 1},
          true});
@@ -603,7 +608,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false});
     add({"SellarDura",
-         EllipsoidPatch(P, duraRadii, facing(0.2f, 2), l.sellarFloor, kDuraColor, "SellarDura"),
+         EllipsoidPatch(P, duraRadii, facing(0.2f, 1), l.sellarFloor, kDuraColor, "SellarDura"),
          l.sellarFloor});
     add({"SellarDura_Opened",
          EllipsoidPatch(P, duraRadii, facing(0.2f, 0.88f), l.sellarFloor, kDuraColor,
@@ -614,23 +619,20 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false});
     add({"Tuberculum",
-         Painted(BuildTube({{-6 * mm, 0, 0}, {6 * mm, 0, 0}}, 1.6f * mm, 10, "Tuberculum"),
+         Painted(BuildTube({{-4.5f * mm, 0, 0}, {4.5f * mm, 0, 0}}, 1.2f * mm, 10, "Tuberculum"),
                  kBoneColor),
          l.tuberculum,
          {0, 0, 1},
          true});
     add({"Planum",
-         Painted(
-             Transformed(*Primitives::CreateBox({16 * mm, 1.2f * mm, 10 * mm}), {0, 0.4f * mm, 0}),
-             kBoneColor),
+         Ellipsoid({5 * mm, 0.6f * mm, 4 * mm}, {0, 0.8f * mm, -1 * mm}, kBoneColor, 24, 8),
          l.planum,
          {0, 0, 1},
          true});
     auto dish = [&](const std::string& name, Vector3 at, Vector3 radii, Vector3 opensTowards) {
         add({name,
-             EllipsoidPatch(
-                 at, radii, [opensTowards](Vector3 d) { return Vector3::Dot(d, opensTowards) < 0; },
-                 at, Color{0.62f, 0.45f, 0.40f, 1}, name),
+             EllipsoidPatch(at, radii, {opensTowards, -1, 0}, at, Color{0.36f, 0.20f, 0.19f, 1},
+                            name),
              at});
     };
     dish("ClivalRecess", l.clivalRecess, {6 * mm, 5 * mm, 3 * mm}, {0, 0, 1});
@@ -639,8 +641,12 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         const std::string n = s ? "_R" : "_L";
         const Vector3 c = l.carotidProminence[s];
         add({"CarotidProminence" + n,
-             Painted(BuildTube({{0, -4 * mm, -4 * mm}, {0, 0, 0}, {0, 3 * mm, 5 * mm}}, 2.8f * mm,
-                               12, "CarotidProminence" + n),
+             Painted(BuildTube({{side * 1.5f * mm, -7 * mm, -7 * mm},
+                                {0, -3.5f * mm, -3 * mm},
+                                {0, 0, 0},
+                                {0, 3 * mm, 5 * mm},
+                                {side * 1.5f * mm, 4 * mm, 9 * mm}},
+                               2.6f * mm, 12, "CarotidProminence" + n),
                      kBoneColor),
              c,
              {0, 0, 1},
@@ -697,9 +703,8 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
         add({"Sella", Painted(Transformed(*real, -P), kBoneColor), P, {0, 0, 1}, false, true});
     else
         add({"Sella",
-             EllipsoidPatch(
-                 P, R + Vector3{2, 2, 2.5f} * mm, [](Vector3 d) { return d.y < 0.3f; }, P,
-                 kBoneColor, "Sella"),
+             EllipsoidPatch(P, R + Vector3{2, 2, 2.5f} * mm, {{0, 1, 0}, -1, 0.3f}, P, kBoneColor,
+                            "Sella"),
              P,
              {0, 0, 1},
              false,
@@ -719,7 +724,7 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
              {0, 1, 0}});
     }
     add({"SellarGraft",
-         EllipsoidPatch(P, R + Vector3{2.6f, 2.6f, 2.6f} * mm, facing(0.5f, 2), l.sellarFloor,
+         EllipsoidPatch(P, R + Vector3{2.6f, 2.6f, 2.6f} * mm, facing(0.5f, 1), l.sellarFloor,
                         kGraftColor, "SellarGraft"),
          l.sellarFloor,
          {0, 0, 1},
@@ -735,7 +740,6 @@ std::vector<TnsPartSpec> BuildTnsParts(const TnsLandmarks& l) {
          false,
          false,
          false});
-    (void)kMetalColor;
     return parts;
 }
 

@@ -159,25 +159,26 @@ TEST_F(TnsModelTest, EveryMarkerHasItsHotspotAndTheClipCoversTheLastMarker) {
 }
 
 // The endoscope is a rigid rod: its tip and its shaft back to the nostril stay in the air of
-// the corridor and clear of every bone and turbinate present at that moment.
-TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
+// the corridor and clear of every bone and turbinate present at that moment. Returns the first
+// faults found (empty when none) and counts the points sampled.
+std::string PathFaults(const TnsModel& model, int& samples) {
     const TnsLandmarks& l = model.landmarks;
     const float radius = kEndoscopeDiameter / 2;
     std::ostringstream faults;
-    int samples = 0, reported = 0;
-    for (float t = 0; t <= model.clipLength + 1e-3f; t += 0.1f) {
+    int reported = 0;
+    samples = 0;
+    for (float t = 0; t <= model.clipLength + 1e-3f && reported < 6; t += 0.1f) {
         model.ShowTime(t);
         std::vector<WorldMesh> solids;
         for (const auto& name : kSolid) {
             SceneObject* o = model.Part(name);
-            ASSERT_NE(o, nullptr) << name;
+            if (!o) return "no part " + name;
             Vector3 s = o->transform().lossyScale();
             if (o->activeInHierarchy() && s.x * s.y * s.z > 1e-6f) solids.push_back(ToWorld(o));
         }
         const bool opened = model.Part("SphenoidFace_Opened")->activeInHierarchy();
         const Vector3 tip = model.endoscope->transform().position();
         const Vector3 back = -model.endoscope->transform().forward();
-        if (reported >= 6) break;
         const int before = int(faults.tellp());
         for (float d = 0; d < kEndoscopeLength; d += 2 * mm) {
             Vector3 p = tip + back * d;
@@ -197,14 +198,38 @@ TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
         }
         if (int(faults.tellp()) > before) ++reported;
     }
-    EXPECT_GT(samples, 1000);
-    EXPECT_EQ(faults.str(), "");
+    return faults.str();
 }
 
-// At each stop the endoscope looks at what the marker is about.
-TEST_F(TnsModelTest, TheZeroDegreeOpticSeesEachOpeningMarkersHotspot) {
+TEST_F(TnsModelTest, TheEndoscopeNeverCrossesBoneOrLeavesTheCorridor) {
+    int samples = 0;
+    EXPECT_EQ(PathFaults(model, samples), "");
+    EXPECT_GT(samples, 1000);
+}
+
+// Without the scanned head the template's landmarks stand in: the same parts, the same
+// approach, still clear of bone; the log says why.
+TEST_F(TnsModelTest, WithoutTheScannedHeadTheTemplatesLandmarksStandIn) {
+    const std::string empty = ::testing::TempDir() + "/tns_no_head";
+    std::filesystem::create_directories(empty);
+    Resources::SetGeneratedRoot(empty);
+    log.Clear();
+    SceneObject* holder = CreateObject("Holder");
+    TnsModel m = BuildTransSphenoidalModel(holder);
+    Resources::SetGeneratedRoot(trephine::testing::GeneratedDir());
+    EXPECT_FALSE(m.landmarks.fromScan);
+    EXPECT_TRUE(log.Contains("the template's landmarks are used")) << log.All();
+    for (const auto& name : TnsPartNames()) EXPECT_NE(m.Part(name), nullptr) << name;
+    int samples = 0;
+    EXPECT_EQ(PathFaults(m, samples), "");
+    EXPECT_GT(samples, 1000);
+}
+
+// At each stop the endoscope looks at what the marker is about (all but the packing, which is
+// put in as the scope comes out).
+TEST_F(TnsModelTest, TheZeroDegreeOpticSeesEachMarkersHotspot) {
     for (const auto& m : FieldMarkers("Transsphenoidal")) {
-        if (m.closing) continue;
+        if (m.hotspot == "HS_NasalPacking") continue;
         model.ShowTime(m.time);
         Vector3 lens = model.lensMount->transform().position();
         Vector3 to = model.timeStampMain->FindChild(m.hotspot)->transform().position() - lens;
@@ -253,12 +278,20 @@ TEST_F(TnsModelTest, EachViewStaysWithinTheAnatomysTriangleBudget) {
         for (auto* r : renderers) {
             const Mesh* mesh = r->mesh();
             if (!mesh) continue;
-            mainView += mesh->triangleCount();
-            if (r->object().layer() != kTnsMainViewLayer) endoscopeView += mesh->triangleCount();
+            const int layer = r->object().layer();
+            if (layer != kTnsEndoscopeViewLayer) mainView += mesh->triangleCount();
+            if (layer != kTnsMainViewLayer) endoscopeView += mesh->triangleCount();
         }
         EXPECT_LE(mainView, 300000) << t;
         EXPECT_LE(endoscopeView, 300000) << t;
         EXPECT_LT(endoscopeView, mainView);
+        // Each wall is drawn once in each view: opaque through the optic, see-through outside.
+        for (const char* wall : {"NasalCavity", "SphenoidSinus"}) {
+            SceneObject* o = model.Part(wall);
+            EXPECT_EQ(o->layer(), kTnsEndoscopeViewLayer) << wall;
+            ASSERT_NE(o->FindChild("Ghost"), nullptr) << wall;
+            EXPECT_EQ(o->FindChild("Ghost")->layer(), kTnsMainViewLayer) << wall;
+        }
         RecordProperty("triangles_main_" + std::to_string(int(t)), int(mainView));
         RecordProperty("triangles_endoscope_" + std::to_string(int(t)), int(endoscopeView));
     }
@@ -288,6 +321,10 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
          "does not come after"},
         {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Nostril"}]})", "no direction"},
         {R"({"length": 10})", "lengthened"},
+        {R"({"length": 66, "parts": {"Septum": [{"time": 5, "scale": 1}, {"time": 3, "scale": 0}]}})",
+         "comes before the one before it"},
+        {R"({"length": 66, "endoscope": [{"time": 5, "tip": "Choana", "rotation": [1, 2]}]})",
+         "\"rotation\" must be three angles"},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -300,6 +337,19 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
         ASSERT_NE(m.animator, nullptr) << c.json;
         EXPECT_GE(m.clipLength, 62.0f) << c.json;  // never shorter than the marker file
         m.ShowTime(30);                            // a pose can still be shown
+        Destroy(holder);
+    }
+    // An explicit turn of the endoscope overrides its axis through the nostril.
+    {
+        SceneObject* holder = CreateObject("Holder");
+        TnsModelOptions options;
+        options.headContext = false;
+        options.keyframesJson =
+            R"({"length": 66, "endoscope": [{"time": 0, "tip": "Choana", "rotation": [0, 180, 0]}]})";
+        TnsModel m = BuildTransSphenoidalModel(holder, options);
+        m.ShowTime(1);
+        EXPECT_NEAR(Vector3::Angle(m.endoscope->transform().forward(), {0, 0, -1}), 0, 0.1f);
+        EXPECT_LT((m.endoscope->transform().position() - m.landmarks.choana).magnitude(), 1e-5f);
         Destroy(holder);
     }
     // Keys left out do not take the good ones with them.
@@ -316,6 +366,29 @@ TEST_F(TnsModelTest, KeyframeFileFaultsAreLoggedAndLeftOut) {
     m.ShowTime(3);
     EXPECT_FALSE(m.Part("Septum")->activeSelf());
     EXPECT_TRUE(log.Contains("outside the clip"));
+}
+
+// The corridor sits in the scanned head: the nostril just inside the skin of the nose, the sella
+// and the sphenoid inside the skull.
+TEST_F(TnsModelTest, TheCorridorOpensAtTheNoseOfTheScannedHead) {
+    auto head = HeadAnatomy::Load();
+    const TnsLandmarks& l = model.landmarks;
+    const float skin = head->ScalpPoint(l.nostril).magnitude();
+    EXPECT_GT(skin, l.nostril.magnitude() - 2 * mm);
+    EXPECT_LT(skin, l.nostril.magnitude() + 15 * mm);
+    for (Vector3 p : {l.pituitary, l.sellarFloor, l.chiasm, l.ostium, l.tuberculum})
+        EXPECT_GT(head->SkullPoint(p).magnitude(), p.magnitude() + 2 * mm);
+}
+
+TEST_F(TnsModelTest, TheContentCheckNamesMissingHotspotsAndAShortClip) {
+    std::vector<std::string> hotspots;
+    for (const auto& m : FieldMarkers("Transsphenoidal")) hotspots.push_back(m.hotspot);
+    EXPECT_EQ(CheckTnsModel(hotspots, 62), std::vector<std::string>{});
+    hotspots.push_back("HS_Hypophysis");
+    auto problems = CheckTnsModel(hotspots, 120);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_NE(problems[0].find("no hotspot TimeStamp_Main/HS_Hypophysis"), std::string::npos);
+    EXPECT_NE(problems[1].find("before the last marker"), std::string::npos);
 }
 
 }  // namespace
