@@ -221,8 +221,7 @@ bool WriteMarkerPng(const std::string& name, int pixels, const std::string& path
 // A video of a marker (the library's first, the aneurysm marker, unless one is named) on a table
 // seen by a hand-held camera that sways about it: the camera back-end can be tried with it
 // (--ar-video) without a camera.
-static bool WriteDemoVideo(const std::string& path, const std::string& marker,
-                           std::string* error) {
+static bool WriteDemoVideo(const std::string& path, const std::string& marker, std::string* error) {
     auto library = LoadReferenceLibrary(error);
     if (!library || library->empty()) return false;
     const ReferenceImage* chosen = &library->front();

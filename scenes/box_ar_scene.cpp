@@ -292,12 +292,13 @@ void BuildControls(BoxArScene& s, NS_BoxAr* box, const std::string& title) {
     box->Button_Complete = MakeButton(l, "Button_Complete", "Complete", kTopLeft, {215, -55},
                                       {390, 74}, palette::Accent);
     box->Button_Complete->object().SetActive(false);
-    box->toggle_Swap = MakeToggle(l, "toggle_Swap", "Mini", kTopLeft, {215, -140}, {390, 64});
+    box->toggle_Swap =
+        MakeToggle(l, "toggle_Swap", "Mini variant", kTopLeft, {215, -140}, {390, 64});
     auto* swapColor = box->toggle_Swap->object().AddComponent<ToggleSwapColor>();
     swapColor->toCheck = box->toggle_Swap;
     swapColor->text = LabelOf(&box->toggle_Swap->object());
-    swapColor->activeName = "Mini variant";
-    swapColor->disabledName = "Mini";
+    // One label: a new model turns the toggle off silently, which resets only the colour.
+    swapColor->activeName = swapColor->disabledName = "Mini variant";
     swapColor->activeColor = palette::TextLight;
     swapColor->disabledColor = palette::TextDim;
     box->toggle_Swap->object().SetActive(false);

@@ -220,6 +220,18 @@ TEST_F(BoxArTest, TheLockKeepsTheModelWhereItIsAndUnlockingFollowsTheMarkerAgain
     EXPECT_GT(Vector3::Distance(model->transform().position(), at), 0.05f);
 }
 
+TEST_F(BoxArTest, TheOneMarkerSceneShowsTheHeadWithItsCraniotomyViews) {
+    Open(SceneNames::OneMarker);
+    ASSERT_EQ(tracking->spawnedModels.size(), 1u);
+    Show("Palomir_Pterional");
+    ASSERT_NE(box->reference, nullptr);
+    EXPECT_EQ(box->Text_Title->text(), "Pterional approach");
+    Click(box->Button_Bones);
+    EXPECT_FALSE(box->newButtons.empty());
+    Click(box->Button_Animation);
+    EXPECT_TRUE(box->reference->Root_Animation->activeSelf());
+}
+
 TEST_F(BoxArTest, TheTranssphenoidalModelOpensInTheBonesViewWithoutTheSkinButton) {
     const BoxModelSpec spec{"Box_Transsphenoidal", "Transsphenoidal", ""};
     Registry::Get().RegisterScene("BoxArTranssphenoidal",

@@ -53,8 +53,8 @@ TEST(CommandLine, ABadOptionIsNamedWithTheUsage) {
 
 TEST(CommandLine, TheDemoVideoNamesItsMarkerOnlyWithAVideo) {
     std::string error;
-    auto o = Parse({"markers", "--demo-video", "box.avi", "--demo-marker", "Box_Pterional"},
-                   &error);
+    auto o =
+        Parse({"markers", "--demo-video", "box.avi", "--demo-marker", "Box_Pterional"}, &error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->demoVideo, "box.avi");
     EXPECT_EQ(o->demoMarker, "Box_Pterional");
