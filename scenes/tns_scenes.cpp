@@ -407,6 +407,9 @@ void BuildEndoscopeStep() {
     view->fieldOfView = models::kEndoscopeFieldOfView;
     view->nearClipPlane = models::kEndoscopeNearClip;
     view->endoscopeLayer = models::kTnsMainViewLayer;
+    view->lensLayer = models::kTnsEndoscopeViewLayer;
+    // The main view sees the corridor's walls through their see-through copies.
+    scene.MainCamera->cullingMask &= ~Camera::LayerBit(models::kTnsEndoscopeViewLayer);
     view->endoscopeData = scene.camera->camData;
     view->endoscopeData.rotSpeed = 0.04f;
     view->endoscopeData.xMinRotLimit = -25;
@@ -493,6 +496,7 @@ void BuildMentalSteps() {
     auto* camera = camObject->AddComponent<Camera>();
     camera->SetFieldOfView(40);
     camera->nearClipPlane = 0.02f;
+    camera->cullingMask &= ~Camera::LayerBit(models::kTnsEndoscopeViewLayer);
     camera->clearFlags = Camera::ClearFlags::SolidColor;
     camera->backgroundColor = {0.07f, 0.09f, 0.12f, 1};
     auto* follow = camObject->AddComponent<PictureViewport>();

@@ -240,6 +240,7 @@ void EndoscopeView::Enter() {
     camera.SetFieldOfView(fieldOfView);
     camera.nearClipPlane = nearClipPlane;
     if (endoscopeLayer >= 0) camera.cullingMask &= ~Camera::LayerBit(endoscopeLayer);
+    if (lensLayer >= 0) camera.cullingMask |= Camera::LayerBit(lensLayer);
     CameraData data = endoscopeData;
     data.minCameraDist = std::max(pivotAhead - travel, 0.001f);
     data.maxCameraDist = pivotAhead + travel;

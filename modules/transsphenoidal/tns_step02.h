@@ -128,6 +128,7 @@ class EndoscopeView : public Component {
     float pivotAhead = 0.02f;         // the pivot in front of the lens, world units
     float travel = 0.015f;            // how far the zoom may push in or pull out, world units
     int endoscopeLayer = -1;          // left out of the view while it is the endoscope's; -1: none
+    int lensLayer = -1;               // drawn only while it is the endoscope's; -1: none
     SceneObject* vignette = nullptr;  // the round mask over the main view
     SceneObject* lamp = nullptr;      // the scope's own light, on only in the mode
     CameraData endoscopeData;         // the orbit profile while in the mode

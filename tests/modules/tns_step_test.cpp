@@ -221,16 +221,19 @@ TEST_F(TnsStepTest, TheMainCameraGoesToTheLensInEndoscopeModeAndComesBack) {
         view->cameraController = d.ui->cameraController;
         view->lensMount = p.animation->Root_Animation->FindDescendant("Endoscope");
         view->endoscopeLayer = 8;
+        view->lensLayer = 10;
         view->vignette = CreateObject("Vignette");
     });
     Camera& camera = *d.ui->cameraController->MainCamera;
     const Vector3 before = camera.transform().position();
+    camera.cullingMask &= ~Camera::LayerBit(10);
     const float fov = camera.fieldOfView();
     s().Toggle_Endoscope->SetIsOn(true);
     const Vector3 lens = view->lensMount->transform().position();
     EXPECT_LT(Vector3::Distance(camera.transform().position(), lens), 1e-4f);
     EXPECT_FLOAT_EQ(camera.fieldOfView(), 75);
     EXPECT_FALSE(camera.RendersLayer(8));
+    EXPECT_TRUE(camera.RendersLayer(10));
     EXPECT_TRUE(view->vignette->activeSelf());
     // Turning the view keeps it on the scope's tip.
     d.ui->cameraController->canRotate = true;
@@ -242,6 +245,7 @@ TEST_F(TnsStepTest, TheMainCameraGoesToTheLensInEndoscopeModeAndComesBack) {
     EXPECT_LT(Vector3::Distance(camera.transform().position(), before), 1e-4f);
     EXPECT_FLOAT_EQ(camera.fieldOfView(), fov);
     EXPECT_TRUE(camera.RendersLayer(8));
+    EXPECT_FALSE(camera.RendersLayer(10));
     EXPECT_FALSE(view->vignette->activeSelf());
 }
 
