@@ -16,6 +16,7 @@
 #include "scenes/stills.h"
 #include "scenes/sutures_scene.h"
 #include "scenes/training_scenes.h"
+#include "scenes/tns_scenes.h"
 #include "scenes/tns_model_preview.h"
 
 namespace trephine {
@@ -42,6 +43,7 @@ void RegisterAllScenes() {
     RegisterPosterScene();
     RegisterSuturesScenes();
     RegisterBoxArScenes();
+    RegisterTnsScenes();
     RegisterTnsModelPreview();
 }
 

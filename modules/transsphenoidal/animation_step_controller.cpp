@@ -22,7 +22,7 @@ void SetActive(Button* b, bool v) {
 }  // namespace
 
 void AnimationStepController::Awake() {
-    if (!Button_Next && next) Button_Next = next->GetComponent<Button>();
+    if (!Button_Next && next) Button_Next = next->GetComponentInChildren<Button>(true);
 }
 
 void AnimationStepController::Start() {
@@ -50,10 +50,28 @@ void AnimationStepController::SetupSlider() {
     }
     valid_ = true;
     const float start = animationSteps[currentStep].start;
+    // The window starts on a marker: the next stop is the one after it, and its hotspot is the
+    // one the floating button points at (left to the slider alone, an earlier marker's stop and
+    // hotspot would be taken for the window's).
+    if (animationController) animationController->UpdateUi(start);
     if (slider) slider->SetValue(start);
-    if (animationController) animationController->UpdateAnimation(start);
+    if (animationController) {
+        animationController->UpdateAnimation(start);
+        AnnounceWindowStart(start);
+    }
     for (SceneObject* o : toDisable) SetActive(o, true);
     if (currentStep < static_cast<int>(toDisable.size())) SetActive(toDisable[currentStep], false);
+}
+
+void AnimationStepController::AnnounceWindowStart(float start) {
+    const AnimationData* record = animationController->currentAnimation;
+    if (!record) return;
+    int at = -1;
+    for (std::size_t i = 0; i < record->openingValues.size(); ++i)
+        if (record->openingValues[i].time <= start) at = static_cast<int>(i);
+    if (at >= 0) animationController->SetButtonPosition(at);
+    if (animationController->button_nextFrame)
+        animationController->button_nextFrame->SetInteractable(true);
 }
 
 void AnimationStepController::ClampSlider(float newValue) {

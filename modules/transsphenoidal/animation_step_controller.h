@@ -50,6 +50,7 @@ class AnimationStepController : public OverviewStepController {
 
   private:
     Routine FinishLoading(bool forward, Ref<SceneObject> fade);
+    void AnnounceWindowStart(float start);
     bool valid_ = false;  // currentStep names a window
     SubscriptionSet subs_;
 };

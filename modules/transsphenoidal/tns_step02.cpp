@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/application.h"
 #include "engine/render/camera.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/event_system.h"
@@ -90,7 +91,8 @@ void Apply(const Layout& l, RectTransform* animation, RectTransform* pause, Rect
     if (animation) animation->SetSizeDelta(l.animationSize);
     if (pause) pause->SetAnchoredPosition(l.pausePosition);
     if (main) main->SetAnchoredPosition(l.mainPosition);
-    if (slider) slider->transform().SetLocalPosition(l.sliderPosition);
+    // The slider is anchored at its panel's pivot, so its anchored position is its local one.
+    if (slider) slider->SetAnchoredPosition({l.sliderPosition.x, l.sliderPosition.y});
 }
 }  // namespace
 
@@ -129,6 +131,7 @@ void EndoscopeUI::Start() {
     if (controller)
         subs_ += controller->OnEndoscopeTriggered.Subscribe([this](bool on) {
             if (Panel_Root) Panel_Root->SetActive(on);
+            lastDistance_ = cameraController->NextDist;
             if (!slider_depth) return;
             const float time = slider_animation ? slider_animation->value() : 0;
             slider_depth->SetValue(time > 95 ? 0.1f : time / 100 + 0.05f);
@@ -137,8 +140,13 @@ void EndoscopeUI::Start() {
 }
 
 void EndoscopeUI::OnZoom(float value) {
-    const bool in = value >= 0 && currentZoom < maximumMovement;
-    const bool out = value < 0 && currentZoom > -maximumMovement;
+    // The camera reports its zoom coordinate, which on this rig is negative behind the pivot
+    // whichever way it moves: the step's direction is the change of that coordinate (towards the
+    // pivot is pushing the scope in).
+    const float step = value - lastDistance_;
+    lastDistance_ = value;
+    const bool in = step >= 0 && currentZoom < maximumMovement;
+    const bool out = step < 0 && currentZoom > -maximumMovement;
     if (!in && !out) {
         // Pushed against a depth limit: the gauge stays where it is.
         if (!limitLogged_) Log::Info("Limite di profondità dell'endoscopio raggiunto");
@@ -146,9 +154,9 @@ void EndoscopeUI::OnZoom(float value) {
         return;
     }
     limitLogged_ = false;
-    const float step = in ? sliderSpeed : -sliderSpeed;
-    currentZoom += step;
-    if (slider_depth) slider_depth->SetValue(slider_depth->value() + step);
+    const float depth = in ? sliderSpeed : -sliderSpeed;
+    currentZoom += depth;
+    if (slider_depth) slider_depth->SetValue(slider_depth->value() + depth);
 }
 
 bool EndoscopeUI::InInputZone() const {
@@ -156,13 +164,21 @@ bool EndoscopeUI::InInputZone() const {
     return selected && selected->tag == kInputZoneTag;
 }
 
+namespace {
+// Over the interface with the primary pointer: the first finger, or the mouse without touches.
+bool PrimaryPointerOverUi() {
+    const EventSystem& events = EventSystem::current();
+    return Input::touchCount() > 0 ? events.IsPointerOverGameObject(Input::GetTouch(0).fingerId)
+                                   : events.IsPointerOverGameObject();
+}
+}  // namespace
+
 void EndoscopeUI::Update() {
-    EventSystem& events = EventSystem::current();
-    if (Input::GetMouseButtonDown(0) && events.IsPointerOverGameObject() && InInputZone()) {
+    if (Input::GetMouseButtonDown(0) && PrimaryPointerOverUi() && InInputZone()) {
         Log::Info("trovato input corrett");
         startingPos = Input::mousePosition();
     }
-    if (!Input::GetMouseButton(0) || !events.IsPointerOverGameObject() || !InInputZone()) return;
+    if (!Input::GetMouseButton(0) || !PrimaryPointerOverUi() || !InInputZone()) return;
     currentPos = Input::mousePosition();
     if (currentPos.x > startingPos.x) {
         Log::Info("destra");
@@ -183,6 +199,7 @@ void EndoscopeUI::ValueChange(float zoomValue) {
 
 void EndoscopeView::Start() {
     if (vignette) vignette->SetActive(false);
+    if (lamp) lamp->SetActive(false);
     if (!controller) return;
     subs_ += controller->OnEndoscopeTriggered.Subscribe([this](bool on) {
         if (on)
@@ -204,6 +221,7 @@ void EndoscopeView::Enter() {
               camera.transform().localPosition(),
               pivot.localRotation(),
               camera.fieldOfView(),
+              camera.nearClipPlane,
               camera.cullingMask,
               cameraController->camData,
               cameraController->posBounds};
@@ -220,7 +238,9 @@ void EndoscopeView::Enter() {
     camera.transform().SetLocalPosition({0, 0, -pivotAhead});
     camera.transform().SetLocalRotation(Quaternion::identity());
     camera.SetFieldOfView(fieldOfView);
+    camera.nearClipPlane = nearClipPlane;
     if (endoscopeLayer >= 0) camera.cullingMask &= ~Camera::LayerBit(endoscopeLayer);
+    if (lensLayer >= 0) camera.cullingMask |= Camera::LayerBit(lensLayer);
     CameraData data = endoscopeData;
     data.minCameraDist = std::max(pivotAhead - travel, 0.001f);
     data.maxCameraDist = pivotAhead + travel;
@@ -230,6 +250,7 @@ void EndoscopeView::Enter() {
     // The scope turns about its tip; it is not carried sideways.
     cameraController->posBounds = Bounds(axis_->transform().position(), {});
     if (vignette) vignette->SetActive(true);
+    if (lamp) lamp->SetActive(true);
 }
 
 void EndoscopeView::Leave() {
@@ -241,13 +262,26 @@ void EndoscopeView::Leave() {
     pivot.SetLocalRotation(saved_.pivotRotation);
     camera.transform().SetLocalPosition(saved_.cameraPosition);
     camera.SetFieldOfView(saved_.fieldOfView);
+    camera.nearClipPlane = saved_.nearClipPlane;
     camera.cullingMask = saved_.cullingMask;
     cameraController->camData = saved_.camData;
     cameraController->NextRot = {0, 0};
     cameraController->NextDist = saved_.cameraPosition.z;
     cameraController->posBounds = saved_.posBounds;
     if (vignette) vignette->SetActive(false);
+    if (lamp) lamp->SetActive(false);
     saved_ = {};
+}
+
+// ---- PictureViewport -------------------------------------------------------------------------
+
+void PictureViewport::LateUpdate() {
+    const float w = static_cast<float>(Application::screenWidth());
+    const float h = static_cast<float>(Application::screenHeight());
+    if (!cam || !picture || w <= 0 || h <= 0) return;
+    const Rect r = picture->screenRect();
+    const Rect viewport{r.x / w, r.y / h, r.width / w, r.height / h};
+    if (cam->rect != viewport) cam->rect = viewport;
 }
 
 }  // namespace trephine

@@ -11,6 +11,7 @@
 //   TNS_Step02     the step controller (SceneController, IChangeState, IEndoscopeTrigger)
 //   EndoscopeUI    the input zone and depth gauge (IEndoscopeZoom)
 //   EndoscopeView  the main camera at the lens in endoscope mode
+//   PictureViewport  a camera drawing into the screen rectangle of a picture
 #pragma once
 #include <vector>
 
@@ -107,6 +108,7 @@ class EndoscopeUI : public Component, public IEndoscopeZoom {
     void OnZoom(float value);
     bool InInputZone() const;
     bool limitLogged_ = false;
+    float lastDistance_ = 0;  // the camera's zoom coordinate at the last step
     SubscriptionSet subs_;
 };
 
@@ -121,11 +123,14 @@ class EndoscopeView : public Component {
     CameraController* cameraController = nullptr;
     SceneObject* lensMount = nullptr;  // the endoscope's lens, looking along its +z
     float fieldOfView = 75;
+    float nearClipPlane = 0.0005f;    // the mucosa is millimetres from the lens
     float lensAngle = 0;              // 0 or 30: the view's tilt off the scope's axis, degrees
     float pivotAhead = 0.02f;         // the pivot in front of the lens, world units
     float travel = 0.015f;            // how far the zoom may push in or pull out, world units
     int endoscopeLayer = -1;          // left out of the view while it is the endoscope's; -1: none
+    int lensLayer = -1;               // drawn only while it is the endoscope's; -1: none
     SceneObject* vignette = nullptr;  // the round mask over the main view
+    SceneObject* lamp = nullptr;      // the scope's own light, on only in the mode
     CameraData endoscopeData;         // the orbit profile while in the mode
 
     bool active() const { return saved_.has; }
@@ -141,6 +146,7 @@ class EndoscopeView : public Component {
         Vector3 pivotPosition, cameraPosition;
         Quaternion pivotRotation;
         float fieldOfView = 60;
+        float nearClipPlane = 0.3f;
         int cullingMask = ~0;
         CameraData camData;
         Bounds posBounds;
@@ -149,6 +155,16 @@ class EndoscopeView : public Component {
     // the view about the scope's own axes.
     SceneObject* axis_ = nullptr;
     SubscriptionSet subs_;
+};
+
+// Keeps a camera's viewport on the screen rectangle of a picture of the interface (the second
+// camera's picture), so the camera's image sits where the layout puts the picture.
+class PictureViewport : public Component {
+  public:
+    Camera* cam = nullptr;
+    RectTransform* picture = nullptr;
+
+    void LateUpdate() override;
 };
 
 }  // namespace trephine

@@ -71,18 +71,24 @@ expect-scene NS_Craniotomies_Step01
 TEST_F(DashboardScripts, AChapterOpensWithItsDisabledCardsAndABuiltLessonStarts) {
     Config::Get().Set("webServiceBaseUrl", "http://127.0.0.1:9/wp-json/plugin-tarvessa-api/v1/");
     Open();
+    // A lesson whose scene comes later (the reader marks it so): its card cannot be started.
+    ApproachData* chapter = ChapterLibrary::Find("TNS Approach");
+    OverviewLesson* hybrid = chapter->hybridTraning[0].get();
+    hybrid->buttonInteractable = false;
     ASSERT_EQ(RunScript(R"(
 click Button_OpenTNS
 frames 2
 expect-active Panel_Chapter true
 expect-text Panel_Chapter/title TNS
-expect-text "content_Mental Training/title" "Nasal anatomy"
-expect-interactable "content_Mental Training/start" false
+expect-text "content_Mental Training/title" "Anatomy and indications"
+expect-interactable "content_Mental Training/start" true
+expect-interactable "content_Hybrid Training/start" false
 click backButton
 expect-active Panel_Chapter false
 )"),
               0)
         << scriptErrors;
+    hybrid->buttonInteractable = true;
 
     // A lesson whose scene is built starts from its card, after the loading fade.
     ApproachData* tns = ChapterLibrary::Find("TNS Approach");

@@ -73,7 +73,7 @@ TEST_F(TnsStepTest, SecondCameraAndEndoscopeExcludeEachOtherWithTheirLayouts) {
     EXPECT_EQ(Size(s().panel_animation), (Vector2{0, 420}));
     EXPECT_EQ(At(s().rect_Pause), (Vector2{-105, 50}));
     EXPECT_EQ(At(s().panel_Main), (Vector2{0, -335}));
-    EXPECT_EQ(s().rect_Slider->transform().localPosition(), (Vector3{0, 360, 0}));
+    EXPECT_EQ(At(s().rect_Slider), (Vector2{0, 360}));
 
     // Endoscope mode turns the second camera off first, then takes its own layout.
     s().Toggle_Endoscope->SetIsOn(true);
@@ -195,12 +195,14 @@ TEST_F(TnsStepTest, TheDepthStartsFromTheTimeAndStaysWithinItsLimits) {
         EXPECT_FALSE(d.ui->Panel_Root->activeSelf());
     }
     enterAt(50);
-    // Pushed in ten times: two steps are allowed, the rest are refused and logged.
-    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(1);
+    // Pushed in ten times (the camera's coordinate grows towards the pivot): two steps are
+    // allowed, the rest are refused and logged.
+    float at = d.ui->cameraController->NextDist;
+    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(at += 0.01f);
     EXPECT_FLOAT_EQ(d.ui->currentZoom, 0.5f);
     EXPECT_NEAR(d.depth->value(), 1.05f, 1e-5);
     EXPECT_TRUE(log.Contains("Limite di profondit"));
-    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(-1);
+    for (int i = 0; i < 10; ++i) d.ui->cameraController->OnZoomPerformed.Raise(at -= 0.01f);
     EXPECT_FLOAT_EQ(d.ui->currentZoom, -0.5f);
     EXPECT_NEAR(d.depth->value(), 0.05f, 1e-5);
 
@@ -219,16 +221,19 @@ TEST_F(TnsStepTest, TheMainCameraGoesToTheLensInEndoscopeModeAndComesBack) {
         view->cameraController = d.ui->cameraController;
         view->lensMount = p.animation->Root_Animation->FindDescendant("Endoscope");
         view->endoscopeLayer = 8;
+        view->lensLayer = 10;
         view->vignette = CreateObject("Vignette");
     });
     Camera& camera = *d.ui->cameraController->MainCamera;
     const Vector3 before = camera.transform().position();
+    camera.cullingMask &= ~Camera::LayerBit(10);
     const float fov = camera.fieldOfView();
     s().Toggle_Endoscope->SetIsOn(true);
     const Vector3 lens = view->lensMount->transform().position();
     EXPECT_LT(Vector3::Distance(camera.transform().position(), lens), 1e-4f);
     EXPECT_FLOAT_EQ(camera.fieldOfView(), 75);
     EXPECT_FALSE(camera.RendersLayer(8));
+    EXPECT_TRUE(camera.RendersLayer(10));
     EXPECT_TRUE(view->vignette->activeSelf());
     // Turning the view keeps it on the scope's tip.
     d.ui->cameraController->canRotate = true;
@@ -240,6 +245,7 @@ TEST_F(TnsStepTest, TheMainCameraGoesToTheLensInEndoscopeModeAndComesBack) {
     EXPECT_LT(Vector3::Distance(camera.transform().position(), before), 1e-4f);
     EXPECT_FLOAT_EQ(camera.fieldOfView(), fov);
     EXPECT_TRUE(camera.RendersLayer(8));
+    EXPECT_FALSE(camera.RendersLayer(10));
     EXPECT_FALSE(view->vignette->activeSelf());
 }
 
@@ -292,6 +298,10 @@ TEST_F(TnsStepTest, StepWindowsHoldTheSliderAndShowNextOrFinishNearTheEnd) {
     ASSERT_NE(w.c->Button_Next, nullptr);  // taken from `next`
     EXPECT_EQ(w.c->currentStep, 1);
     EXPECT_FLOAT_EQ(slider.value(), 18);
+    // The window's first marker is the one pointed at, and play goes on to the one after it.
+    ASSERT_TRUE(parts.animation->target);
+    EXPECT_EQ(parts.animation->target->name(), "HS_SphenoidOstium");
+    EXPECT_FLOAT_EQ(parts.animation->nextAnimationValue->time, 24);
     EXPECT_FALSE(w.perStep[1]->activeSelf());
     EXPECT_TRUE(w.perStep[0]->activeSelf());
     EXPECT_TRUE(w.play->activeSelf());
