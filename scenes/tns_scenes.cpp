@@ -363,6 +363,9 @@ void BuildEndoscopeStep() {
     ModuleSceneOptions options =
         LateralView(landmarks, "Transsphenoidal approach: the endoscope in the nose", 0.07f);
     options.withAr = true;
+    // The step draws with its own controller (BuildDrawing below): a second one from the module
+    // screen would draw every stroke twice.
+    options.withDrawing = false;
     // The step after its frame: it starts after the floating button it announces to, and it is
     // the scene controller the camera finds first (its endoscope mode drives the camera).
     ModuleScene scene = BuildModuleScene(nullptr, options);

@@ -13,6 +13,7 @@
 #include "lessons/training_records.h"
 #include "modules/transsphenoidal/tns_step02.h"
 #include "tests/support/app_fixture.h"
+#include "ui/draw_controller.h"
 
 using namespace trephine;
 using trephine::testing::AppTest;
@@ -100,6 +101,8 @@ TEST_F(TnsScripts, TheEndoscopeStepGoesFromTheNostrilToTheSella) {
         "expect-active EndoscopePicture false\nexpect-active Panel_Endoscope true\n"
         "expect-active EndoscopeVignette true\n";
     ASSERT_EQ(RunScript(script), 0) << scriptErrors << "\n" << script;
+    // One drawing controller: the step's own (a second would draw every stroke twice).
+    EXPECT_EQ(FindObjectsOfType<DrawController>(true).size(), 1u);
     auto* ui = FindObjectOfType<EndoscopeUI>();
     ASSERT_NE(ui, nullptr);
     const float depth = ui->slider_depth->value();
