@@ -1,4 +1,5 @@
 // The training box's screen: full screen for drawing, the menu, the screen kept awake.
+#include "app/support_mail.h"
 #include "ar/ar_controller_events.h"
 #include "ar/image_tracking.h"
 #include "ar/ns_box_ar.h"
@@ -114,14 +115,9 @@ void BoxArUi::OnMenuChosen(int index) {
             Show(credits, false);
             Show(bibliography, true);
             break;
-        case 2: {
-            std::string mail = Config::Get().GetString("supportMail");
-            if (mail.empty())
-                Log::Warning("BoxArUi: supportMail is not set");
-            else
-                Application::OpenURL("mailto:" + mail);
+        case 2:
+            OpenSupportMail("BoxArUi");
             break;
-        }
         case 3:
             // Leaving: the screen may sleep again as the system wants.
             Application::SetScreenSleep(true);

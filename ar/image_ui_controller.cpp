@@ -1,4 +1,5 @@
 #include "ar/image_ui_controller.h"
+#include "app/support_mail.h"
 
 #include "app/scene_names.h"
 #include "ar/poster_image_tracking.h"
@@ -104,7 +105,7 @@ void Image_UiController::MenuChosen(int entry) {
             SetShown(panel_Bibliography, true);
             break;
         case Support:
-            Application::OpenURL("mailto:" + Config::Get().GetString("supportMail"));
+            OpenSupportMail("Image_UiController");
             break;
         case Dashboard:
             if (arSession) arSession->Reset();

@@ -1,4 +1,5 @@
 #include "dashboard/ns_dashboard.h"
+#include "app/support_mail.h"
 
 #include "account/login.h"
 #include "account/server_manager.h"
@@ -66,7 +67,7 @@ Routine NS_Dashboard::StartRoutine_() {
         Dropdown* menu = topMenu;
         subs_ += menu->onValueChanged.Subscribe([menu](int entry) {
             if (entry != 0) return;  // log out and profile belong to the login screen
-            Application::OpenURL("mailto:" + Config::Get().GetString("supportMail"));
+            OpenSupportMail("NS_Dashboard");
             menu->SetValueWithoutNotify(static_cast<int>(menu->options().size()) - 1);
         });
     }

@@ -1,4 +1,5 @@
 #include "lessons/overview_ui.h"
+#include "app/support_mail.h"
 
 #include "catalog/data_service.h"
 #include "engine/core/config.h"
@@ -53,7 +54,7 @@ void OverviewUi::MenuChoice(int entry) {
             if (panel_Bibliography) panel_Bibliography->SetActive(true);
             break;
         case 2:
-            Application::OpenURL("mailto:" + Config::Get().GetString("supportMail"));
+            OpenSupportMail("OverviewUi");
             break;
         case 3:
             OnPopUp.Raise();

@@ -1,4 +1,5 @@
 #include "quiz/quiz_ui.h"
+#include "app/support_mail.h"
 
 #include <algorithm>
 
@@ -78,7 +79,7 @@ void Quiz_Ui::OnMenuEntry(int entry) {
             Show(panel_Bibliography, true);
             break;
         case 2:
-            Application::OpenURL("mailto:" + Config::Get().GetString("supportMail"));
+            OpenSupportMail("QuizUi");
             break;
         case 3:
             SceneManager::LoadScene(SceneNames::Dashboard);

@@ -1,5 +1,6 @@
 // The module screen: selection buttons, full screen, drawing and AR toggles, the menu.
 #include "ui/ui_controller.h"
+#include "app/support_mail.h"
 
 #include "app/scene_controller.h"
 #include "ar/ar_controller_events.h"
@@ -128,14 +129,9 @@ void UiController::OnMenuChosen(int index) {
             ShowPanel(panel_Bibliography, true);
             ShowPanel(panel_Credits, false);
             break;
-        case 2: {
-            std::string mail = Config::Get().GetString("supportMail");
-            if (mail.empty())
-                Log::Warning("UiController: supportMail is not set");
-            else
-                Application::OpenURL("mailto:" + mail);
+        case 2:
+            OpenSupportMail("UiController");
             break;
-        }
         case 3:
             OnPopUp.Raise();
             break;

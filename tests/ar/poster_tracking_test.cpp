@@ -9,6 +9,7 @@
 #include "ar/image_ui_controller.h"
 #include "ar/poster_image_tracking.h"
 #include "catalog/data_service.h"
+#include "engine/core/config.h"
 #include "engine/ar/ar_components.h"
 #include "engine/ar/simulated_ar.h"
 #include "engine/input/input.h"
@@ -265,9 +266,10 @@ TEST_F(PosterTest, TheMenuOpensItsPanelsTheMailAndTheDashboardAndRestsOnItsLastE
     EXPECT_TRUE(ui->panel_Bibliography->activeSelf());
     EXPECT_FALSE(ui->panel_Credits->activeSelf());
     EXPECT_EQ(menu->value(), 4);
+    Config::Get().Set("supportMail", "support@trephine.example");
     menu->SetValue(Image_UiController::Support);
     ASSERT_FALSE(engine->application().openedUrls.empty());
-    EXPECT_TRUE(engine->application().openedUrls.back().starts_with("mailto:"));
+    EXPECT_EQ(engine->application().openedUrls.back(), "mailto:support@trephine.example");
     Show("Vault");
     menu->SetValue(Image_UiController::Dashboard);
     Frames(1);
