@@ -31,6 +31,11 @@ void SetActive(Component* widget, bool active) {
     if (widget) SetActive(&widget->object(), active);
 }
 
+template <typename T>
+void SetActive(const Ref<T>& target, bool active) {
+    SetActive(target.get(), active);
+}
+
 void DeactivateChildren(SceneObject* object) {
     if (!object) return;
     for (const auto& child : object->children()) child->SetActive(false);

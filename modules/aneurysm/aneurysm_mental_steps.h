@@ -81,15 +81,17 @@ class Aneurysm_Mental_Step02 : public Component,
                                public IGoNext {
   public:
     AneurysmReference* _aneurysmReference = nullptr;
-    SceneObject* cameraController = nullptr;  // the object holding the orbit camera
-    SceneObject* normalCamera = nullptr;      // its parent is the orbit pivot
-    SceneObject* aneurysmRoot = nullptr;
+    // What leaving the step puts back is read through references that go null once gone: the
+    // step is also left when its scene is unloaded, after some of them were destroyed.
+    Ref<SceneObject> cameraController;    // the object holding the orbit camera
+    SceneObject* normalCamera = nullptr;  // its parent is the orbit pivot
+    Ref<SceneObject> aneurysmRoot;
     SceneObject* aneurysmFeedback = nullptr;
-    Camera* normalCameraComponent = nullptr;
+    Ref<Camera> normalCameraComponent;
     std::vector<ButtonDescription> descriptions;
     std::vector<UIAneurysmButton> buttonsAneurysm;
     Text* description = nullptr;  // not used
-    Toggle* toggle_Angio = nullptr;
+    Ref<Toggle> toggle_Angio;
     Toggle* toggleAR = nullptr;
     Button* next = nullptr;
     Button* back = nullptr;
