@@ -54,19 +54,17 @@ void PosterImageTracking::OnDisable() {
 }
 
 void PosterImageTracking::OnImageChange(const TrackedImagesChanged& eventArgs) {
-    for (const TrackedImage& image : eventArgs.removed) inView_.erase(image.id);
+    for (const TrackedImage& image : eventArgs.removed) inView_.Left(image.id);
     for (const TrackedImage& image : eventArgs.updated) UpdateImage(image);
 }
 
 void PosterImageTracking::UpdateImage(const TrackedImage& image) {
     if (image.trackingState != TrackingState::Tracking) {
-        inView_.erase(image.id);  // when it is tracked again it takes over as a new image
+        inView_.Left(image.id);
         return;
     }
     if (image.id != lastTrackedImage) {
-        // Only an image that has just come into view takes over: two pictures in view at once
-        // would otherwise take turns at every report, each hiding the other.
-        if (inView_.insert(image.id).second) SpawnImage(image);
+        if (inView_.CameIntoView(image.id)) SpawnImage(image);
         return;
     }
     lastSpawnedModel->transform().SetPosition(image.pose.position);

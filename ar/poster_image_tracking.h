@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ar/images_in_view.h"
 #include "engine/ar/ar_service.h"
 #include "engine/event/event.h"
 #include "engine/routine/routine.h"
@@ -72,7 +73,7 @@ class PosterImageTracking : public Component {
     void UpdateImage(const TrackedImage& image);
     Subscription reports_, meshToggled_;
     std::set<std::string> unknownImages_;  // images without a model, already logged
-    std::set<int> inView_;                 // images tracked since they came into view (ids)
+    ImagesInView inView_;
     SubscriptionSet empty_;  // the empty handlers the two announcing events start with
 };
 

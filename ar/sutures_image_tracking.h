@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ar/images_in_view.h"
 #include "engine/ar/ar_service.h"
 #include "engine/event/event.h"
 #include "engine/scene/object.h"
@@ -69,7 +70,7 @@ class SuturesImageTracking : public Component {
     void UpdateImage(const TrackedImage& image);
     Subscription reports_;
     std::set<std::string> unknownImages_;  // images without a model, already logged
-    std::set<int> inView_;                 // images tracked since they came into view (ids)
+    ImagesInView inView_;
 };
 
 }  // namespace trephine
